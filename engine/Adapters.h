@@ -1,0 +1,87 @@
+#pragma once
+
+#include "HashTypes.h"
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+
+namespace CryptoPP {
+class HashTransformation;
+}
+
+// An algorithm adapter: start, feed bytes, finish, give the digest as text. No I/O.
+// One object serves many computations in a row; Init discards everything before it.
+class TSumora {
+public:
+    TSumora() = default;
+    TSumora(const TSumora&) = delete;
+    TSumora& operator=(const TSumora&) = delete;
+    virtual ~TSumora();
+
+    virtual std::string GetDigest() const = 0;
+    virtual void Init() {}
+    virtual void Update(const void* buffer, std::uint32_t count) = 0;
+    virtual void Final() {}
+    virtual const char* ClassName() const = 0;
+
+    void UpdateString(std::string_view text);
+
+    // The adapter of type t (1 to 10); ESumoraError "Not supported hash type: %s" otherwise.
+    static std::unique_ptr<TSumora> CreateByType(THashType t);
+    static bool SameHash(std::string_view a, std::string_view b) { return ::SameHash(a, b); }
+
+    THashType HashType = htNone;
+};
+
+class TSumoraCRC32 final : public TSumora {
+public:
+    std::string GetDigest() const override;
+    void Init() override { CRC = 0; }
+    void Update(const void* buffer, std::uint32_t count) override;
+    const char* ClassName() const override { return "TSumoraCRC32"; }
+
+private:
+    std::uint32_t CRC = 0;
+};
+
+// The standard digests held in a separate engine object that reports its digest size.
+// Final checks that size against the adapter's own before it writes Digest.
+class TSumoraEngine : public TSumora {
+public:
+    ~TSumoraEngine() override;
+    std::string GetDigest() const override;
+    void Init() override;
+    void Update(const void* buffer, std::uint32_t count) override;
+    void Final() override;
+
+protected:
+    TSumoraEngine(std::unique_ptr<CryptoPP::HashTransformation> engine, std::size_t digestBytes,
+                  bool upperCase);
+
+private:
+    std::unique_ptr<CryptoPP::HashTransformation> Engine;
+    std::size_t DigestBytes;
+    bool UpperCase;
+    std::array<std::uint8_t, 64> Digest{};
+};
+
+#define SUMORA_ENGINE_ADAPTER(Class)                                                               \
+    class Class final : public TSumoraEngine {                                                     \
+    public:                                                                                        \
+        Class();                                                                                   \
+        const char* ClassName() const override { return #Class; }                                 \
+    };
+
+SUMORA_ENGINE_ADAPTER(TSumoraMD2)
+SUMORA_ENGINE_ADAPTER(TSumoraMD4)
+SUMORA_ENGINE_ADAPTER(TSumoraMD5)
+SUMORA_ENGINE_ADAPTER(TSumoraSHA1)
+SUMORA_ENGINE_ADAPTER(TSumoraSHA256)
+SUMORA_ENGINE_ADAPTER(TSumoraSHA512)
+SUMORA_ENGINE_ADAPTER(TSumoraRIPEMD128)
+SUMORA_ENGINE_ADAPTER(TSumoraRIPEMD160)
+
+#undef SUMORA_ENGINE_ADAPTER

@@ -1,0 +1,30 @@
+#pragma once
+
+#include "Adapters.h"
+
+#include <vector>
+
+constexpr std::uint32_t ED2KBlockSize = 9728000; // 9500 KiB
+
+// The eDonkey file digest: MD4 of each 9,728,000-byte block; one block gives its own MD4,
+// several give the MD4 of their concatenated digests. Data may arrive in pieces of any size.
+class TSumoraED2K final : public TSumora {
+public:
+    TSumoraED2K();
+    ~TSumoraED2K() override;
+    std::string GetDigest() const override;
+    void Init() override;
+    void Update(const void* buffer, std::uint32_t count) override;
+    void Final() override;
+    const char* ClassName() const override { return "TSumoraED2K"; }
+
+private:
+    using TDigest = std::array<std::uint8_t, 16>;
+    void CloseBlock();
+
+    std::unique_ptr<CryptoPP::HashTransformation> Context; // MD4 of the current block
+    TDigest BlockDigest{};
+    TDigest Digest{};
+    std::vector<TDigest> Blocks;
+    std::uint32_t InBlock = 0;
+};

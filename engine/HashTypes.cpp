@@ -1,0 +1,112 @@
+#include "HashTypes.h"
+
+#include "Adapters.h"
+#include "ED2K.h"
+
+#include <array>
+
+namespace {
+
+template <class T> std::unique_ptr<TSumora> makeAdapter() { return std::make_unique<T>(); }
+
+const std::array<THashTypeInfo, 10> kHashTypes{{
+    {htCRC32, "CRC32", 4, true, "TSumoraCRC32", &makeAdapter<TSumoraCRC32>},
+    {htMD2, "MD2", 16, false, "TSumoraMD2", &makeAdapter<TSumoraMD2>},
+    {htMD4, "MD4", 16, false, "TSumoraMD4", &makeAdapter<TSumoraMD4>},
+    {htMD5, "MD5", 16, false, "TSumoraMD5", &makeAdapter<TSumoraMD5>},
+    {htSHA1, "SHA1", 20, false, "TSumoraSHA1", &makeAdapter<TSumoraSHA1>},
+    {htSHA256, "SHA256", 32, true, "TSumoraSHA256", &makeAdapter<TSumoraSHA256>},
+    {htSHA512, "SHA512", 64, true, "TSumoraSHA512", &makeAdapter<TSumoraSHA512>},
+    {htRipeMD128, "RipeMD128", 16, true, "TSumoraRIPEMD128", &makeAdapter<TSumoraRIPEMD128>},
+    {htRipeMD160, "RipeMD160", 20, true, "TSumoraRIPEMD160", &makeAdapter<TSumoraRIPEMD160>},
+    {htED2K, "ED2K", 16, false, "TSumoraED2K", &makeAdapter<TSumoraED2K>},
+}};
+
+char upperAscii(char c) { return (c >= 'a' && c <= 'z') ? char(c - 'a' + 'A') : c; }
+char lowerAscii(char c) { return (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c; }
+
+} // namespace
+
+const THashTypeInfo* HashTypeInfo(THashType t) {
+    if (t < htFirst || t > htLast)
+        return nullptr;
+    return &kHashTypes[std::size_t(t - htFirst)];
+}
+
+std::string HashTypeName(THashType t) {
+    const THashTypeInfo* info = HashTypeInfo(t);
+    return info ? info->Name : std::string();
+}
+
+THashType HashTypeFromName(std::string_view s) {
+    for (const THashTypeInfo& info : kHashTypes)
+        if (s == info.Name)
+            return info.Type;
+    return htNone;
+}
+
+int HashTypesCount(THashTypes set) {
+    int n = 0;
+    for (THashType t = htFirst; t <= htLast; ++t)
+        n += HasHashType(set, t) ? 1 : 0;
+    return n;
+}
+
+std::string HashTypesToText(THashTypes set) {
+    std::string text;
+    for (THashType t = htFirst; t <= htLast; ++t) {
+        if (!HasHashType(set, t))
+            continue;
+        if (!text.empty())
+            text += ',';
+        text += HashTypeInfo(t)->Name;
+    }
+    return text;
+}
+
+THashTypes HashTypesFromText(std::string_view s) {
+    std::vector<std::string> pieces;
+    SplitText(s, ",", pieces);
+    THashTypes set = 0;
+    for (const std::string& piece : pieces)
+        set |= HashTypeBit(HashTypeFromName(piece));
+    return set;
+}
+
+void SplitText(std::string_view text, std::string_view separators, std::vector<std::string>& list) {
+    std::size_t start = 0;
+    for (std::size_t i = 0; i <= text.size(); ++i) {
+        if (i == text.size() || separators.find(text[i]) != std::string_view::npos) {
+            if (i > start)
+                list.emplace_back(text.substr(start, i - start));
+            start = i + 1;
+        }
+    }
+}
+
+std::string BytesToHex(const void* bytes, std::size_t n) {
+    static constexpr char kDigits[] = "0123456789ABCDEF";
+    const auto* p = static_cast<const unsigned char*>(bytes);
+    std::string text(n * 2, '0');
+    for (std::size_t i = 0; i < n; ++i) {
+        text[2 * i] = kDigits[p[i] >> 4];
+        text[2 * i + 1] = kDigits[p[i] & 0x0F];
+    }
+    return text;
+}
+
+std::string ApplyHashCase(std::string_view s, bool upper) {
+    std::string text(s);
+    for (char& c : text)
+        c = upper ? upperAscii(c) : lowerAscii(c);
+    return text;
+}
+
+bool SameHash(std::string_view a, std::string_view b) {
+    if (a.size() != b.size())
+        return false;
+    for (std::size_t i = 0; i < a.size(); ++i)
+        if (upperAscii(a[i]) != upperAscii(b[i]))
+            return false;
+    return true;
+}

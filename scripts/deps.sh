@@ -1,0 +1,19 @@
+#!/usr/bin/env bash
+# Installs the Debian 12 packages the build and tests need, only those missing.
+# Extra package names may be passed as arguments (the benchmark script asks for its own).
+set -euo pipefail
+pkgs=(g++ make cmake pkgconf ninja-build
+      libcrypto++-dev zlib1g-dev
+      libgtest-dev libgmock-dev libbenchmark-dev
+      qt6-base-dev fonts-dejavu-core
+      "$@")
+missing=()
+for p in "${pkgs[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
+done
+if [ ${#missing[@]} -gt 0 ]; then
+  echo "deps: installing ${missing[*]}"
+  export DEBIAN_FRONTEND=noninteractive
+  apt-get update -qq
+  apt-get install -y -qq --no-install-recommends "${missing[@]}"
+fi

@@ -1,0 +1,20 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds, and runs every test: the whole suite in a normal build,
+# then the tests of threaded code again under ThreadSanitizer.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+scripts/deps.sh
+export XDG_RUNTIME_DIR=${XDG_RUNTIME_DIR:-$(mktemp -d)}
+
+scripts/build.sh build -DCMAKE_BUILD_TYPE=RelWithDebInfo
+ctest --test-dir build --output-on-failure --parallel "$(nproc)"
+
+# Threaded tests carry the label "threads"; Qt itself is not built with TSan, so its
+# libraries are suppressed as a whole (see tests/tsan.supp).
+if grep -rqE --include=CMakeLists.txt '^\s*LABELS threads' tests; then
+  scripts/build.sh build-tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSUMORA_SANITIZE=thread \
+    -DSUMORA_BUILD_BENCH=OFF
+  TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 suppressions=$PWD/tests/tsan.supp" \
+    ctest --test-dir build-tsan --output-on-failure -L threads
+fi
+echo "All tests passed."

@@ -1,0 +1,136 @@
+#include "SumoraSum.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <sys/wait.h>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct Result {
+    int Status;
+    std::string Out, Err;
+};
+
+Result run(std::vector<std::string> args) {
+    std::ostringstream out, err;
+    int status = SumoraSumMain(args, out, err);
+    return {status, out.str(), err.str()};
+}
+
+class SumoraSumTest : public testing::Test {
+protected:
+    void SetUp() override {
+        char tmpl[] = "/tmp/sumorasum-XXXXXX";
+        ASSERT_NE(mkdtemp(tmpl), nullptr);
+        Dir = tmpl;
+        std::ofstream(Dir / "abc.txt", std::ios::binary) << "abc";
+        std::ofstream(Dir / "empty", std::ios::binary);
+        std::ofstream(Dir / "with space ü.bin", std::ios::binary) << "abc";
+        fs::create_directory(Dir / "folder");
+    }
+    void TearDown() override { fs::remove_all(Dir); }
+    std::string path(const char* name) const { return (Dir / name).string(); }
+    fs::path Dir;
+};
+
+TEST_F(SumoraSumTest, AllTypesInAscendingOrderByDefault) {
+    const std::string p = path("abc.txt");
+    Result r = run({p});
+    EXPECT_EQ(r.Status, 0);
+    EXPECT_EQ(r.Err, "");
+    EXPECT_EQ(r.Out,
+              "CRC32 (" + p + ") = 352441C2\n"
+              "MD2 (" + p + ") = da853b0d3f88d99b30283a69e6ded6bb\n"
+              "MD4 (" + p + ") = a448017aaf21d8525fc10ae87aa6729d\n"
+              "MD5 (" + p + ") = 900150983cd24fb0d6963f7d28e17f72\n"
+              "SHA1 (" + p + ") = a9993e364706816aba3e25717850c26c9cd0d89d\n"
+              "SHA256 (" + p + ") = BA7816BF8F01CFEA414140DE5DAE2223B00361A396177A9CB410FF61F20015AD\n"
+              "SHA512 (" + p + ") = DDAF35A193617ABACC417349AE20413112E6FA4E89A97EA20A9EEEE64B55D39A"
+              "2192992A274FC1A836BA3C23A3FEEBBD454D4423643CE80E2A9AC94FA54CA49F\n"
+              "RipeMD128 (" + p + ") = C14A12199C66E4BA84636B0F69144C77\n"
+              "RipeMD160 (" + p + ") = 8EB208F7E05D987A9B044A8E98C6B087F15A0BFC\n"
+              "ED2K (" + p + ") = a448017aaf21d8525fc10ae87aa6729d\n");
+}
+
+TEST_F(SumoraSumTest, ChosenTypesComeOutAscendingWhateverTheirOrder) {
+    const std::string e = path("empty"), s = path("with space ü.bin");
+    for (const char* flag : {"-a", "--algorithms"}) {
+        Result r = run({flag, "SHA1,CRC32,SHA1", e, s});
+        EXPECT_EQ(r.Status, 0);
+        EXPECT_EQ(r.Out, "CRC32 (" + e + ") = 00000000\n"
+                         "SHA1 (" + e + ") = da39a3ee5e6b4b0d3255bfef95601890afd80709\n"
+                         "CRC32 (" + s + ") = 352441C2\n"
+                         "SHA1 (" + s + ") = a9993e364706816aba3e25717850c26c9cd0d89d\n");
+    }
+    EXPECT_EQ(run({"-aMD5", e}).Out, "MD5 (" + e + ") = d41d8cd98f00b204e9800998ecf8427e\n");
+    EXPECT_EQ(run({"--algorithms=all", e}).Out, run({e}).Out);
+}
+
+TEST_F(SumoraSumTest, BadPathsAreReportedAndTheRestHashed) {
+    const std::string missing = path("missing"), folder = path("folder"), good = path("abc.txt");
+    Result r = run({"-a", "MD5", missing, folder, good});
+    EXPECT_EQ(r.Status, 1);
+    EXPECT_EQ(r.Out, "MD5 (" + good + ") = 900150983cd24fb0d6963f7d28e17f72\n");
+    EXPECT_EQ(r.Err, "sumorasum: " + missing + ": No such file or directory\n"
+                     "sumorasum: " + folder + ": Is a directory\n");
+}
+
+TEST_F(SumoraSumTest, UsageErrorsExitWithTwo) {
+    struct Case {
+        std::vector<std::string> Args;
+        const char* ErrorStart;
+    };
+    const std::string p = path("abc.txt");
+    const Case cases[] = {
+        {{"-a", "md5", p}, "sumorasum: unknown hash type 'md5'; valid names: CRC32,MD2,MD4,MD5,SHA1,"
+                           "SHA256,SHA512,RipeMD128,RipeMD160,ED2K,all\n"},
+        {{"-a", "RMD160", p}, "sumorasum: unknown hash type 'RMD160'"},
+        {{"-a", ",", p}, "sumorasum: no hash type given"},
+        {{p, "-a"}, "sumorasum: -a needs a list of hash types"},
+        {{"--bogus", p}, "sumorasum: unknown option '--bogus'"},
+        {{}, "sumorasum: no path given"},
+    };
+    for (const Case& c : cases) {
+        Result r = run(c.Args);
+        EXPECT_EQ(r.Status, 2);
+        EXPECT_EQ(r.Out, "");
+        EXPECT_EQ(r.Err.rfind(c.ErrorStart, 0), 0u) << r.Err;
+    }
+}
+
+TEST_F(SumoraSumTest, DoubleDashEndsOptions) {
+    std::ofstream(Dir / "-a", std::ios::binary) << "abc";
+    fs::current_path(Dir);
+    Result r = run({"-a", "CRC32", "--", "-a"});
+    EXPECT_EQ(r.Status, 0);
+    EXPECT_EQ(r.Out, "CRC32 (-a) = 352441C2\n");
+}
+
+TEST_F(SumoraSumTest, HelpAndVersion) {
+    Result help = run({"--help"});
+    EXPECT_EQ(help.Status, 0);
+    EXPECT_NE(help.Out.find("Usage: sumorasum [-a TYPES] PATH..."), std::string::npos);
+    Result version = run({"--version"});
+    EXPECT_EQ(version.Status, 0);
+    EXPECT_EQ(version.Out.rfind("sumorasum ", 0), 0u);
+}
+
+TEST_F(SumoraSumTest, TheInstalledCommandGivesTheSameExitStatus) {
+    const std::string cmd = std::string(SUMORASUM_EXE) + " -a CRC32 '" + path("abc.txt") + "' '" +
+                            path("missing") + "' 2>/dev/null";
+    FILE* pipe = popen(cmd.c_str(), "r");
+    ASSERT_NE(pipe, nullptr);
+    char line[512] = {};
+    ASSERT_NE(fgets(line, sizeof line, pipe), nullptr);
+    int status = pclose(pipe);
+    EXPECT_EQ(std::string(line), "CRC32 (" + path("abc.txt") + ") = 352441C2\n");
+    EXPECT_EQ(WEXITSTATUS(status), 1);
+}
+
+} // namespace
