@@ -1,0 +1,136 @@
+#include "HashResults.h"
+#include "fCompare.h"
+#include "fCompareFiles.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QClipboard>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QTest>
+
+namespace {
+const char* kMD5 = "900150983cd24fb0d6963f7d28e17f72";
+const char* kSHA1 = "a9993e364706816aba3e25717850c26c9cd0d89d";
+} // namespace
+
+class CompareTest : public QObject {
+    Q_OBJECT
+
+    static QString text(QWidget& w, const char* name) {
+        if (auto* e = w.findChild<QLineEdit*>(name))
+            return e->text();
+        return w.findChild<QLabel*>(name)->text();
+    }
+    static THashFile file(const char* name, std::initializer_list<std::pair<THashType, const char*>> h) {
+        THashFile f(name);
+        for (auto& [t, d] : h)
+            f.Hashes.SetHash(t, d);
+        return f;
+    }
+
+private slots:
+    void pastedDigestMatchesWhateverItsCase() {
+        TFormCompare c;
+        QApplication::clipboard()->setText(QString(kMD5).toUpper() + "\r\n");
+        c.SetCompare(htMD5, kMD5);
+        QCOMPARE(text(c, "EditHashUser"), QString(kMD5).toUpper());
+        QCOMPARE(text(c, "Label_Pasted"), QString("Auto pasted from clipboard"));
+        QCOMPARE(text(c, "EditHashCompare"), QString(kMD5));
+        QCOMPARE(text(c, "Label_HashType"), QString("MD5"));
+        QVERIFY(c.Matched());
+
+        QTest::keyClick(c.findChild<QLineEdit*>("EditHashUser"), Qt::Key_0);
+        QCOMPARE(text(c, "Label_Pasted"), QString());
+        QVERIFY(!c.Matched());
+    }
+
+    void anyHashTypeWidensTheSearch() {
+        TFormCompare c;
+        bool stored = false;
+        int storedCalls = 0;
+        c.OnCompareToAnyHashChanged = [&](bool on) { stored = on, ++storedCalls; };
+        c.SetCompareToAnyHash(false);
+        QCOMPARE(storedCalls, 0); // setting it from the settings does not write them back
+        c.HashList.SetHash(htMD5, kMD5);
+        c.HashList.SetHash(htSHA1, kSHA1);
+        QApplication::clipboard()->setText(kSHA1);
+        c.SetCompare(htMD5, kMD5);
+        QVERIFY(!c.Matched());
+
+        c.findChild<QCheckBox*>("CB_CompareToAnyHash")->click();
+        QVERIFY(stored && storedCalls == 1);
+        QVERIFY(c.Matched());
+        QCOMPARE(text(c, "EditHashCompare"), QString(kSHA1));
+        QCOMPARE(text(c, "Label_HashType"), QString("SHA1"));
+
+        c.findChild<QCheckBox*>("CB_CompareToAnyHash")->click();
+        QVERIFY(!stored && !c.Matched());
+        QCOMPARE(text(c, "EditHashCompare"), QString(kMD5));
+        QCOMPARE(text(c, "Label_HashType"), QString("MD5"));
+    }
+
+    void pasteOnlyWhenOpenedAndOnlyIfNotEmpty() {
+        TFormCompare c;
+        QApplication::clipboard()->setText(kMD5);
+        c.SetCompare(htMD5, kMD5);
+        QVERIFY(c.Matched());
+        // A second button while open compares the current text, no new paste.
+        QApplication::clipboard()->setText("something else");
+        c.SetCompare(htSHA1, kSHA1);
+        QCOMPARE(text(c, "EditHashUser"), QString(kMD5));
+        QVERIFY(!c.Matched());
+        // Reopened with an empty clipboard: the previous text stays.
+        c.hide();
+        QApplication::clipboard()->setText(" \t\r\n");
+        c.SetCompare(htMD5, kMD5);
+        QCOMPARE(text(c, "EditHashUser"), QString(kMD5));
+        QCOMPARE(text(c, "Label_Pasted"), QString());
+        QVERIFY(c.Matched());
+    }
+
+    void innerSpacesPreventAMatch() {
+        TFormCompare c;
+        QApplication::clipboard()->setText("90015098 3cd24fb0 d6963f7d 28e17f72");
+        c.SetCompare(htMD5, kMD5);
+        QVERIFY(!c.Matched());
+        QCOMPARE(TrimControlAndSpace("\t x y \r\n"), QString("x y"));
+    }
+
+
+    void compareFilesReportsMatchesAndMismatches() {
+        TFormCompareFiles d;
+        THashFile a = file("/a", {{htCRC32, "352441C2"}, {htMD5, kMD5}, {htSHA1, kSHA1}, {htSHA256, "AA"}});
+        THashFile b = file("/b", {{htCRC32, "352441c2"}, {htMD5, kMD5}, {htSHA1, "ffff"}, {htED2K, "bb"}});
+        QVERIFY(!d.Compare(a, b));
+        QVERIFY(!d.Matched());
+        QCOMPARE(d.findChild<QLineEdit*>("Edit_FileA")->text(), QString("/a"));
+        QCOMPARE(d.findChild<QLineEdit*>("Edit_FileB")->text(), QString("/b"));
+        QCOMPARE(d.findChild<QPlainTextEdit*>("Memo_Notes")->toPlainText().split('\n'),
+                 (QStringList{"Result: 2 out of 3 available hashes matched.", "",
+                              "Matching: CRC32,MD5", "* CRC32: 352441C2", QString("* MD5: ") + kMD5, "",
+                              "Not matching: SHA1", QString("* SHA1: ") + kSHA1, "* SHA1: ffff"}));
+
+        // Called again while open: everything is replaced.
+        THashFile c = file("/c", {{htMD5, kMD5}});
+        QVERIFY(d.Compare(c, a));
+        QVERIFY(d.Matched());
+        QCOMPARE(d.findChild<QLineEdit*>("Edit_FileA")->text(), QString("/c"));
+        QCOMPARE(d.findChild<QPlainTextEdit*>("Memo_Notes")->toPlainText().split('\n'),
+                 (QStringList{"Result: 1 out of 1 available hashes matched.", "", "Matching: MD5",
+                              QString("* MD5: ") + kMD5}));
+    }
+
+    void compareFilesWithNothingInCommon() {
+        TFormCompareFiles d;
+        THashFile failed("/failed");
+        THashFile ok = file("/ok", {{htMD5, kMD5}});
+        QVERIFY(!d.Compare(ok, failed));
+        QCOMPARE(d.findChild<QPlainTextEdit*>("Memo_Notes")->toPlainText(),
+                 QString("Result: 0 out of 0 available hashes matched."));
+    }
+};
+
+QTEST_MAIN(CompareTest)
+#include "CompareTest.moc"

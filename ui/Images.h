@@ -1,0 +1,25 @@
+#pragma once
+
+#include <QIcon>
+#include <QPixmap>
+
+// The program's image lists, addressed by image number: 16-pixel pictures for menus, buttons and
+// the status bar, 32-pixel ones for the toolbar.
+namespace Images {
+
+constexpr int Idle = 0, Busy = 1, AddFiles = 2, AddFolder = 3, Cancel = 4, Skip = 5,
+              SelectAll = 6, SelectNone = 7, HashText = 8, Rehash = 9, ToggleMessages = 10,
+              CompareHash = 11, NoWarnings = 12, Warnings = 13, Errors = 14, SelectOne = 15,
+              CopyToClipboard = 16, SaveLog = 17, ViewLog = 18, ClearLog = 19, Settings = 20;
+
+QPixmap Small(int number);
+QPixmap Big(int number);
+// Both sizes together, for actions shown in menus and on the toolbar.
+QIcon Icon(int number);
+
+// The result pictures of the compare dialogs: a green square with a white tick, and a red
+// circle with a white minus sign.
+QPixmap GoodPicture(int size = 32);
+QPixmap BadPicture(int size = 32);
+
+} // namespace Images

@@ -1,0 +1,114 @@
+#include "fCompareFiles.h"
+
+#include "HashResults.h"
+#include "Images.h"
+#include "ResourceStrings.h"
+
+#include <QFile>
+#include <QGridLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QStackedLayout>
+
+SUMORA_RESOURCESTRING(sNumMatchedHashes, "fcomparefiles.snummatchedhashes",
+                      "Result: %d out of %d available hashes matched.");
+SUMORA_RESOURCESTRING(sMatchingHashes, "fcomparefiles.smatchinghashes", "Matching:");
+SUMORA_RESOURCESTRING(sNotMatchingHashes, "fcomparefiles.snotmatchinghashes", "Not matching:");
+
+QStringList CompareFilesReport(const THashFile& fileA, const THashFile& fileB, bool& matched) {
+    THashTypes same = 0, different = 0;
+    matched = fileA.Hashes.Compare(fileB.Hashes, same, different);
+    const int m = HashTypesCount(same), x = HashTypesCount(different);
+    auto line = [](THashType t, const THashFile& f) {
+        return QStringLiteral("* %1: %2")
+            .arg(QString::fromStdString(HashTypeName(t)), QString::fromStdString(f.Hashes.GetHash(t)));
+    };
+
+    QStringList lines{QString::fromStdString(
+        FormatText(sNumMatchedHashes.Text(), {std::to_string(m), std::to_string(m + x)}))};
+    if (m > 0) {
+        lines << QString() << QString::fromStdString(sMatchingHashes.Text() + " " + HashTypesToText(same));
+        for (THashType t = htFirst; t <= htLast; ++t)
+            if (HasHashType(same, t))
+                lines << line(t, fileA);
+    }
+    if (x > 0) {
+        lines << QString()
+              << QString::fromStdString(sNotMatchingHashes.Text() + " " + HashTypesToText(different));
+        for (THashType t = htFirst; t <= htLast; ++t)
+            if (HasHashType(different, t))
+                lines << line(t, fileA) << line(t, fileB);
+    }
+    return lines;
+}
+
+TFormCompareFiles::TFormCompareFiles(QWidget* mainWindow) : QDialog(mainWindow) {
+    setObjectName(QStringLiteral("FormCompareFiles"));
+    setWindowTitle(QStringLiteral("Compare Files"));
+
+    auto* labelA = new QLabel(QStringLiteral("File A:"), this);
+    labelA->setObjectName(QStringLiteral("Label_FileA"));
+    auto* labelB = new QLabel(QStringLiteral("File B:"), this);
+    labelB->setObjectName(QStringLiteral("Label_FileB"));
+    Edit_FileA = new QLineEdit(this);
+    Edit_FileA->setObjectName(QStringLiteral("Edit_FileA"));
+    Edit_FileB = new QLineEdit(this);
+    Edit_FileB->setObjectName(QStringLiteral("Edit_FileB"));
+    for (QLineEdit* e : {Edit_FileA, Edit_FileB})
+        e->setReadOnly(true);
+    Image_Good = new QLabel(this);
+    Image_Good->setObjectName(QStringLiteral("Image_Good"));
+    Image_Good->setPixmap(Images::GoodPicture());
+    Image_Bad = new QLabel(this);
+    Image_Bad->setObjectName(QStringLiteral("Image_Bad"));
+    Image_Bad->setPixmap(Images::BadPicture());
+    for (QLabel* p : {Image_Good, Image_Bad}) {
+        p->setAlignment(Qt::AlignCenter);
+        p->setFixedSize(56, 82);
+    }
+    auto* label1 = new QLabel(QStringLiteral("Additional information:"), this);
+    label1->setObjectName(QStringLiteral("Label1"));
+    Memo_Notes = new QPlainTextEdit(this);
+    Memo_Notes->setObjectName(QStringLiteral("Memo_Notes"));
+    Memo_Notes->setReadOnly(true);
+    Memo_Notes->setLineWrapMode(QPlainTextEdit::NoWrap);
+
+    auto* pictures = new QStackedLayout;
+    pictures->setStackingMode(QStackedLayout::StackAll);
+    pictures->addWidget(Image_Good);
+    pictures->addWidget(Image_Bad);
+
+    auto* grid = new QGridLayout(this);
+    grid->addWidget(labelA, 0, 0);
+    grid->addWidget(Edit_FileA, 1, 0);
+    grid->addWidget(labelB, 2, 0);
+    grid->addWidget(Edit_FileB, 3, 0);
+    grid->addLayout(pictures, 0, 1, 4, 1, Qt::AlignCenter);
+    grid->addWidget(label1, 4, 0, 1, 2);
+    grid->addWidget(Memo_Notes, 5, 0, 1, 2);
+    grid->setColumnStretch(0, 1);
+    grid->setRowStretch(5, 1);
+    resize(481, 257);
+    Image_Good->hide();
+}
+
+bool TFormCompareFiles::Compare(const THashFile& fileA, const THashFile& fileB) {
+    if (isVisible()) {
+        raise();
+        activateWindow();
+    } else {
+        show();
+    }
+    Memo_Notes->clear();
+    Edit_FileA->setText(QFile::decodeName(QByteArray::fromStdString(fileA.FileName)));
+    Edit_FileB->setText(QFile::decodeName(QByteArray::fromStdString(fileB.FileName)));
+    bool matched = false;
+    const QStringList report = CompareFilesReport(fileA, fileB, matched);
+    Image_Good->setVisible(matched);
+    Image_Bad->setVisible(!matched);
+    Memo_Notes->setPlainText(report.join(QLatin1Char('\n')));
+    return matched;
+}
+
+bool TFormCompareFiles::Matched() const { return !Image_Good->isHidden(); }

@@ -1,0 +1,31 @@
+#pragma once
+
+#include <QDialog>
+#include <QStringList>
+
+class QLabel;
+class QLineEdit;
+class QPlainTextEdit;
+class THashFile;
+
+// The digest-by-digest comparison of a finished file (A) with the one hashed before it (B).
+class TFormCompareFiles : public QDialog {
+    Q_OBJECT
+public:
+    explicit TFormCompareFiles(QWidget* mainWindow = nullptr);
+
+    // Shows the dialog with the report; true when the two files match.
+    bool Compare(const THashFile& fileA, const THashFile& fileB);
+
+    bool Matched() const;
+
+private:
+    QLineEdit* Edit_FileA;
+    QLineEdit* Edit_FileB;
+    QLabel* Image_Good;
+    QLabel* Image_Bad;
+    QPlainTextEdit* Memo_Notes;
+};
+
+// The report lines of a comparison, as the dialog shows them.
+QStringList CompareFilesReport(const THashFile& fileA, const THashFile& fileB, bool& matched);

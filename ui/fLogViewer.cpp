@@ -1,0 +1,216 @@
+#include "fLogViewer.h"
+
+#include "HashResults.h"
+#include "Images.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QClipboard>
+#include <QFile>
+#include <QHeaderView>
+#include <QTableView>
+#include <QToolBar>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+namespace {
+
+// Decimal digits grouped in threes from the right with commas, whatever the locale.
+QString thousands(std::int64_t value) {
+    QString digits = QString::number(value);
+    for (int i = int(digits.size()) - 3; i > (value < 0 ? 1 : 0); i -= 3)
+        digits.insert(i, QLatin1Char(','));
+    return digits;
+}
+
+} // namespace
+
+int TLogViewerModel::rowCount(const QModelIndex& parent) const {
+    return parent.isValid() ? 0 : int(Rows.size());
+}
+
+int TLogViewerModel::columnCount(const QModelIndex& parent) const {
+    return parent.isValid() ? 0 : ColumnCount;
+}
+
+QString TLogViewerModel::CellText(int row, int column) const {
+    const Row& r = Rows[std::size_t(row)];
+    switch (column) {
+    case 0: return QString::number(row + 1);
+    case 1: return r.File;
+    case 2: return r.Size;
+    default: return r.Hashes[std::size_t(column - 2)];
+    }
+}
+
+QVariant TLogViewerModel::data(const QModelIndex& index, int role) const {
+    if (!index.isValid() || index.row() >= int(Rows.size()))
+        return {};
+    if (role == Qt::DisplayRole)
+        return CellText(index.row(), index.column());
+    if (role == Qt::TextAlignmentRole)
+        return int((index.column() == 2 ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter);
+    return {};
+}
+
+QVariant TLogViewerModel::headerData(int section, Qt::Orientation orientation, int role) const {
+    if (orientation != Qt::Horizontal || section < 0 || section >= ColumnCount)
+        return {};
+    if (role == Qt::DisplayRole)
+        return Captions[std::size_t(section)];
+    if (role == Qt::TextAlignmentRole)
+        return int((section == 2 ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter);
+    return {};
+}
+
+bool TLogViewerModel::setHeaderData(int section, Qt::Orientation orientation,
+                                    const QVariant& value, int role) {
+    if (orientation != Qt::Horizontal || role != Qt::EditRole || section < 0 ||
+        section >= ColumnCount)
+        return false;
+    Captions[std::size_t(section)] = value.toString();
+    emit headerDataChanged(orientation, section, section);
+    return true;
+}
+
+int TLogViewerModel::AppendRow(const QString& fileName) {
+    const int row = int(Rows.size());
+    beginInsertRows({}, row, row);
+    Rows.push_back(Row{fileName, {}, {}});
+    endInsertRows();
+    return row;
+}
+
+void TLogViewerModel::FillRow(int row, const QString& size, THashTypes types,
+                              const std::array<QString, htLast + 1>& hashes) {
+    if (row < 0 || row >= int(Rows.size()))
+        return;
+    Row& r = Rows[std::size_t(row)];
+    if (!size.isNull())
+        r.Size = size;
+    for (THashType t = htFirst; t <= htLast; ++t)
+        if (HasHashType(types, t))
+            r.Hashes[std::size_t(t)] = hashes[std::size_t(t)];
+    emit dataChanged(index(row, 2), index(row, ColumnCount - 1));
+}
+
+void TLogViewerModel::Clear() {
+    beginResetModel();
+    Rows.clear();
+    Rows.shrink_to_fit();
+    endResetModel();
+}
+
+TFormLogViewer::TFormLogViewer(QWidget* mainWindow)
+    : QWidget(mainWindow, Qt::Window), FToolBar(new QToolBar(this)),
+      FClearLog(new QToolButton(this)), FCopyToClipboard(new QToolButton(this)),
+      FSaveToFile(new QToolButton(this)), FListView(new QTableView(this)),
+      FModel(new TLogViewerModel(this)) {
+    setObjectName(QStringLiteral("FormLogViewer"));
+    setWindowTitle(QStringLiteral("Log Viewer"));
+    resize(515, 308);
+
+    FToolBar->setObjectName(QStringLiteral("ToolBar"));
+    FToolBar->setIconSize(QSize(16, 16));
+    FToolBar->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    FClearLog->setObjectName(QStringLiteral("TB_ClearLog"));
+    FCopyToClipboard->setObjectName(QStringLiteral("TB_CopyToClipboard"));
+    FCopyToClipboard->setText(QStringLiteral("Copy to clipboard"));
+    FCopyToClipboard->setIcon(Images::Icon(Images::CopyToClipboard));
+    FSaveToFile->setObjectName(QStringLiteral("TB_SaveToFile"));
+    for (QToolButton* b : {FClearLog, FCopyToClipboard, FSaveToFile}) {
+        b->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+        b->setAutoRaise(true);
+        FToolBar->addWidget(b);
+    }
+    connect(FCopyToClipboard, &QToolButton::clicked, this, &TFormLogViewer::TB_CopyToClipboardClick);
+
+    FListView->setObjectName(QStringLiteral("ListView"));
+    FListView->setModel(FModel);
+    FListView->setSelectionBehavior(QAbstractItemView::SelectRows);
+    FListView->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    FListView->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    FListView->setShowGrid(false);
+    FListView->setWordWrap(false);
+    FListView->verticalHeader()->hide();
+    // Fixed row heights and column widths keep the view fast with many thousands of rows.
+    FListView->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    FListView->verticalHeader()->setDefaultSectionSize(FListView->fontMetrics().height() + 4);
+    FListView->horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
+    FListView->horizontalHeader()->setHighlightSections(false);
+    const int widths[TLogViewerModel::FixedColumns] = {30, 200, 80};
+    for (int c = 0; c < TLogViewerModel::ColumnCount; ++c)
+        FListView->setColumnWidth(c, c < TLogViewerModel::FixedColumns ? widths[c] : 80);
+    // The hash columns are named by type and appear with their first digest.
+    for (THashType t = htFirst; t <= htLast; ++t) {
+        FModel->setHeaderData(TLogViewerModel::HashColumn(t), Qt::Horizontal,
+                              QString::fromLatin1(HashTypeInfo(t)->Name), Qt::EditRole);
+        FListView->setColumnHidden(TLogViewerModel::HashColumn(t), true);
+    }
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(FToolBar);
+    layout->addWidget(FListView);
+}
+
+void TFormLogViewer::BindActions(QAction* clearLog, QAction* saveLog) {
+    FClearLog->setDefaultAction(clearLog);
+    FSaveToFile->setDefaultAction(saveLog);
+}
+
+void TFormLogViewer::AddFile(THashFile* entry) {
+    entry->LogIndex = FModel->AppendRow(QFile::decodeName(QByteArray::fromStdString(entry->FileName)));
+}
+
+void TFormLogViewer::UpdateFile(const THashFile* entry) {
+    std::array<QString, htLast + 1> hashes;
+    for (THashType t = htFirst; t <= htLast; ++t) {
+        if (!entry->Hashes.Has(t))
+            continue;
+        hashes[std::size_t(t)] = QString::fromStdString(entry->Hashes.GetHash(t));
+        const int column = TLogViewerModel::HashColumn(t);
+        if (FListView->isColumnHidden(column))
+            FListView->setColumnHidden(column, false);
+    }
+    FModel->FillRow(entry->LogIndex,
+                    entry->Properties.Valid ? thousands(entry->Properties.Size) : QString(),
+                    entry->Hashes.Types, hashes);
+}
+
+void TFormLogViewer::Clear() { FModel->Clear(); }
+
+QString TFormLogViewer::SelectedRowsText() const {
+    std::vector<int> rows;
+    for (const QModelIndex& i : FListView->selectionModel()->selectedRows())
+        rows.push_back(i.row());
+    if (rows.empty()) {
+        rows.resize(std::size_t(FModel->rowCount()));
+        for (int r = 0; r < int(rows.size()); ++r)
+            rows[std::size_t(r)] = r;
+    }
+    std::sort(rows.begin(), rows.end());
+
+    std::vector<int> columns;
+    for (int c = 0; c < TLogViewerModel::ColumnCount; ++c)
+        if (!FListView->isColumnHidden(c))
+            columns.push_back(c);
+
+    QString text;
+    for (int r : rows) {
+        for (std::size_t k = 0; k < columns.size(); ++k) {
+            if (k > 0)
+                text += QLatin1Char('\t');
+            text += FModel->CellText(r, columns[k]);
+        }
+        text += QLatin1String("\r\n");
+    }
+    return text;
+}
+
+void TFormLogViewer::TB_CopyToClipboardClick() {
+    QApplication::clipboard()->setText(SelectedRowsText());
+}

@@ -1,0 +1,78 @@
+#pragma once
+
+#include "HashTypes.h"
+
+#include <QAbstractTableModel>
+#include <QWidget>
+
+#include <array>
+#include <vector>
+
+class QAction;
+class QTableView;
+class QToolBar;
+class QToolButton;
+class THashFile;
+
+// The rows of the log viewer: one per log entry, in log order. Column 0 is the number,
+// 1 the path, 2 the size, and t + 2 the digest of hash type t.
+class TLogViewerModel : public QAbstractTableModel {
+    Q_OBJECT
+public:
+    static constexpr int FixedColumns = 3;
+    static constexpr int ColumnCount = FixedColumns + htLast;
+    static int HashColumn(THashType t) { return t + 2; }
+
+    using QAbstractTableModel::QAbstractTableModel;
+    int rowCount(const QModelIndex& parent = {}) const override;
+    int columnCount(const QModelIndex& parent = {}) const override;
+    QVariant data(const QModelIndex& index, int role) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
+    bool setHeaderData(int section, Qt::Orientation orientation, const QVariant& value,
+                       int role) override;
+
+    int AppendRow(const QString& fileName);
+    void FillRow(int row, const QString& size, THashTypes types, const std::array<QString, htLast + 1>& hashes);
+    void Clear();
+    // The text of a cell as copied: column 0 is the row number.
+    QString CellText(int row, int column) const;
+
+private:
+    struct Row {
+        QString File;
+        QString Size;
+        std::array<QString, htLast + 1> Hashes; // index 0 unused
+    };
+    std::vector<Row> Rows;
+    std::array<QString, ColumnCount> Captions{QStringLiteral("#"), QStringLiteral("File"),
+                                              QStringLiteral("Size")};
+};
+
+class TFormLogViewer : public QWidget {
+    Q_OBJECT
+public:
+    explicit TFormLogViewer(QWidget* mainWindow = nullptr);
+
+    // The main window's actions behind the Clear Log and Save Log buttons.
+    void BindActions(QAction* clearLog, QAction* saveLog);
+
+    void AddFile(THashFile* entry);
+    void UpdateFile(const THashFile* entry);
+    void Clear();
+    // The selected rows, or all rows when none is selected, as TAB-separated lines with CR LF.
+    QString SelectedRowsText() const;
+
+    TLogViewerModel* Model() const { return FModel; }
+    QTableView* ListView() const { return FListView; }
+
+public slots:
+    void TB_CopyToClipboardClick();
+
+private:
+    QToolBar* FToolBar;
+    QToolButton* FClearLog;
+    QToolButton* FCopyToClipboard;
+    QToolButton* FSaveToFile;
+    QTableView* FListView;
+    TLogViewerModel* FModel;
+};
