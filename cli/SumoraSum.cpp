@@ -1,17 +1,18 @@
 #include "SumoraSum.h"
 
+#include "FolderExpansion.h"
 #include "SumoraBuild.h"
+#include "SumoraThread.h"
 #include "uSumora.h"
 
-#include <cerrno>
 #include <cstring>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
+#include <memory>
 
 namespace {
 
-constexpr std::size_t kBufferSize = 262144;
+// How often the worker looks at the queue while it is idle. The command waits for nothing but
+// its files, so the wait is kept short; the window's 200 ms would only delay every run.
+constexpr std::chrono::milliseconds kPollInterval{2};
 
 const char* const kUsage =
     "Usage: sumorasum [-a TYPES] PATH...\n"
@@ -52,39 +53,53 @@ bool parseTypes(const std::string& text, THashTypes& types, std::string& error) 
     return true;
 }
 
-// Hashes one file in a single read pass; on failure returns the reason.
-bool hashFile(const std::string& path, TSumoraList& set, THashTypes types, std::string& reason) {
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    if (fd < 0) {
-        reason = std::strerror(errno);
-        return false;
-    }
-    struct stat st{};
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        reason = S_ISDIR(st.st_mode) ? std::strerror(EISDIR) : "not a regular file";
-        ::close(fd);
-        return false;
-    }
-    ::posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
-    std::vector<char> buffer(kBufferSize);
-    set.Init(types);
-    for (;;) {
-        ssize_t n = ::read(fd, buffer.data(), buffer.size());
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0) {
-            reason = std::strerror(errno);
-            ::close(fd);
-            return false;
-        }
-        if (n == 0)
+// Prints what the worker reports: a file's digests at FileDone, its error at WorkerMessage.
+class TReport {
+public:
+    TReport(std::ostream& out, std::ostream& err) : Out(out), Err(err) {}
+
+    void Handle(TWorkerEvent& event) {
+        switch (event.Kind) {
+        case FileStarted:
+            Current = std::move(event.NewFile);
             break;
-        set.Update(buffer.data(), std::uint32_t(n));
+        case FileDone:
+            for (THashType t = htFirst; t <= htLast; ++t)
+                if (Current->Hashes.Has(t))
+                    Out << HashTypeName(t) << " (" << Current->FileName
+                        << ") = " << Current->Hashes.GetHash(t) << "\n";
+            Out.flush();
+            Finish();
+            break;
+        case WorkerMessage:
+            Fail(Current ? Current->FileName : std::string(), event.Text->Text);
+            Finish();
+            break;
+        default:
+            break;
+        }
     }
-    ::close(fd);
-    set.Final();
-    return true;
-}
+
+    void Fail(const std::string& path, const std::string& reason) {
+        Out.flush();
+        Err << "sumorasum: " << path << ": " << reason << "\n";
+        Status = 1;
+    }
+
+    int Finished = 0;
+    int Status = 0;
+
+private:
+    // The worker is done with a record once it has reported its end.
+    void Finish() {
+        Current.reset();
+        ++Finished;
+    }
+
+    std::ostream& Out;
+    std::ostream& Err;
+    std::unique_ptr<THashFile> Current;
+};
 
 } // namespace
 
@@ -109,8 +124,8 @@ int SumoraSumMain(const std::vector<std::string>& args, std::ostream& out, std::
             std::string value;
             if (a == "-a" || a == "--algorithms") {
                 if (i + 1 >= args.size()) {
-                    err << "sumorasum: " << a << " needs a list of hash types; valid names: "
-                        << validNames() << "\n";
+                    err << "sumorasum: " << a
+                        << " needs a list of hash types; valid names: " << validNames() << "\n";
                     return 2;
                 }
                 value = args[++i];
@@ -132,28 +147,38 @@ int SumoraSumMain(const std::vector<std::string>& args, std::ostream& out, std::
         return 2;
     }
 
-    TSumoraList set;
-    int status = 0;
+    // Paths go through the program's queue to the worker, folders expanded as they are
+    // searched; the events are printed here as they arrive, also while folders are searched.
+    TWorkerMailbox mailbox;
+    TReport report(out, err);
+    TSumoraThread worker(kPollInterval);
+    worker.FileQueue = &FileQueue;
+    worker.HashTypes = types;
+    worker.AttachWindow(&mailbox);
+    worker.Start();
+
+    TWorkerEvent event;
+    int queued = 0;
+    const TPathCallback push = [&](const std::string& file) {
+        FileQueue.Push(file);
+        ++queued;
+        while (mailbox.TryTake(event))
+            report.Handle(event);
+    };
+    const TFolderErrorCallback folderError = [&](const std::string& folder, int error) {
+        report.Fail(folder, std::strerror(error));
+    };
     for (const std::string& path : paths) {
-        std::string reason;
-        bool ok = false;
-        try {
-            ok = hashFile(path, set, types, reason);
-        } catch (const EError& e) {
-            reason = std::string("[") + e.ClassName() + "] " + e.what();
-        }
-        if (!ok) {
-            out.flush();
-            err << "sumorasum: " << path << ": " << reason << "\n";
-            status = 1;
-            continue;
-        }
-        THashList digests;
-        set.GetDigests(digests);
-        for (THashType t = htFirst; t <= htLast; ++t)
-            if (digests.Has(t))
-                out << HashTypeName(t) << " (" << path << ") = " << digests.GetHash(t) << "\n";
-        out.flush();
+        int error = 0;
+        if (QueuePath(path, push, folderError, &error) == TPathKind::None)
+            report.Fail(path, std::strerror(error));
     }
-    return status;
+    while (report.Finished < queued)
+        if (mailbox.Take(event, std::chrono::seconds(1)))
+            report.Handle(event);
+
+    worker.DetachWindow();
+    worker.Terminate();
+    worker.WaitFor();
+    return report.Status;
 }

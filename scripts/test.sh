@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds, and runs every test: the whole suite in a normal build,
-# then the tests of threaded code again under ThreadSanitizer.
+# then the tests of threaded code again under ThreadSanitizer, then the core's tests under
+# AddressSanitizer.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/deps.sh
@@ -17,4 +18,10 @@ if grep -rqE --include=CMakeLists.txt '^\s*LABELS threads' tests; then
   TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 suppressions=$PWD/tests/tsan.supp" \
     ctest --test-dir build-tsan --output-on-failure -L threads
 fi
+# The core without the windows once more under AddressSanitizer and its leak checker: the
+# worker hands records and texts from thread to thread, and one kept or freed twice shows here.
+scripts/build.sh build-asan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSUMORA_SANITIZE=address \
+  -DSUMORA_BUILD_BENCH=OFF -DSUMORA_BUILD_GUI=OFF
+ASAN_OPTIONS="detect_leaks=1 halt_on_error=1" \
+  ctest --test-dir build-asan --output-on-failure --parallel "$(nproc)"
 echo "All tests passed."

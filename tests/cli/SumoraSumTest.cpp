@@ -2,10 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <sys/stat.h>
 #include <sys/wait.h>
 
 namespace fs = std::filesystem;
@@ -73,12 +75,56 @@ TEST_F(SumoraSumTest, ChosenTypesComeOutAscendingWhateverTheirOrder) {
 }
 
 TEST_F(SumoraSumTest, BadPathsAreReportedAndTheRestHashed) {
-    const std::string missing = path("missing"), folder = path("folder"), good = path("abc.txt");
-    Result r = run({"-a", "MD5", missing, folder, good});
+    std::ofstream(Dir / "folder" / "inside.txt", std::ios::binary) << "abc";
+    const std::string missing = path("missing"), inside = path("folder/inside.txt"),
+                      good = path("abc.txt");
+    Result r = run({"-a", "MD5", missing, path("folder"), good});
     EXPECT_EQ(r.Status, 1);
-    EXPECT_EQ(r.Out, "MD5 (" + good + ") = 900150983cd24fb0d6963f7d28e17f72\n");
-    EXPECT_EQ(r.Err, "sumorasum: " + missing + ": No such file or directory\n"
-                     "sumorasum: " + folder + ": Is a directory\n");
+    EXPECT_EQ(r.Out, "MD5 (" + inside + ") = 900150983cd24fb0d6963f7d28e17f72\n"
+                     "MD5 (" + good + ") = 900150983cd24fb0d6963f7d28e17f72\n");
+    EXPECT_EQ(r.Err, "sumorasum: " + missing + ": No such file or directory\n");
+}
+
+TEST_F(SumoraSumTest, AFolderStandsForItsFilesThenThoseOfItsVisibleSubFolders) {
+    const fs::path top = Dir / "folder";
+    fs::create_directories(top / "sub");
+    fs::create_directories(top / ".secret");
+    std::ofstream(top / "top.txt", std::ios::binary) << "abc";
+    std::ofstream(top / ".hidden.txt", std::ios::binary) << "abc";
+    std::ofstream(top / "sub" / "deep.txt", std::ios::binary);
+    std::ofstream(top / ".secret" / "not-searched.txt", std::ios::binary);
+    fs::create_directory_symlink(".", top / "sub" / "loop");
+    fs::create_directory_symlink("..", top / "sub" / "up");
+
+    // A trailing "/" is not doubled in the printed paths.
+    Result r = run({"-a", "CRC32", top.string() + "/"});
+    EXPECT_EQ(r.Status, 0);
+    EXPECT_EQ(r.Err, "");
+    std::vector<std::string> lines;
+    std::istringstream in(r.Out);
+    for (std::string line; std::getline(in, line);)
+        lines.push_back(line);
+    ASSERT_EQ(lines.size(), 3u) << r.Out;
+    // The listing order decides between the two files of the folder itself.
+    std::vector<std::string> first(lines.begin(), lines.begin() + 2);
+    std::sort(first.begin(), first.end());
+    EXPECT_EQ(first,
+              (std::vector<std::string>{"CRC32 (" + path("folder/.hidden.txt") + ") = 352441C2",
+                                        "CRC32 (" + path("folder/top.txt") + ") = 352441C2"}));
+    EXPECT_EQ(lines[2], "CRC32 (" + path("folder/sub/deep.txt") + ") = 00000000");
+}
+
+TEST_F(SumoraSumTest, FifosAndDevicesAreRefusedWithoutWaiting) {
+    const std::string fifo = path("fifo");
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    const std::string good = path("abc.txt");
+    Result r = run({"-a", "CRC32", fifo, "/dev/zero", good});
+    EXPECT_EQ(r.Status, 1);
+    EXPECT_EQ(r.Out, "CRC32 (" + good + ") = 352441C2\n");
+    EXPECT_EQ(r.Err, "sumorasum: " + fifo + ": [EFOpenError] Unable to open file \"" + fifo +
+                         "\": Not a regular file\n"
+                         "sumorasum: /dev/zero: [EFOpenError] Unable to open file \"/dev/zero\": "
+                         "Not a regular file\n");
 }
 
 TEST_F(SumoraSumTest, UsageErrorsExitWithTwo) {

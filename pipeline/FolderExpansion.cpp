@@ -1,0 +1,100 @@
+#include "FolderExpansion.h"
+
+#include <cerrno>
+#include <dirent.h>
+#include <fcntl.h>
+#include <set>
+#include <sys/stat.h>
+#include <utility>
+#include <vector>
+
+namespace {
+
+class TFolderSearch {
+public:
+    TFolderSearch(const TPathCallback& push, const TFolderErrorCallback& onError)
+        : Push(push), OnError(onError) {}
+
+    void Search(const std::string& folder) {
+        DIR* dir = ::opendir(folder.c_str());
+        if (!dir) {
+            Fail(folder, errno);
+            return;
+        }
+        struct stat self {};
+        if (::fstat(::dirfd(dir), &self) != 0 ||
+            !Entered.emplace(self.st_dev, self.st_ino).second) {
+            ::closedir(dir);
+            return;
+        }
+        struct TEntry {
+            std::string Name;
+            bool IsFolder;
+        };
+        std::vector<TEntry> listing;
+        for (;;) {
+            errno = 0;
+            const dirent* e = ::readdir(dir);
+            if (!e) {
+                if (errno != 0)
+                    Fail(folder, errno);
+                break;
+            }
+            const std::string_view name = e->d_name;
+            if (name == "." || name == "..")
+                continue;
+            bool isFolder = e->d_type == DT_DIR;
+            if (e->d_type == DT_LNK || e->d_type == DT_UNKNOWN) {
+                struct stat st {};
+                isFolder = ::fstatat(::dirfd(dir), e->d_name, &st, 0) == 0 && S_ISDIR(st.st_mode);
+            }
+            listing.push_back({std::string(name), isFolder});
+        }
+        ::closedir(dir);
+
+        const std::string prefix = folder.ends_with('/') ? folder : folder + '/';
+        for (const TEntry& e : listing)
+            if (!e.IsFolder)
+                Push(prefix + e.Name);
+        for (const TEntry& e : listing)
+            if (e.IsFolder && e.Name.front() != '.')
+                Search(prefix + e.Name);
+    }
+
+private:
+    void Fail(const std::string& folder, int error) {
+        if (OnError)
+            OnError(folder, error);
+    }
+
+    const TPathCallback& Push;
+    const TFolderErrorCallback& OnError;
+    std::set<std::pair<dev_t, ino_t>> Entered;
+};
+
+} // namespace
+
+TPathKind GetPathKind(const std::string& path, int* error) {
+    struct stat st {};
+    if (path.empty() || ::stat(path.c_str(), &st) != 0) {
+        if (error)
+            *error = path.empty() ? ENOENT : errno;
+        return TPathKind::None;
+    }
+    return S_ISDIR(st.st_mode) ? TPathKind::Folder : TPathKind::File;
+}
+
+void ExpandFolder(const std::string& folder, const TPathCallback& push,
+                  const TFolderErrorCallback& onError) {
+    TFolderSearch(push, onError).Search(folder);
+}
+
+TPathKind QueuePath(const std::string& path, const TPathCallback& push,
+                    const TFolderErrorCallback& onError, int* error) {
+    const TPathKind kind = GetPathKind(path, error);
+    if (kind == TPathKind::File)
+        push(path);
+    else if (kind == TPathKind::Folder)
+        ExpandFolder(path, push, onError);
+    return kind;
+}

@@ -1,0 +1,37 @@
+#include "Queues.h"
+
+TFileQueue FileQueue;
+
+void TStringQueue::Push(std::string text) {
+    List.emplace_front(std::move(text));
+}
+
+bool TStringQueue::Pop(std::string& text) {
+    if (List.empty()) {
+        text.clear();
+        return false;
+    }
+    text = std::move(List.back().Text);
+    List.pop_back();
+    return true;
+}
+
+void TFileQueue::Push(std::string path) {
+    std::lock_guard guard(Lock);
+    Queue.Push(std::move(path));
+}
+
+bool TFileQueue::Pop(std::string& path) {
+    std::lock_guard guard(Lock);
+    return Queue.Pop(path);
+}
+
+int TFileQueue::Count() const {
+    std::lock_guard guard(Lock);
+    return Queue.Count();
+}
+
+void TFileQueue::Clear() {
+    std::lock_guard guard(Lock);
+    Queue.Clear();
+}

@@ -1,0 +1,43 @@
+#pragma once
+
+#include <cstddef>
+#include <deque>
+#include <mutex>
+#include <string>
+
+// A text wrapped in an object: a queue node, and the payload of the worker's text notifications.
+class TStringObject {
+public:
+    explicit TStringObject(std::string text) : Text(std::move(text)) {}
+    std::string Text;
+};
+
+// A first-in, first-out queue of texts. Not thread-safe.
+class TStringQueue {
+public:
+    void Push(std::string text);
+    // The oldest text; false and an empty text when the queue is empty.
+    bool Pop(std::string& text);
+    int Count() const { return int(List.size()); }
+    void Clear() { List.clear(); }
+
+private:
+    std::deque<TStringObject> List; // front is the newest, back the oldest
+};
+
+// The queue of paths waiting to be hashed: the window pushes and clears, the worker pops.
+// Each operation holds the lock for that one list operation only; Count is a snapshot.
+class TFileQueue {
+public:
+    void Push(std::string path);
+    bool Pop(std::string& path);
+    int Count() const;
+    void Clear();
+
+private:
+    mutable std::recursive_mutex Lock;
+    TStringQueue Queue;
+};
+
+// The program's one file queue, alive from before main() to after it.
+extern TFileQueue FileQueue;

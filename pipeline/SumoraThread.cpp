@@ -1,0 +1,230 @@
+#include "SumoraThread.h"
+
+#include "FileErrors.h"
+#include "HashResults.h"
+#include "ResourceStrings.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+SUMORA_RESOURCESTRING(sThreadQueuesNotAssigned, "uthreads.sthreadqueuesnotassigned",
+                      "Thread queues are not assigned");
+SUMORA_RESOURCESTRING(sUnableToOpenFile, "uthreads.sunabletoopenfile",
+                      "Unable to open file \"%s\": %s");
+SUMORA_RESOURCESTRING(sUnableToReadFile, "uthreads.sunabletoreadfile",
+                      "Unable to read file \"%s\": %s");
+SUMORA_RESOURCESTRING(sNotARegularFile, "uthreads.snotaregularfile", "Not a regular file");
+SUMORA_RESOURCESTRING(sFileEndedEarly, "uthreads.sfileendedearly",
+                      "The file is shorter than when it was opened");
+
+namespace {
+
+class TFileHandle {
+public:
+    explicit TFileHandle(int fd) : Fd(fd) {}
+    ~TFileHandle() { ::close(Fd); }
+    TFileHandle(const TFileHandle&) = delete;
+    TFileHandle& operator=(const TFileHandle&) = delete;
+    const int Fd;
+};
+
+[[noreturn]] void throwOpenError(const std::string& path, std::string_view reason) {
+    throw EFOpenError(FormatText(sUnableToOpenFile.Text(), {path, reason}));
+}
+
+// Reads exactly n bytes; a file that ends sooner has shrunk since it was opened.
+void readExactly(int fd, char* buffer, std::size_t n, const std::string& path) {
+    while (n > 0) {
+        const ssize_t got = ::read(fd, buffer, n);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got <= 0)
+            throw EReadError(FormatText(sUnableToReadFile.Text(),
+                                        {path, got == 0 ? std::string_view(sFileEndedEarly.Text())
+                                                        : std::strerror(errno)}));
+        buffer += got;
+        n -= std::size_t(got);
+    }
+}
+
+} // namespace
+
+void TWorkerMailbox::Post(TWorkerEvent event) noexcept {
+    {
+        std::lock_guard guard(Lock);
+        Events.push_back(std::move(event));
+    }
+    Arrived.notify_one();
+}
+
+bool TWorkerMailbox::Take(TWorkerEvent& event, std::chrono::milliseconds timeout) {
+    std::unique_lock lock(Lock);
+    if (!Arrived.wait_for(lock, timeout, [this] { return !Events.empty(); }))
+        return false;
+    event = std::move(Events.front());
+    Events.pop_front();
+    return true;
+}
+
+TSumoraThread::TSumoraThread(std::chrono::milliseconds pollInterval) : PollInterval(pollInterval) {}
+
+TSumoraThread::~TSumoraThread() {
+    DetachWindow();
+    Terminate();
+    WaitFor();
+}
+
+void TSumoraThread::Start() {
+    if (!Thread.joinable())
+        Thread = std::thread([this] { Execute(); });
+}
+
+void TSumoraThread::AttachWindow(TWorkerReceiver* receiver) {
+    std::lock_guard guard(ReceiverLock);
+    Receiver = receiver;
+}
+
+void TSumoraThread::Terminate() {
+    {
+        // Under the sleep lock, so the idle worker cannot miss the wake-up.
+        std::lock_guard guard(SleepLock);
+        StopRequested = true;
+    }
+    StopSignal.notify_all();
+}
+
+void TSumoraThread::WaitFor() {
+    if (Thread.joinable() && Thread.get_id() != std::this_thread::get_id())
+        Thread.join();
+}
+
+void TSumoraThread::Execute() {
+    Notify(WorkerStarted);
+    if (!FileQueue) {
+        NotifyText(WorkerMessage, sThreadQueuesNotAssigned.Text());
+        return;
+    }
+    while (!Stopping()) {
+        {
+            std::unique_lock lock(SleepLock);
+            StopSignal.wait_for(lock, PollInterval, [this] { return Stopping(); });
+        }
+        std::string path;
+        while (!Stopping() && FileQueue->Pop(path)) {
+            SetBusy(true, path);
+            ProcessFile(path);
+        }
+        if (!Stopping())
+            SetBusy(false, std::string());
+    }
+}
+
+// The gate before every file and after every batch.
+void TSumoraThread::SetBusy(bool busy, const std::string& path) {
+    const bool wasBusy = Busy.load();
+    if (busy != wasBusy) {
+        Busy = busy;
+        Notify(busy ? WorkerBusy : WorkerIdle);
+    }
+    // A request that reached an idle worker (the window saw Busy just before it turned false)
+    // has no file to name; answering it would report a skip that never happened.
+    if (Skip.exchange(false) && wasBusy)
+        NotifyText(FileSkipped, CurrentFile);
+    CurrentFile = busy ? path : std::string();
+}
+
+void TSumoraThread::ProcessFile(const std::string& path) {
+    auto owned = std::make_unique<THashFile>(path);
+    THashFile* const record = owned.get();
+    NotifyStarted(owned);
+    try {
+        record->ReadProperties();
+        NotifyFile(FileInfo, record);
+        // FIFOs and devices are refused before they are opened: a FIFO would block the worker
+        // and opening some devices has side effects.
+        if (record->Properties.Attributes & (faDirectory | faSysFile))
+            throwOpenError(path, sNotARegularFile.Text());
+        const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+        if (fd < 0)
+            throwOpenError(path, std::strerror(errno));
+        TFileHandle file(fd);
+        struct stat st {};
+        if (::fstat(fd, &st) != 0)
+            throwOpenError(path, std::strerror(errno));
+        if (!S_ISREG(st.st_mode)) // replaced since its properties were read
+            throwOpenError(path, sNotARegularFile.Text());
+        ::posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
+        HashStream(fd, std::int64_t(st.st_size), path);
+        if (Stopping() || Skip)
+            return;
+        Algorithms.GetDigests(record->Hashes);
+        NotifyFile(FileDone, record);
+    } catch (const std::exception& e) {
+        record->ErrorText = ErrorText(e);
+        NotifyText(WorkerMessage, record->ErrorText);
+    }
+}
+
+void TSumoraThread::HashStream(int fd, std::int64_t total, const std::string& path) {
+    Notify(FileProgress, 0);
+    Algorithms.Init(HashTypes.load());
+    std::int64_t remaining = total;
+    if (remaining > 0) {
+        const auto chunk = std::size_t(std::min<std::int64_t>(std::max(BufferSize, 1u), remaining));
+        const std::unique_ptr<char[]> buffer(new char[chunk]);
+        while (!Stopping() && !Skip && remaining > 0) {
+            const auto n = std::size_t(std::min<std::int64_t>(std::int64_t(chunk), remaining));
+            readExactly(fd, buffer.get(), n, path);
+            Algorithms.Update(buffer.get(), std::uint32_t(n));
+            remaining -= std::int64_t(n);
+            BytesHashed += std::int64_t(n);
+            Notify(FileProgress, int(double(total - remaining) / double(total) * 100));
+        }
+    }
+    if (!Stopping() && !Skip) {
+        Algorithms.Final();
+        Notify(FileProgress, 100);
+    }
+}
+
+void TSumoraThread::Notify(TWorkerNotification kind, int number) {
+    TWorkerEvent event;
+    event.Kind = kind;
+    event.Number = number;
+    Send(std::move(event));
+}
+
+void TSumoraThread::NotifyText(TWorkerNotification kind, std::string text) {
+    TWorkerEvent event;
+    event.Kind = kind;
+    event.Text = std::make_unique<TStringObject>(std::move(text));
+    Send(std::move(event)); // with no receiver the text goes with the event
+}
+
+void TSumoraThread::NotifyFile(TWorkerNotification kind, THashFile* file) {
+    TWorkerEvent event;
+    event.Kind = kind;
+    event.File = file;
+    Send(std::move(event));
+}
+
+void TSumoraThread::NotifyStarted(std::unique_ptr<THashFile>& record) {
+    std::lock_guard guard(ReceiverLock);
+    if (!Receiver)
+        return;
+    TWorkerEvent event;
+    event.Kind = FileStarted;
+    event.File = record.get();
+    event.NewFile = std::move(record);
+    Receiver->Post(std::move(event));
+}
+
+void TSumoraThread::Send(TWorkerEvent&& event) {
+    std::lock_guard guard(ReceiverLock);
+    if (Receiver)
+        Receiver->Post(std::move(event));
+}

@@ -1,0 +1,161 @@
+#pragma once
+
+// The background worker that hashes queued files, and the notifications it posts.
+//
+// Threads: the worker runs on its own std::thread. It never calls into the receiving window
+// and never waits for it: every step is reported by TWorkerReceiver::Post, which queues the
+// event and returns. The window reads Busy and BytesHashed and writes HashTypes and Skip
+// (through RequestSkip) while the worker runs; these are atomics. Everything else is set
+// before Start().
+//
+// Life of the worker, as a window uses it:
+//     TSumoraThread worker;                 // idle, not running yet
+//     worker.FileQueue = &::FileQueue;
+//     worker.AttachWindow(&receiver);
+//     worker.Start();
+//     worker.HashTypes = selected;          // read at the start of each file
+//     ...                                   // handle events; RequestSkip() for Skip/Cancel
+//     worker.DetachWindow();                // no Post runs after this returns
+//     worker.Terminate();
+//     worker.WaitFor();                     // the worker touches no record after this
+//     log.Clear();                          // only now may the records go
+//
+// Records (THashFile): the worker creates one per path. With FileStarted its ownership passes
+// to the receiver (the window appends it to the hash log), yet the worker keeps writing into it
+// until it posts that file's FileInfo, FileDone or WorkerMessage. The receiver reads a field
+// only once the event that announces it has arrived, and releases no record while the worker
+// may still touch it: not before WaitFor() returned, or before the worker has moved on to a
+// later file. When no receiver is attached at FileStarted the worker keeps the record and
+// frees it when it is done with the file.
+
+#include "Queues.h"
+#include "SumoraList.h"
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+
+class THashFile;
+
+// The worker's notification message number (the user message base 0x400 plus 10). The Qt
+// window posts its events with this type.
+constexpr int WM_WORKER = 1034;
+
+// The kinds of notification, with their fixed numbers.
+enum TWorkerNotification : int {
+    WorkerStarted = 0, // once, when the thread body begins
+    WorkerMessage = 1, // Text: an error text (a file's ErrorText, or a missing queue)
+    FileStarted = 2,   // NewFile: the new record of a path taken from the queue
+    FileDone = 3,      // File: its Hashes now hold the digests
+    FileInfo = 4,      // File: its Properties were read
+    FileProgress = 5,  // Number: percent done, 0 to 100
+    FileSkipped = 6,   // Text: the path of the file a skip request stopped
+    WorkerBusy = 7,    // Busy turned true
+    WorkerIdle = 8,    // Busy turned false
+};
+
+// One notification. Whoever holds the event owns what it carries: Text and NewFile are
+// released with the event unless they are moved out of it.
+struct TWorkerEvent {
+    TWorkerNotification Kind = WorkerStarted;
+    int Number = 0;                      // FileProgress: the percentage; 0 for other kinds
+    std::unique_ptr<TStringObject> Text; // WorkerMessage, FileSkipped
+    std::unique_ptr<THashFile> NewFile;  // FileStarted: the record; its ownership passes here
+    THashFile* File = nullptr;           // FileStarted, FileInfo, FileDone: the record (not owned)
+};
+
+// What the worker posts to: the window (a Qt event of type WM_WORKER), the command-line tool
+// or a test. Post is called on the worker thread, one event at a time in the order of the
+// steps; it must queue the event and return without waiting for the receiving thread, and it
+// must not call back into the worker's DetachWindow.
+class TWorkerReceiver {
+public:
+    virtual ~TWorkerReceiver() = default;
+    virtual void Post(TWorkerEvent event) noexcept = 0;
+};
+
+// A receiver for a thread without an event loop (the command-line tool, tests): events wait
+// in a locked queue until taken, in posting order.
+class TWorkerMailbox : public TWorkerReceiver {
+public:
+    void Post(TWorkerEvent event) noexcept override;
+    // The oldest event; false when none arrives within timeout.
+    bool Take(TWorkerEvent& event, std::chrono::milliseconds timeout);
+    bool TryTake(TWorkerEvent& event) { return Take(event, std::chrono::milliseconds(0)); }
+
+private:
+    std::mutex Lock;
+    std::condition_variable Arrived;
+    std::deque<TWorkerEvent> Events;
+};
+
+class TSumoraThread {
+public:
+    static constexpr std::chrono::milliseconds DefaultPollInterval{200};
+    static constexpr std::uint32_t DefaultBufferSize = 262144;
+
+    // pollInterval: how long the idle worker sleeps between two looks at the queue.
+    explicit TSumoraThread(std::chrono::milliseconds pollInterval = DefaultPollInterval);
+    // Detaches, stops and joins a running thread.
+    ~TSumoraThread();
+    TSumoraThread(const TSumoraThread&) = delete;
+    TSumoraThread& operator=(const TSumoraThread&) = delete;
+
+    // Runs the thread body. Set FileQueue, BufferSize and the receiver first. Once only.
+    void Start();
+    // Sets the receiver; nullptr detaches.
+    void AttachWindow(TWorkerReceiver* receiver);
+    // No Post is running or will run once this returns. Safe while the worker posts.
+    void DetachWindow() { AttachWindow(nullptr); }
+    // Abandons the current file at the next buffer; answered at the next gate by FileSkipped.
+    void RequestSkip() { Skip = true; }
+    // Asks the thread to end: it stops after at most one more buffer, and wakes from its
+    // idle sleep at once.
+    void Terminate();
+    bool Terminated() const { return StopRequested.load(); }
+    // Joins the thread (after Terminate). Does nothing if it never started.
+    void WaitFor();
+
+    const std::chrono::milliseconds PollInterval;
+
+    // Set before Start().
+    TFileQueue* FileQueue = nullptr; // not owned
+    std::uint32_t BufferSize = DefaultBufferSize;
+
+    // Shared with the window.
+    std::atomic<THashTypes> HashTypes{0};     // written by the window, read once per file
+    std::atomic<bool> Skip{false};            // set by the window, cleared by the worker
+    std::atomic<bool> Busy{false};            // written by the worker
+    std::atomic<std::int64_t> BytesHashed{0}; // bytes fed to the algorithms; only grows
+
+private:
+    void Execute();
+    void SetBusy(bool busy, const std::string& path);
+    void ProcessFile(const std::string& path);
+    void HashStream(int fd, std::int64_t total, const std::string& path);
+    bool Stopping() const { return StopRequested.load(); }
+
+    void Notify(TWorkerNotification kind, int number = 0);
+    void NotifyText(TWorkerNotification kind, std::string text);
+    void NotifyFile(TWorkerNotification kind, THashFile* file);
+    // Passes record to the receiver; with none attached, record stays with the caller.
+    void NotifyStarted(std::unique_ptr<THashFile>& record);
+    void Send(TWorkerEvent&& event);
+
+    TSumoraList Algorithms;
+    std::string CurrentFile; // worker only
+
+    std::mutex ReceiverLock; // held around every Post, so DetachWindow waits out a post
+    TWorkerReceiver* Receiver = nullptr;
+
+    std::atomic<bool> StopRequested{false};
+    std::mutex SleepLock;
+    std::condition_variable StopSignal;
+    std::thread Thread;
+};

@@ -1,0 +1,5 @@
+#pragma once
+
+// The file queue and the background worker.
+#include "Queues.h"
+#include "SumoraThread.h"

@@ -1,0 +1,560 @@
+#include "SumoraThread.h"
+
+#include "HashResults.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <sys/stat.h>
+#include <thread>
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+namespace {
+
+// Long enough never to be reached by a passing test; it only keeps a failing one from hanging.
+constexpr auto kPatience = 60s;
+
+const char* kindName(TWorkerNotification kind) {
+    static const char* const kNames[] = {"WorkerStarted", "WorkerMessage", "FileStarted",
+                                         "FileDone",      "FileInfo",      "FileProgress",
+                                         "FileSkipped",   "WorkerBusy",    "WorkerIdle"};
+    return kNames[kind];
+}
+
+// Records every event as a line: the kind, then the progress, the text, or the record's file
+// name (without its folder). Hook runs on the worker thread inside Post, before recording, so
+// a test can act at an exact step of the worker.
+class TRecorder : public TWorkerReceiver {
+public:
+    void Post(TWorkerEvent event) noexcept override {
+        if (Hook)
+            Hook(event);
+        std::lock_guard guard(Lock);
+        if (Detached)
+            ++PostsAfterDetach;
+        std::string line = kindName(event.Kind);
+        if (event.Kind == FileProgress)
+            line += " " + std::to_string(event.Number);
+        if (event.Text)
+            line += " " + event.Text->Text;
+        if (event.File)
+            line += " " + fs::path(event.File->FileName).filename().string();
+        Lines.push_back(line);
+        if (event.NewFile)
+            Log.Add(std::move(event.NewFile));
+        Changed.notify_all();
+    }
+
+    // Waits until line has been recorded count times.
+    bool WaitFor(const std::string& line, int count = 1) {
+        std::unique_lock lock(Lock);
+        return Changed.wait_for(
+            lock, kPatience, [&] { return std::count(Lines.begin(), Lines.end(), line) >= count; });
+    }
+
+    std::vector<std::string> Snapshot() {
+        std::lock_guard guard(Lock);
+        return Lines;
+    }
+
+    THashFile* Record(const std::string& name) {
+        std::lock_guard guard(Lock);
+        for (int i = 0; i < Log.Count(); ++i)
+            if (fs::path(Log.Items(i)->FileName).filename() == name)
+                return Log.Items(i);
+        return nullptr;
+    }
+
+    std::function<void(const TWorkerEvent&)> Hook;
+    std::mutex Lock;
+    std::condition_variable Changed;
+    std::vector<std::string> Lines;
+    THashFileList Log;
+    bool Detached = false;
+    int PostsAfterDetach = 0;
+};
+
+std::string patternBytes(std::int64_t size) {
+    std::string data(std::size_t(size), '\0');
+    for (std::size_t i = 0; i < data.size(); ++i)
+        data[i] = char((i * 2654435761u) >> 13);
+    return data;
+}
+
+THashList expectedDigests(const std::string& data, THashTypes types) {
+    TSumoraList set;
+    set.Init(types);
+    set.Update(data.data(), std::uint32_t(data.size()));
+    set.Final();
+    THashList list;
+    set.GetDigests(list);
+    return list;
+}
+
+class WorkerTest : public testing::Test {
+protected:
+    void SetUp() override {
+        char tmpl[] = "/tmp/sumora-worker-XXXXXX";
+        ASSERT_NE(mkdtemp(tmpl), nullptr);
+        Dir = tmpl;
+    }
+    void TearDown() override {
+        if (Worker) {
+            Worker->DetachWindow();
+            Worker->Terminate();
+            Worker->WaitFor();
+        }
+        fs::remove_all(Dir);
+    }
+
+    std::string MakeFile(const std::string& name, std::int64_t size) {
+        const std::string path = (Dir / name).string();
+        std::ofstream(path, std::ios::binary) << patternBytes(size);
+        return path;
+    }
+
+    // A worker on its own queue, reporting to Recorder. The poll interval does not matter to
+    // tests whose files are queued before the start.
+    TSumoraThread& NewWorker(std::chrono::milliseconds poll = 5ms, THashTypes types = 0x7FE) {
+        Worker = std::make_unique<TSumoraThread>(poll);
+        Worker->FileQueue = &Queue;
+        Worker->AttachWindow(&Recorder);
+        Worker->HashTypes = types;
+        return *Worker;
+    }
+
+    void Stop() {
+        Worker->Terminate();
+        Worker->WaitFor();
+    }
+
+    fs::path Dir;
+    TFileQueue Queue;
+    TRecorder Recorder;
+    std::unique_ptr<TSumoraThread> Worker;
+};
+
+// --- The notifications of whole batches ---
+
+struct SequenceCase {
+    const char* Name;
+    std::vector<std::int64_t> Sizes; // files f0, f1, ... queued before the worker starts
+    std::uint32_t BufferSize;
+    std::vector<std::string> Expected;
+};
+
+class WorkerSequence : public WorkerTest, public testing::WithParamInterface<SequenceCase> {};
+
+TEST_P(WorkerSequence, PostsExactlyTheseNotifications) {
+    const SequenceCase& c = GetParam();
+    std::vector<std::string> data;
+    for (std::size_t i = 0; i < c.Sizes.size(); ++i) {
+        Queue.Push(MakeFile("f" + std::to_string(i), c.Sizes[i]));
+        data.push_back(patternBytes(c.Sizes[i]));
+    }
+    TSumoraThread& worker = NewWorker();
+    worker.BufferSize = c.BufferSize;
+    worker.Start();
+    ASSERT_TRUE(Recorder.WaitFor("WorkerIdle"));
+    Stop();
+    EXPECT_EQ(Recorder.Snapshot(), c.Expected);
+
+    std::int64_t total = 0;
+    for (std::size_t i = 0; i < c.Sizes.size(); ++i) {
+        THashFile* record = Recorder.Record("f" + std::to_string(i));
+        ASSERT_NE(record, nullptr);
+        EXPECT_TRUE(record->Properties.Valid);
+        EXPECT_EQ(record->Properties.Size, c.Sizes[i]);
+        EXPECT_EQ(record->ErrorText, "");
+        const THashList expected = expectedDigests(data[i], AllHashTypes());
+        ASSERT_EQ(record->Hashes.Types, AllHashTypes());
+        for (THashType t = htFirst; t <= htLast; ++t)
+            EXPECT_EQ(record->Hashes.GetHash(t), expected.GetHash(t)) << HashTypeName(t);
+        total += c.Sizes[i];
+    }
+    EXPECT_EQ(worker.BytesHashed, total);
+    EXPECT_FALSE(worker.Busy);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Batches, WorkerSequence,
+    testing::Values(
+        SequenceCase{"EmptyFile",
+                     {0},
+                     262144,
+                     {"WorkerStarted", "WorkerBusy", "FileStarted f0", "FileInfo f0",
+                      "FileProgress 0", "FileProgress 100", "FileDone f0", "WorkerIdle"}},
+        SequenceCase{"MillionBytesInFourBuffers",
+                     {1000000},
+                     262144,
+                     {"WorkerStarted", "WorkerBusy", "FileStarted f0", "FileInfo f0",
+                      "FileProgress 0", "FileProgress 26", "FileProgress 52", "FileProgress 78",
+                      "FileProgress 100", "FileProgress 100", "FileDone f0", "WorkerIdle"}},
+        SequenceCase{"ExactlyOneBuffer",
+                     {262144},
+                     262144,
+                     {"WorkerStarted", "WorkerBusy", "FileStarted f0", "FileInfo f0",
+                      "FileProgress 0", "FileProgress 100", "FileProgress 100", "FileDone f0",
+                      "WorkerIdle"}},
+        SequenceCase{"OneBusyStateForAWholeBatch",
+                     {3, 5000},
+                     2048,
+                     {"WorkerStarted", "WorkerBusy", "FileStarted f0", "FileInfo f0",
+                      "FileProgress 0", "FileProgress 100", "FileProgress 100", "FileDone f0",
+                      "FileStarted f1", "FileInfo f1", "FileProgress 0", "FileProgress 40",
+                      "FileProgress 81", "FileProgress 100", "FileProgress 100", "FileDone f1",
+                      "WorkerIdle"}}),
+    [](const testing::TestParamInfo<SequenceCase>& info) { return info.param.Name; });
+
+// --- Skip, cancel and stop, each requested at an exact step ---
+
+// The notifications of a file read to its end.
+std::vector<std::string> hashedFile(const std::string& name, const std::vector<int>& progress) {
+    std::vector<std::string> lines = {"FileStarted " + name, "FileInfo " + name};
+    for (int p : progress)
+        lines.push_back("FileProgress " + std::to_string(p));
+    lines.push_back("FileDone " + name);
+    return lines;
+}
+
+// Runs action once, at the first FileProgress above 0 of the file named name.
+std::function<void(const TWorkerEvent&)> atFirstBufferOf(const std::string& name,
+                                                         std::function<void()> action) {
+    auto current = std::make_shared<std::string>();
+    auto done = std::make_shared<bool>(false);
+    return [=](const TWorkerEvent& e) {
+        if (e.Kind == FileStarted)
+            *current = fs::path(e.File->FileName).filename().string();
+        if (e.Kind == FileProgress && e.Number > 0 && *current == name && !*done) {
+            *done = true;
+            action();
+        }
+    };
+}
+
+TEST_F(WorkerTest, SkipOfTheSecondOfThreeFiles) {
+    for (const char* name : {"a", "b", "c"})
+        Queue.Push(MakeFile(name, 10000));
+    TSumoraThread& worker = NewWorker();
+    worker.BufferSize = 4096;
+    Recorder.Hook = atFirstBufferOf("b", [&] { worker.RequestSkip(); });
+    worker.Start();
+    ASSERT_TRUE(Recorder.WaitFor("WorkerIdle"));
+    Stop();
+    std::vector<std::string> expected = {"WorkerStarted", "WorkerBusy"};
+    for (const std::string& line : hashedFile("a", {0, 40, 81, 100, 100}))
+        expected.push_back(line);
+    expected.insert(expected.end(), {"FileStarted b", "FileInfo b", "FileProgress 0",
+                                     "FileProgress 40", "FileSkipped " + (Dir / "b").string()});
+    for (const std::string& line : hashedFile("c", {0, 40, 81, 100, 100}))
+        expected.push_back(line);
+    expected.push_back("WorkerIdle");
+    EXPECT_EQ(Recorder.Snapshot(), expected);
+
+    const THashFile* b = Recorder.Record("b");
+    ASSERT_NE(b, nullptr);
+    EXPECT_EQ(b->Hashes.Types, 0u);
+    EXPECT_TRUE(b->Properties.Valid);
+    EXPECT_EQ(Recorder.Record("c")->Hashes.Types, AllHashTypes());
+}
+
+TEST_F(WorkerTest, CancelWithFilesWaitingReportsIdleBeforeTheSkippedFile) {
+    for (const char* name : {"a", "b", "c"})
+        Queue.Push(MakeFile(name, 10000));
+    TSumoraThread& worker = NewWorker();
+    worker.BufferSize = 4096;
+    Recorder.Hook = atFirstBufferOf("a", [&] {
+        Queue.Clear();
+        worker.RequestSkip();
+    });
+    worker.Start();
+    ASSERT_TRUE(Recorder.WaitFor("WorkerIdle"));
+    Stop();
+    EXPECT_EQ(Recorder.Snapshot(),
+              (std::vector<std::string>{"WorkerStarted", "WorkerBusy", "FileStarted a",
+                                        "FileInfo a", "FileProgress 0", "FileProgress 40",
+                                        "WorkerIdle", "FileSkipped " + (Dir / "a").string()}));
+    EXPECT_EQ(Queue.Count(), 0);
+    EXPECT_EQ(worker.BytesHashed, 4096);
+}
+
+TEST_F(WorkerTest, ClearingTheQueueLetsTheCurrentFileFinish) {
+    for (const char* name : {"a", "b"})
+        Queue.Push(MakeFile(name, 10000));
+    TSumoraThread& worker = NewWorker();
+    worker.BufferSize = 4096;
+    Recorder.Hook = atFirstBufferOf("a", [&] { Queue.Clear(); });
+    worker.Start();
+    ASSERT_TRUE(Recorder.WaitFor("WorkerIdle"));
+    Stop();
+    const std::vector<std::string> lines = Recorder.Snapshot();
+    EXPECT_EQ(lines[lines.size() - 2], "FileDone a");
+    EXPECT_EQ(std::count(lines.begin(), lines.end(), "FileStarted b"), 0);
+}
+
+TEST_F(WorkerTest, SkipAfterTheLastBufferLeavesTheFileWithoutDigests) {
+    Queue.Push(MakeFile("a", 10000));
+    TSumoraThread& worker = NewWorker();
+    worker.BufferSize = 4096;
+    bool asked = false;
+    Recorder.Hook = [&](const TWorkerEvent& e) {
+        if (e.Kind == FileProgress && e.Number == 100 && !asked) {
+            asked = true;
+            worker.RequestSkip();
+        }
+    };
+    worker.Start();
+    ASSERT_TRUE(Recorder.WaitFor("WorkerIdle"));
+    Stop();
+    EXPECT_EQ(Recorder.Snapshot(),
+              (std::vector<std::string>{"WorkerStarted", "WorkerBusy", "FileStarted a",
+                                        "FileInfo a", "FileProgress 0", "FileProgress 40",
+                                        "FileProgress 81", "FileProgress 100", "WorkerIdle",
+                                        "FileSkipped " + (Dir / "a").string()}));
+    EXPECT_EQ(Recorder.Record("a")->Hashes.Types, 0u);
+}
+
+TEST_F(WorkerTest, SkipRequestedWhileIdleIsDroppedNotReported) {
+    Queue.Push(MakeFile("a", 3));
+    TSumoraThread& worker = NewWorker();
+    worker.RequestSkip(); // the window saw Busy just before the worker turned idle
+    worker.Start();
+    ASSERT_TRUE(Recorder.WaitFor("WorkerIdle"));
+    Stop();
+    const std::vector<std::string> lines = Recorder.Snapshot();
+    EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
+                            [](const std::string& l) { return l.starts_with("FileSkipped"); }),
+              0);
+    EXPECT_EQ(lines[lines.size() - 2], "FileDone a");
+    EXPECT_FALSE(worker.Skip);
+}
+
+TEST_F(WorkerTest, StopWhileReadingEndsWithoutAnotherNotification) {
+    Queue.Push(MakeFile("a", 10000));
+    Queue.Push(MakeFile("b", 10));
+    TSumoraThread& worker = NewWorker();
+    worker.BufferSize = 4096;
+    Recorder.Hook = atFirstBufferOf("a", [&] { worker.Terminate(); });
+    worker.Start();
+    worker.WaitFor(); // ends by itself after the stop request
+    EXPECT_EQ(Recorder.Snapshot(),
+              (std::vector<std::string>{"WorkerStarted", "WorkerBusy", "FileStarted a",
+                                        "FileInfo a", "FileProgress 0", "FileProgress 40"}));
+    EXPECT_EQ(Recorder.Record("a")->Hashes.Types, 0u);
+    EXPECT_EQ(Queue.Count(), 1);
+}
+
+// Uses the real interval: the stop must cut the idle sleep short and take nothing more.
+TEST_F(WorkerTest, StopWhileIdleEndsAndPostsNothingMore) {
+    TSumoraThread& worker = NewWorker(TSumoraThread::DefaultPollInterval);
+    EXPECT_EQ(worker.PollInterval, 200ms);
+    worker.Start();
+    ASSERT_TRUE(Recorder.WaitFor("WorkerStarted"));
+    worker.Terminate();
+    Queue.Push(MakeFile("late", 3));
+    worker.WaitFor();
+    EXPECT_EQ(Recorder.Snapshot(), std::vector<std::string>{"WorkerStarted"});
+    EXPECT_EQ(Queue.Count(), 1);
+}
+
+// --- Failures ---
+
+TEST_F(WorkerTest, AFileThatVanishesBeforeItsPropertiesAreReadIsReportedAndKept) {
+    const std::string a = MakeFile("a", 10), b = MakeFile("b", 10), c = MakeFile("c", 10);
+    for (const std::string& p : {a, b, c})
+        Queue.Push(p);
+    TSumoraThread& worker = NewWorker();
+    Recorder.Hook = [&](const TWorkerEvent& e) {
+        if (e.Kind == FileDone && e.File->FileName == a)
+            fs::remove(b);
+    };
+    worker.Start();
+    ASSERT_TRUE(Recorder.WaitFor("WorkerIdle"));
+    Stop();
+    const std::vector<std::string> lines = Recorder.Snapshot();
+    const auto started = std::find(lines.begin(), lines.end(), "FileStarted b");
+    ASSERT_NE(started, lines.end());
+    EXPECT_EQ(*(started + 1), "WorkerMessage [ESumoraError] Failed to read file properties");
+    EXPECT_EQ(*(started + 2), "FileStarted c");
+    const THashFile* record = Recorder.Record("b");
+    EXPECT_FALSE(record->Properties.Valid);
+    EXPECT_EQ(record->ErrorText, "[ESumoraError] Failed to read file properties");
+    EXPECT_EQ(record->Hashes.Types, 0u);
+    EXPECT_EQ(Recorder.Record("c")->Hashes.Types, AllHashTypes());
+}
+
+struct NotRegularCase {
+    const char* Name;
+    std::function<std::string(const fs::path& dir)> Make;
+};
+
+class WorkerNotRegular : public WorkerTest, public testing::WithParamInterface<NotRegularCase> {};
+
+// A FIFO would block a reader until a writer comes; a device may never end. Neither is read.
+TEST_P(WorkerNotRegular, IsRefusedWithoutBeingRead) {
+    const std::string path = GetParam().Make(Dir);
+    Queue.Push(path);
+    TSumoraThread& worker = NewWorker();
+    worker.Start();
+    ASSERT_TRUE(Recorder.WaitFor("WorkerIdle"));
+    Stop();
+    const std::string text =
+        "[EFOpenError] Unable to open file \"" + path + "\": Not a regular file";
+    const std::string name = fs::path(path).filename().string();
+    EXPECT_EQ(Recorder.Snapshot(), (std::vector<std::string>{
+                                       "WorkerStarted", "WorkerBusy", "FileStarted " + name,
+                                       "FileInfo " + name, "WorkerMessage " + text, "WorkerIdle"}));
+    EXPECT_EQ(Recorder.Record(name)->ErrorText, text);
+    EXPECT_EQ(worker.BytesHashed, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Paths, WorkerNotRegular,
+    testing::Values(NotRegularCase{"Fifo",
+                                   [](const fs::path& dir) {
+                                       const std::string p = (dir / "fifo").string();
+                                       EXPECT_EQ(mkfifo(p.c_str(), 0600), 0);
+                                       return p;
+                                   }},
+                    NotRegularCase{"Device",
+                                   [](const fs::path&) { return std::string("/dev/zero"); }},
+                    NotRegularCase{"Folder",
+                                   [](const fs::path& dir) {
+                                       fs::create_directory(dir / "folder");
+                                       return (dir / "folder").string();
+                                   }}),
+    [](const testing::TestParamInfo<NotRegularCase>& info) { return info.param.Name; });
+
+TEST_F(WorkerTest, AFileThatShrinksWhileReadGivesAReadErrorAndKeepsItsCount) {
+    const std::string a = MakeFile("a", 10000);
+    Queue.Push(a);
+    TSumoraThread& worker = NewWorker();
+    worker.BufferSize = 4096;
+    Recorder.Hook = atFirstBufferOf("a", [&] { fs::resize_file(a, 5000); });
+    worker.Start();
+    ASSERT_TRUE(Recorder.WaitFor("WorkerIdle"));
+    Stop();
+    const std::string text = "[EReadError] Unable to read file \"" + a +
+                             "\": The file is shorter than when it was opened";
+    EXPECT_EQ(Recorder.Snapshot(),
+              (std::vector<std::string>{"WorkerStarted", "WorkerBusy", "FileStarted a",
+                                        "FileInfo a", "FileProgress 0", "FileProgress 40",
+                                        "WorkerMessage " + text, "WorkerIdle"}));
+    const THashFile* record = Recorder.Record("a");
+    EXPECT_EQ(record->ErrorText, text);
+    EXPECT_EQ(record->Hashes.Types, 0u);
+    EXPECT_EQ(record->Properties.Size, 10000);
+    EXPECT_EQ(worker.BytesHashed, 4096);
+}
+
+TEST_F(WorkerTest, WithoutAQueueTheThreadSaysSoAndEnds) {
+    TSumoraThread worker;
+    worker.AttachWindow(&Recorder);
+    worker.Start();
+    worker.WaitFor();
+    EXPECT_EQ(Recorder.Snapshot(),
+              (std::vector<std::string>{"WorkerStarted",
+                                        "WorkerMessage Thread queues are not assigned"}));
+}
+
+// --- Shared fields ---
+
+TEST_F(WorkerTest, ChangedHashTypesApplyFromTheNextFile) {
+    const std::string a = MakeFile("a", 10000), b = MakeFile("b", 100);
+    Queue.Push(a);
+    Queue.Push(b);
+    TSumoraThread& worker = NewWorker(5ms, HashTypeBit(htCRC32));
+    worker.BufferSize = 4096;
+    Recorder.Hook = atFirstBufferOf("a", [&] { worker.HashTypes = HashTypeBit(htMD5); });
+    worker.Start();
+    ASSERT_TRUE(Recorder.WaitFor("WorkerIdle"));
+    Stop();
+    const THashFile* ra = Recorder.Record("a");
+    const THashFile* rb = Recorder.Record("b");
+    EXPECT_EQ(ra->Hashes.Types, HashTypeBit(htCRC32));
+    EXPECT_EQ(ra->Hashes.GetHash(htCRC32),
+              expectedDigests(patternBytes(10000), HashTypeBit(htCRC32)).GetHash(htCRC32));
+    EXPECT_EQ(rb->Hashes.Types, HashTypeBit(htMD5));
+    EXPECT_EQ(rb->Hashes.GetHash(htMD5),
+              expectedDigests(patternBytes(100), HashTypeBit(htMD5)).GetHash(htMD5));
+}
+
+TEST_F(WorkerTest, BytesHashedGrowsAcrossBatches) {
+    TSumoraThread& worker = NewWorker();
+    worker.Start();
+    Queue.Push(MakeFile("ten", 10));
+    ASSERT_TRUE(Recorder.WaitFor("WorkerIdle"));
+    EXPECT_EQ(worker.BytesHashed, 10);
+    Queue.Push(MakeFile("twenty", 20));
+    ASSERT_TRUE(Recorder.WaitFor("WorkerIdle", 2));
+    EXPECT_EQ(worker.BytesHashed, 30);
+    const std::vector<std::string> lines = Recorder.Snapshot();
+    EXPECT_EQ(std::count(lines.begin(), lines.end(), "WorkerBusy"), 2);
+    Stop();
+}
+
+TEST_F(WorkerTest, PathsPushedWhileTheWorkerPopsAreEachTakenOnceInOrder) {
+    constexpr int kCount = 5000;
+    TSumoraThread& worker = NewWorker(1ms);
+    worker.Start();
+    // Paths that name nothing make each file cheap: FileStarted, then an error.
+    std::thread pusher([&] {
+        for (int i = 0; i < kCount; ++i)
+            Queue.Push((Dir / ("missing" + std::to_string(i))).string());
+    });
+    pusher.join();
+    const std::string error = "WorkerMessage [ESumoraError] Failed to read file properties";
+    ASSERT_TRUE(Recorder.WaitFor(error, kCount));
+    Stop();
+    std::vector<std::string> started;
+    for (const std::string& line : Recorder.Snapshot())
+        if (line.starts_with("FileStarted "))
+            started.push_back(line.substr(12));
+    ASSERT_EQ(started.size(), std::size_t(kCount));
+    for (int i = 0; i < kCount; ++i)
+        ASSERT_EQ(started[std::size_t(i)], "missing" + std::to_string(i));
+}
+
+// --- Receiver and record lifetime ---
+
+TEST_F(WorkerTest, WithoutAReceiverTheWorkerDisposesOfItsRecords) {
+    Queue.Push(MakeFile("a", 5000));
+    Queue.Push(MakeFile("b", 7000));
+    TSumoraThread worker(1ms);
+    worker.FileQueue = &Queue;
+    worker.HashTypes = AllHashTypes();
+    worker.Start();
+    const auto deadline = std::chrono::steady_clock::now() + kPatience;
+    while (worker.BytesHashed < 12000 && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(1ms);
+    worker.Terminate();
+    worker.WaitFor();
+    EXPECT_EQ(worker.BytesHashed, 12000); // both read; a leak would fail the sanitizer build
+}
+
+TEST_F(WorkerTest, NoPostRunsAfterDetachWindowReturns) {
+    for (const char* name : {"a", "b", "c"})
+        Queue.Push(MakeFile(name, 200000));
+    TSumoraThread& worker = NewWorker();
+    worker.BufferSize = 1024; // many posts, so the detach meets the worker while it posts
+    worker.Start();
+    ASSERT_TRUE(Recorder.WaitFor("FileInfo b"));
+    worker.DetachWindow();
+    {
+        std::lock_guard guard(Recorder.Lock);
+        Recorder.Detached = true;
+    }
+    const auto deadline = std::chrono::steady_clock::now() + kPatience;
+    while ((worker.Busy || Queue.Count() > 0) && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(1ms);
+    Stop();
+    EXPECT_EQ(worker.BytesHashed, 600000);
+    EXPECT_EQ(Recorder.PostsAfterDetach, 0);
+    EXPECT_EQ(Recorder.Record("c"), nullptr); // started after the detach: the worker freed it
+}
+
+} // namespace
