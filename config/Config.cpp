@@ -1,0 +1,187 @@
+#include "Config.h"
+
+#include "IniFile.h"
+#include "TextFile.h"
+
+#include <cerrno>
+#include <cstdlib>
+#include <fcntl.h>
+#include <random>
+#include <string>
+#include <sys/stat.h>
+#include <system_error>
+#include <unistd.h>
+
+TConfig Config;
+
+namespace {
+
+constexpr const char* kGeneral = "General";
+constexpr const char* kSaveLog = "SaveLog";
+constexpr const char* kLocation = "Location";
+
+// Empty keeps the default; otherwise only a leading "1" means true ("10" is true, "yes" not).
+bool readBool(const TIniFile& ini, const char* section, const char* key, bool def) {
+    std::string v = ini.ReadString(section, key, "");
+    if (v.empty())
+        return def;
+    return v.front() == '1';
+}
+
+const char* boolText(bool b) {
+    return b ? "1" : "0";
+}
+
+[[noreturn]] void throwErrno(const std::string& what) {
+    throw std::system_error(errno, std::generic_category(), what);
+}
+
+void writeAll(int fd, const std::string& text, const std::string& path) {
+    const char* p = text.data();
+    std::size_t left = text.size();
+    while (left > 0) {
+        ssize_t n = ::write(fd, p, left);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0) {
+            if (n == 0)
+                errno = EIO;
+            throwErrno("cannot write " + path);
+        }
+        p += n;
+        left -= std::size_t(n);
+    }
+}
+
+} // namespace
+
+const std::string& SettingsFileName() {
+    static const std::string name = ProgramFolder() + "Settings.ini";
+    return name;
+}
+
+void TConfig::SetDefaults() {
+    UpperCaseHash = false;
+    HashTypes = AllHashTypes();
+    SaveLogHashType = htNone;
+    SaveLogFormat = vfSFV;
+    SaveLogFileName.clear();
+    SaveLogUseFullPath = false;
+    ToolbarCaptions = false;
+    CompareToAnyHash = false;
+    LanguageCode.clear();
+    MainFormLocation.Reset();
+    LogViewerLocation.Reset();
+}
+
+bool TConfig::Load(const std::string& fileName) {
+    struct stat st {};
+    if (::stat(fileName.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
+        return true;
+    return LoadFromFile(fileName);
+}
+
+bool TConfig::LoadFromFile(const std::string& fileName) {
+    std::string text;
+    if (!ReadTextFile(fileName, text))
+        return false;
+    LoadFromText(text);
+    return true;
+}
+
+void TConfig::LoadFromText(std::string_view text) {
+    TIniFile ini;
+    ini.Parse(text);
+    UpperCaseHash = readBool(ini, kGeneral, "UpperCaseHash", UpperCaseHash);
+    HashTypes =
+        HashTypesFromText(ini.ReadString(kGeneral, "HashTypes", HashTypesToText(HashTypes)));
+    ToolbarCaptions = readBool(ini, kGeneral, "ToolbarCaptions", ToolbarCaptions);
+    CompareToAnyHash = readBool(ini, kGeneral, "CompareToAnyHash", CompareToAnyHash);
+    LanguageCode = ini.ReadString(kGeneral, "LanguageCode", LanguageCode);
+    SaveLogHashType =
+        HashTypeFromName(ini.ReadString(kSaveLog, "HashType", HashTypeName(SaveLogHashType)));
+    SaveLogFormat = VerifyFormatFromName(
+        ini.ReadString(kSaveLog, "VerifyFormat", VerifyFormatName(SaveLogFormat)));
+    SaveLogFileName = ini.ReadString(kSaveLog, "FileName", SaveLogFileName);
+    SaveLogUseFullPath = readBool(ini, kSaveLog, "UseFullPath", SaveLogUseFullPath);
+    MainFormLocation.FromText(ini.ReadString(kLocation, "MainForm", ""));
+    LogViewerLocation.FromText(ini.ReadString(kLocation, "LogViewer", ""));
+}
+
+std::string TConfig::ToText() const {
+    TIniFile ini;
+    ini.WriteString(kGeneral, "UpperCaseHash", boolText(UpperCaseHash));
+    ini.WriteString(kGeneral, "HashTypes", HashTypesToText(HashTypes));
+    ini.WriteString(kGeneral, "ToolbarCaptions", boolText(ToolbarCaptions));
+    ini.WriteString(kGeneral, "CompareToAnyHash", boolText(CompareToAnyHash));
+    ini.WriteString(kGeneral, "LanguageCode", LanguageCode);
+    ini.WriteString(kSaveLog, "HashType", HashTypeName(SaveLogHashType));
+    ini.WriteString(kSaveLog, "VerifyFormat", VerifyFormatName(SaveLogFormat));
+    ini.WriteString(kSaveLog, "FileName", SaveLogFileName);
+    ini.WriteString(kSaveLog, "UseFullPath", boolText(SaveLogUseFullPath));
+    ini.WriteString(kLocation, "MainForm", MainFormLocation.ToText());
+    ini.WriteString(kLocation, "LogViewer", LogViewerLocation.ToText());
+    return ini.ToText();
+}
+
+void TConfig::Save(const std::string& fileName) const {
+    SaveToFile(fileName);
+}
+
+void TConfig::SaveToFile(const std::string& fileName) const {
+    const std::string text = ToText();
+
+    // Replace what a symbolic link points to, not the link itself.
+    std::string target = fileName;
+    struct stat lst {};
+    if (::lstat(fileName.c_str(), &lst) == 0 && S_ISLNK(lst.st_mode)) {
+        if (char* resolved = ::realpath(fileName.c_str(), nullptr)) {
+            target = resolved;
+            std::free(resolved);
+        }
+    }
+
+    // A new file gets 0666 less the umask from open(); a replaced one keeps its permissions.
+    struct stat st {};
+    const bool replacing = ::stat(target.c_str(), &st) == 0;
+
+    const std::string stem = FolderOfPath(target) + "." + NameWithoutExtension(target) + ".tmp";
+    std::string tmp;
+    int fd = -1;
+    std::random_device random;
+    for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
+        tmp = stem + std::to_string(random() % 1000000u);
+        fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd < 0 && errno != EEXIST)
+            break;
+    }
+    if (fd < 0)
+        throwErrno("cannot create a file beside " + target);
+    try {
+        if (replacing && ::fchmod(fd, st.st_mode & 07777) != 0)
+            throwErrno("cannot set the permissions of " + tmp);
+        writeAll(fd, text, tmp);
+        if (::fsync(fd) != 0)
+            throwErrno("cannot write " + tmp);
+        int rc = ::close(fd);
+        fd = -1;
+        if (rc != 0)
+            throwErrno("cannot write " + tmp);
+        if (::rename(tmp.c_str(), target.c_str()) != 0)
+            throwErrno("cannot replace " + target);
+    } catch (...) {
+        if (fd >= 0)
+            ::close(fd);
+        ::unlink(tmp.c_str());
+        throw;
+    }
+}
+
+bool TConfig::TrySave(const std::string& fileName) const noexcept {
+    try {
+        Save(fileName);
+        return true;
+    } catch (...) {
+        return false;
+    }
+}

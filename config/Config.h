@@ -1,0 +1,59 @@
+#pragma once
+
+#include "FormLocation.h"
+#include "HashTypes.h"
+#include "ProgramFolder.h"
+#include "VerificationFormat.h"
+
+#include <string>
+#include <string_view>
+
+// ProgramFolder() + "Settings.ini": the one settings file, beside the program.
+const std::string& SettingsFileName();
+
+// Every setting that outlives a run. Read once at start-up, changed in memory by the windows,
+// written once at the end of the run. Only the user-interface thread touches it.
+//
+// Settings.ini, as written (CR LF line ends, UTF-8, no byte-order mark):
+//   [General]   UpperCaseHash, HashTypes, ToolbarCaptions, CompareToAnyHash, LanguageCode
+//   [SaveLog]   HashType, VerifyFormat, FileName, UseFullPath
+//   [Location]  MainForm, LogViewer
+class TConfig {
+public:
+    bool UpperCaseHash = false;
+    THashTypes HashTypes = AllHashTypes();
+    THashType SaveLogHashType = htNone; // 0 is "Auto"
+    TVerificationFormat SaveLogFormat = vfSFV;
+    std::string SaveLogFileName;
+    bool SaveLogUseFullPath = false;
+    bool ToolbarCaptions = false;
+    bool CompareToAnyHash = false;
+    std::string LanguageCode; // empty: nobody chose; start-up then autodetects
+    TFormLocation MainFormLocation;
+    TFormLocation LogViewerLocation;
+
+    void SetDefaults();
+
+    // Reads the file when it exists as a file; returns false only when it exists but could
+    // not be read (the fields then keep what they had).
+    bool Load(const std::string& fileName = SettingsFileName());
+    // Reads the eleven keys; a missing key leaves its field as it is, except the two location
+    // keys, whose absence resets the location. Returns false when the file cannot be read.
+    bool LoadFromFile(const std::string& fileName);
+    // The reading rules on INI text already in memory.
+    void LoadFromText(std::string_view text);
+
+    void Save(const std::string& fileName = SettingsFileName()) const;
+    // Writes the whole file anew; sections and keys the program does not know are dropped.
+    // The text goes to a temporary file beside the target, which then replaces the target in
+    // one rename, so a full disk or a crash never leaves a half-written settings file.
+    // Throws std::system_error on failure.
+    void SaveToFile(const std::string& fileName) const;
+    // Save, with every error swallowed: settings that cannot be written are simply lost.
+    bool TrySave(const std::string& fileName = SettingsFileName()) const noexcept;
+    // The text that SaveToFile writes.
+    std::string ToText() const;
+};
+
+// The program-wide settings, alive for the whole process.
+extern TConfig Config;

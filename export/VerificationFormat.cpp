@@ -1,0 +1,20 @@
+#include "VerificationFormat.h"
+
+namespace {
+
+constexpr const char* kNames[] = {"", "SFV", "SUM"};
+
+} // namespace
+
+std::string VerifyFormatName(TVerificationFormat format) {
+    if (format < vfFirst || format > vfLast)
+        return {};
+    return kNames[format];
+}
+
+TVerificationFormat VerifyFormatFromName(std::string_view name) {
+    for (int f = vfFirst; f <= vfLast; ++f)
+        if (name == kNames[f])
+            return TVerificationFormat(f);
+    return vfNone;
+}

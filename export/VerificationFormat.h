@@ -1,0 +1,22 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+// Layout of a written verification file. The numbers are stored in the settings file, so
+// they never change.
+enum TVerificationFormat : int {
+    vfNone = 0,
+    vfSFV = 1,
+    vfSUM = 2,
+};
+
+constexpr TVerificationFormat vfFirst = vfNone;
+constexpr TVerificationFormat vfLast = vfSUM;
+
+// "" for vfNone, "SFV", "SUM"; an out-of-range value gives "". Not translated.
+std::string VerifyFormatName(TVerificationFormat format);
+
+// Exact, case-sensitive match against the names, the empty name first; vfNone when nothing
+// matches.
+TVerificationFormat VerifyFormatFromName(std::string_view name);

@@ -1,0 +1,376 @@
+#include "Config.h"
+
+#include "../support/TempFolder.h"
+
+#include <csignal>
+#include <filesystem>
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <system_error>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+THashTypes types(std::initializer_list<THashType> list) {
+    THashTypes s = 0;
+    for (THashType t : list)
+        s |= HashTypeBit(t);
+    return s;
+}
+
+// The ten hash types selected by a set, ignoring bit 0 ("none").
+THashTypes realTypes(THashTypes s) {
+    return s & AllHashTypes();
+}
+
+void expectDefaults(const TConfig& c) {
+    EXPECT_FALSE(c.UpperCaseHash);
+    EXPECT_EQ(c.HashTypes, AllHashTypes());
+    EXPECT_EQ(c.SaveLogHashType, htNone);
+    EXPECT_EQ(c.SaveLogFormat, vfSFV);
+    EXPECT_EQ(c.SaveLogFileName, "");
+    EXPECT_FALSE(c.SaveLogUseFullPath);
+    EXPECT_FALSE(c.ToolbarCaptions);
+    EXPECT_FALSE(c.CompareToAnyHash);
+    EXPECT_EQ(c.LanguageCode, "");
+    EXPECT_EQ(c.MainFormLocation.ToText(), "0");
+    EXPECT_EQ(c.LogViewerLocation.ToText(), "0");
+}
+
+std::vector<std::string> folderNames(const fs::path& folder) {
+    std::vector<std::string> names;
+    for (const auto& e : fs::directory_iterator(folder))
+        names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+TEST(Config, NewObjectAndSetDefaultsGiveTheDefaults) {
+    TConfig c;
+    expectDefaults(c);
+    c.UpperCaseHash = true;
+    c.HashTypes = 0;
+    c.SaveLogHashType = htMD5;
+    c.SaveLogFormat = vfSUM;
+    c.SaveLogFileName = "x";
+    c.SaveLogUseFullPath = c.ToolbarCaptions = c.CompareToAnyHash = true;
+    c.LanguageCode = "de";
+    c.MainFormLocation.FromText("1,1,2,3,4");
+    c.LogViewerLocation.FromText("1");
+    c.SetDefaults();
+    expectDefaults(c);
+}
+
+TEST(Config, FirstRunWritesTheDefaultsExactly) {
+    TempFolder dir;
+    TConfig c;
+    c.SaveToFile(dir.File("Settings.ini"));
+    EXPECT_EQ(TempFolder::Read(dir.File("Settings.ini")),
+              "[General]\r\n"
+              "UpperCaseHash=0\r\n"
+              "HashTypes=CRC32,MD2,MD4,MD5,SHA1,SHA256,SHA512,RipeMD128,RipeMD160,ED2K\r\n"
+              "ToolbarCaptions=0\r\n"
+              "CompareToAnyHash=0\r\n"
+              "LanguageCode=\r\n"
+              "\r\n"
+              "[SaveLog]\r\n"
+              "HashType=\r\n"
+              "VerifyFormat=SFV\r\n"
+              "FileName=\r\n"
+              "UseFullPath=0\r\n"
+              "\r\n"
+              "[Location]\r\n"
+              "MainForm=0\r\n"
+              "LogViewer=0\r\n");
+}
+
+TEST(Config, EveryFieldRoundTrips) {
+    TempFolder dir;
+    TConfig c;
+    c.UpperCaseHash = true;
+    c.HashTypes = types({htCRC32, htMD5, htED2K});
+    c.SaveLogHashType = htSHA256;
+    c.SaveLogFormat = vfSUM;
+    c.SaveLogFileName = "/home/j\xC3\xBCrgen/my sums/\xE2\x82\xAC.sum";
+    c.SaveLogUseFullPath = true;
+    c.ToolbarCaptions = true;
+    c.CompareToAnyHash = true;
+    c.LanguageCode = "pt_BR";
+    c.MainFormLocation.FromText("1,120,80,449,600");
+    c.LogViewerLocation.FromText("0,-1900,5,300,200");
+    const std::string path = dir.File("Settings.ini");
+    c.SaveToFile(path);
+
+    EXPECT_EQ(TempFolder::Read(path),
+              "[General]\r\nUpperCaseHash=1\r\nHashTypes=CRC32,MD5,ED2K\r\nToolbarCaptions=1\r\n"
+              "CompareToAnyHash=1\r\nLanguageCode=pt_BR\r\n\r\n"
+              "[SaveLog]\r\nHashType=SHA256\r\nVerifyFormat=SUM\r\n"
+              "FileName=/home/j\xC3\xBCrgen/my sums/\xE2\x82\xAC.sum\r\nUseFullPath=1\r\n\r\n"
+              "[Location]\r\nMainForm=1,120,80,449,600\r\nLogViewer=0,-1900,5,300,200\r\n");
+
+    TConfig back;
+    ASSERT_TRUE(back.LoadFromFile(path));
+    EXPECT_TRUE(back.UpperCaseHash);
+    EXPECT_EQ(back.HashTypes, c.HashTypes);
+    EXPECT_EQ(back.SaveLogHashType, htSHA256);
+    EXPECT_EQ(back.SaveLogFormat, vfSUM);
+    EXPECT_EQ(back.SaveLogFileName, c.SaveLogFileName);
+    EXPECT_TRUE(back.SaveLogUseFullPath);
+    EXPECT_TRUE(back.ToolbarCaptions);
+    EXPECT_TRUE(back.CompareToAnyHash);
+    EXPECT_EQ(back.LanguageCode, "pt_BR");
+    EXPECT_TRUE(back.MainFormLocation.Remember);
+    EXPECT_EQ(back.MainFormLocation.Bounds(), (TRect{120, 80, 449, 600}));
+    EXPECT_FALSE(back.LogViewerLocation.Remember);
+    EXPECT_TRUE(back.LogViewerLocation.HasBounds);
+    EXPECT_EQ(back.LogViewerLocation.Bounds(), (TRect{-1900, 5, 300, 200}));
+    EXPECT_EQ(back.ToText(), c.ToText());
+}
+
+// Booleans: empty keeps the default, a leading "1" is true, anything else false.
+struct BoolCase {
+    const char* Value;
+    bool Initial;
+    bool Expected;
+};
+
+class ConfigBoolTest : public testing::TestWithParam<BoolCase> {};
+
+TEST_P(ConfigBoolTest, ReadsEveryBooleanKeyAlike) {
+    struct Key {
+        const char* Section;
+        const char* Name;
+        bool TConfig::*Field;
+    };
+    const Key keys[] = {{"General", "UpperCaseHash", &TConfig::UpperCaseHash},
+                        {"General", "ToolbarCaptions", &TConfig::ToolbarCaptions},
+                        {"General", "CompareToAnyHash", &TConfig::CompareToAnyHash},
+                        {"SaveLog", "UseFullPath", &TConfig::SaveLogUseFullPath}};
+    for (const Key& k : keys) {
+        TConfig c;
+        c.*k.Field = GetParam().Initial;
+        c.LoadFromText(std::string("[") + k.Section + "]\r\n" + k.Name + "=" + GetParam().Value +
+                       "\r\n");
+        EXPECT_EQ(c.*k.Field, GetParam().Expected) << k.Name << "=" << GetParam().Value;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, ConfigBoolTest,
+                         testing::Values(BoolCase{"1", false, true}, BoolCase{"0", true, false},
+                                         BoolCase{"yes", true, false},
+                                         BoolCase{"true", true, false}, BoolCase{"10", false, true},
+                                         BoolCase{"1x", false, true}, BoolCase{"2", true, false},
+                                         BoolCase{"", true, true}, BoolCase{"", false, false},
+                                         BoolCase{" 1 ", false, true})); // lines are trimmed
+
+TEST(Config, MissingBooleanKeysKeepTheirValues) {
+    TConfig c;
+    c.UpperCaseHash = true;
+    c.LoadFromText("[General]\r\n");
+    EXPECT_TRUE(c.UpperCaseHash);
+}
+
+struct HashTypesCase {
+    const char* Name;
+    const char* Ini;
+    THashTypes Expected;
+};
+
+class ConfigHashTypesTest : public testing::TestWithParam<HashTypesCase> {};
+
+TEST_P(ConfigHashTypesTest, Reads) {
+    TConfig c;
+    c.HashTypes = types({htSHA1});
+    c.LoadFromText(GetParam().Ini);
+    EXPECT_EQ(realTypes(c.HashTypes), GetParam().Expected) << GetParam().Ini;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, ConfigHashTypesTest,
+    testing::Values(
+        HashTypesCase{"EmptyPieces", "[General]\r\nHashTypes=CRC32,,MD5\r\n",
+                      types({htCRC32, htMD5})},
+        HashTypesCase{"SpaceAfterComma", "[General]\r\nHashTypes=CRC32, MD5\r\n", types({htCRC32})},
+        HashTypesCase{"EmptyValueSelectsNothing", "[General]\r\nHashTypes=\r\n", 0},
+        HashTypesCase{"NoValidName", "[General]\r\nHashTypes=md5,sha1\r\n", 0},
+        HashTypesCase{"LowerCaseNamesAreNotNames", "[General]\r\nHashTypes=crc32,MD5\r\n",
+                      types({htMD5})},
+        HashTypesCase{"AnyOrder", "[General]\r\nHashTypes=ED2K,RipeMD128,CRC32\r\n",
+                      types({htCRC32, htRipeMD128, htED2K})},
+        HashTypesCase{"MissingKeyKeeps", "[General]\r\nUpperCaseHash=1\r\n", types({htSHA1})},
+        HashTypesCase{"KeyInAnotherCase", "[general]\r\nhashtypes=MD4\r\n", types({htMD4})},
+        HashTypesCase{"KeyInAnotherSectionIgnored", "[SaveLog]\r\nHashTypes=MD4\r\n",
+                      types({htSHA1})}),
+    [](const testing::TestParamInfo<HashTypesCase>& info) { return info.param.Name; });
+
+struct NameCase {
+    const char* Ini;
+    THashType HashType;
+    TVerificationFormat Format;
+};
+
+class ConfigNameLookupTest : public testing::TestWithParam<NameCase> {};
+
+TEST_P(ConfigNameLookupTest, Reads) {
+    TConfig c; // defaults: HashType 0 ("Auto"), VerifyFormat SFV
+    c.LoadFromText(GetParam().Ini);
+    EXPECT_EQ(c.SaveLogHashType, GetParam().HashType) << GetParam().Ini;
+    EXPECT_EQ(c.SaveLogFormat, GetParam().Format) << GetParam().Ini;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, ConfigNameLookupTest,
+    testing::Values(NameCase{"[SaveLog]\r\nHashType=MD5\r\nVerifyFormat=SUM\r\n", htMD5, vfSUM},
+                    NameCase{"[SaveLog]\r\nHashType=md5\r\nVerifyFormat=sfv\r\n", htNone, vfNone},
+                    NameCase{"[SaveLog]\r\nHashType=\r\nVerifyFormat=\r\n", htNone, vfNone},
+                    NameCase{"[SaveLog]\r\nHashType=RipeMD160\r\nVerifyFormat=SFV\r\n", htRipeMD160,
+                             vfSFV},
+                    NameCase{"[SaveLog]\r\nHashType=11\r\nVerifyFormat=2\r\n", htNone, vfNone},
+                    NameCase{"[SaveLog]\r\nFileName=a\r\n", htNone, vfSFV},
+                    NameCase{"[SAVELOG]\r\nHASHTYPE=ED2K\r\nverifyformat=SUM\r\n", htED2K, vfSUM}));
+
+TEST(Config, MissingLocationKeysResetTheLocations) {
+    TConfig c;
+    c.MainFormLocation.FromText("1,1,2,3,4");
+    c.LogViewerLocation.FromText("1,5,6,7,8");
+    c.LoadFromText("[Location]\r\nLogViewer=1\r\n");
+    EXPECT_EQ(c.MainFormLocation.ToText(), "0");
+    EXPECT_FALSE(c.MainFormLocation.HasBounds);
+    EXPECT_EQ(c.LogViewerLocation.ToText(), "1");
+}
+
+TEST(Config, MissingTextKeysKeepTheirValues) {
+    TConfig c;
+    c.LanguageCode = "de";
+    c.SaveLogFileName = "/tmp/a.sfv";
+    c.LoadFromText("[General]\r\n[SaveLog]\r\n");
+    EXPECT_EQ(c.LanguageCode, "de");
+    EXPECT_EQ(c.SaveLogFileName, "/tmp/a.sfv");
+    c.LoadFromText("[General]\r\nLanguageCode=\r\n[SaveLog]\r\nFileName=\r\n");
+    EXPECT_EQ(c.LanguageCode, "");
+    EXPECT_EQ(c.SaveLogFileName, "");
+}
+
+TEST(Config, UnknownSectionsAndKeysAreDroppedOnSave) {
+    TempFolder dir;
+    const std::string path = dir.Write("Settings.ini", "; written by hand\n"
+                                                       "[Extra]\nColour=red\n"
+                                                       "[General]\nFavourite=yes\n"
+                                                       "UpperCaseHash=1\n");
+    TConfig c;
+    ASSERT_TRUE(c.LoadFromFile(path));
+    EXPECT_TRUE(c.UpperCaseHash);
+    c.SaveToFile(path);
+    const std::string text = TempFolder::Read(path);
+    EXPECT_EQ(text.find("Extra"), std::string::npos);
+    EXPECT_EQ(text.find("Colour"), std::string::npos);
+    EXPECT_EQ(text.find("Favourite"), std::string::npos);
+    EXPECT_EQ(text.find("written by hand"), std::string::npos);
+    EXPECT_EQ(text.substr(0, 32), "[General]\r\nUpperCaseHash=1\r\nHash");
+}
+
+TEST(Config, ReadsForeignLineEndsAndAByteOrderMark) {
+    TConfig c;
+    c.LoadFromText("\xEF\xBB\xBF[General]\nUpperCaseHash=1\n\n[SaveLog]\rVerifyFormat=SUM\r");
+    EXPECT_TRUE(c.UpperCaseHash);
+    EXPECT_EQ(c.SaveLogFormat, vfSUM);
+}
+
+TEST(Config, LoadReadsOnlyAnExistingFile) {
+    TempFolder dir;
+    TConfig c;
+    c.UpperCaseHash = true;
+    // No file: nothing changes, and that is no error.
+    EXPECT_TRUE(c.Load(dir.File("Settings.ini")));
+    EXPECT_TRUE(c.UpperCaseHash);
+    EXPECT_EQ(c.HashTypes, AllHashTypes());
+    // A folder of that name does not count.
+    fs::create_directory(dir.File("Settings.ini"));
+    EXPECT_TRUE(c.Load(dir.File("Settings.ini")));
+    EXPECT_TRUE(c.UpperCaseHash);
+    // LoadFromFile on something unreadable reports it and changes nothing.
+    EXPECT_FALSE(c.LoadFromFile(dir.File("Settings.ini")));
+    EXPECT_FALSE(c.LoadFromFile(dir.File("missing.ini")));
+    EXPECT_TRUE(c.UpperCaseHash);
+    // A real file is read.
+    const std::string path = dir.Write("other.ini", "[General]\r\nUpperCaseHash=0\r\n");
+    EXPECT_TRUE(c.Load(path));
+    EXPECT_FALSE(c.UpperCaseHash);
+}
+
+TEST(Config, SaveReplacesTheFileAndLeavesNothingElse) {
+    TempFolder dir;
+    const std::string path = dir.Write("Settings.ini", std::string(100000, 'x'));
+    TConfig c;
+    c.LanguageCode = "de";
+    c.Save(path);
+    EXPECT_EQ(TempFolder::Read(path), c.ToText());
+    EXPECT_EQ(folderNames(dir.Path), std::vector<std::string>{"Settings.ini"});
+}
+
+TEST(Config, SaveKeepsPermissionsAndFollowsALink) {
+    TempFolder dir;
+    const std::string real = dir.Write("real/Settings.ini", "old");
+    ASSERT_EQ(::chmod(real.c_str(), 0640), 0);
+    const std::string link = dir.File("Settings.ini");
+    fs::create_symlink(real, link);
+    TConfig c;
+    c.SaveToFile(link);
+    EXPECT_TRUE(fs::is_symlink(link));
+    EXPECT_EQ(TempFolder::Read(real), c.ToText());
+    struct stat st {};
+    ASSERT_EQ(::stat(real.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0640u);
+}
+
+TEST(Config, FailedSaveReportsAndLeavesNoTrace) {
+    TempFolder dir;
+    TConfig c;
+    // The folder does not exist.
+    EXPECT_THROW(c.SaveToFile(dir.File("missing/Settings.ini")), std::system_error);
+    EXPECT_FALSE(c.TrySave(dir.File("missing/Settings.ini")));
+    // The target is a folder: the rename fails and the temporary file goes away.
+    fs::create_directory(dir.File("Settings.ini"));
+    EXPECT_FALSE(c.TrySave(dir.File("Settings.ini")));
+    EXPECT_TRUE(fs::is_directory(dir.File("Settings.ini")));
+    EXPECT_EQ(folderNames(dir.Path), std::vector<std::string>{"Settings.ini"});
+    // A parent that is a file.
+    dir.Write("plain", "x");
+    EXPECT_FALSE(c.TrySave(dir.File("plain/Settings.ini")));
+}
+
+TEST(Config, AWriteThatFailsHalfwayKeepsTheOldFile) {
+    TempFolder dir;
+    const std::string old = "[General]\r\nUpperCaseHash=1\r\n";
+    const std::string path = dir.Write("Settings.ini", old);
+    TConfig c;
+    c.SaveLogFileName = std::string(8000, 'n'); // longer than the size limit below
+
+    // A file-size limit makes the write fail part-way, as a full disk would.
+    struct rlimit saved {};
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
+    auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+    struct rlimit small = saved;
+    small.rlim_cur = 1024;
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+    bool saved_ok = c.TrySave(path);
+    ::setrlimit(RLIMIT_FSIZE, &saved);
+    std::signal(SIGXFSZ, oldHandler);
+
+    EXPECT_FALSE(saved_ok);
+    EXPECT_EQ(TempFolder::Read(path), old);
+    EXPECT_EQ(folderNames(dir.Path), std::vector<std::string>{"Settings.ini"});
+    // And with the limit lifted the same save works.
+    EXPECT_TRUE(c.TrySave(path));
+    EXPECT_EQ(TempFolder::Read(path), c.ToText());
+}
+
+TEST(Config, TheProgramWideObjectUsesTheFileBesideTheProgram) {
+    // Only looked at, never saved: no test writes beside the executable.
+    EXPECT_EQ(SettingsFileName(), ProgramFolder() + "Settings.ini");
+    expectDefaults(Config);
+}
+
+} // namespace
