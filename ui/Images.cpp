@@ -3,10 +3,16 @@
 #include <QPainter>
 #include <QPainterPath>
 
+// The pictures are compiled into the static ui library; a static library's resources must be
+// registered by hand, once, before the first lookup.
+static void registerResources() { Q_INIT_RESOURCE(assets); }
+
 namespace Images {
 
 namespace {
 QPixmap load(int size, int number) {
+    static const bool registered = (registerResources(), true);
+    (void)registered;
     return QPixmap(QStringLiteral(":/icons/%1/%2.png").arg(size).arg(number, 2, 10, QLatin1Char('0')));
 }
 

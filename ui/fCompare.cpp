@@ -1,5 +1,6 @@
 #include "fCompare.h"
 
+#include "FormTranslator.h"
 #include "Images.h"
 #include "ResourceStrings.h"
 
@@ -92,6 +93,7 @@ TFormCompare::TFormCompare(QWidget* mainWindow) : QDialog(mainWindow) {
     setMinimumWidth(481);
 
     Image_Good->hide();
+    TranslateForm(this, "TFormCompare");
     connect(EditHashUser, &QLineEdit::textChanged, this, &TFormCompare::HandleHashChange);
     connect(CB_CompareToAnyHash, &QCheckBox::toggled, this,
             &TFormCompare::CB_CompareToAnyHashChange);

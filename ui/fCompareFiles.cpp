@@ -1,5 +1,6 @@
 #include "fCompareFiles.h"
 
+#include "FormTranslator.h"
 #include "HashResults.h"
 #include "Images.h"
 #include "ResourceStrings.h"
@@ -91,6 +92,7 @@ TFormCompareFiles::TFormCompareFiles(QWidget* mainWindow) : QDialog(mainWindow) 
     grid->setRowStretch(5, 1);
     resize(481, 257);
     Image_Good->hide();
+    TranslateForm(this, "TFormCompareFiles");
 }
 
 bool TFormCompareFiles::Compare(const THashFile& fileA, const THashFile& fileB) {

@@ -1,5 +1,9 @@
 #include "fLogViewer.h"
 
+#include "Config.h"
+#include "DisplayText.h"
+#include "FormLocationQt.h"
+#include "FormTranslator.h"
 #include "HashResults.h"
 #include "Images.h"
 
@@ -14,18 +18,6 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
-
-namespace {
-
-// Decimal digits grouped in threes from the right with commas, whatever the locale.
-QString thousands(std::int64_t value) {
-    QString digits = QString::number(value);
-    for (int i = int(digits.size()) - 3; i > (value < 0 ? 1 : 0); i -= 3)
-        digits.insert(i, QLatin1Char(','));
-    return digits;
-}
-
-} // namespace
 
 int TLogViewerModel::rowCount(const QModelIndex& parent) const {
     return parent.isValid() ? 0 : int(Rows.size());
@@ -155,6 +147,26 @@ TFormLogViewer::TFormLogViewer(QWidget* mainWindow)
     layout->setSpacing(0);
     layout->addWidget(FToolBar);
     layout->addWidget(FListView);
+
+    TranslateForm(this, "TFormLogViewer");
+    for (int c = 0; c < TLogViewerModel::FixedColumns; ++c) {
+        const QString caption = FModel->headerData(c, Qt::Horizontal, Qt::DisplayRole).toString();
+        FModel->setHeaderData(c, Qt::Horizontal,
+                              TranslateFormText("TFormLogViewer", "ListView", "CAPTION", caption,
+                                                "COLUMNS", c),
+                              Qt::EditRole);
+    }
+}
+
+void TFormLogViewer::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    ApplyAndFit(Config.LogViewerLocation, this);
+}
+
+bool TFormLogViewer::event(QEvent* event) {
+    if (event->type() == QEvent::WindowDeactivate)
+        Capture(Config.LogViewerLocation, this);
+    return QWidget::event(event);
 }
 
 void TFormLogViewer::BindActions(QAction* clearLog, QAction* saveLog) {
@@ -177,7 +189,9 @@ void TFormLogViewer::UpdateFile(const THashFile* entry) {
             FListView->setColumnHidden(column, false);
     }
     FModel->FillRow(entry->LogIndex,
-                    entry->Properties.Valid ? thousands(entry->Properties.Size) : QString(),
+                    entry->Properties.Valid
+                        ? QString::fromStdString(IntToThousands(entry->Properties.Size, ','))
+                        : QString(),
                     entry->Hashes.Types, hashes);
 }
 

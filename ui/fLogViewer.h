@@ -68,6 +68,10 @@ public:
 public slots:
     void TB_CopyToClipboardClick();
 
+protected:
+    void showEvent(QShowEvent* event) override;
+    bool event(QEvent* event) override;
+
 private:
     QToolBar* FToolBar;
     QToolButton* FClearLog;

@@ -1,0 +1,417 @@
+#include "Config.h"
+#include "Dialogs.h"
+#include "Forms.h"
+#include "HashResults.h"
+#include "ResourceStrings.h"
+#include "StatusBar.h"
+#include "TranslationKit.h"
+#include "fCompare.h"
+#include "fCompareFiles.h"
+#include "fLogViewer.h"
+#include "fMain.h"
+#include "uThreads.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QClipboard>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMenu>
+#include <QMimeData>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QToolButton>
+
+#include <memory>
+
+namespace {
+
+const char* kMD5abc = "900150983cd24fb0d6963f7d28e17f72";
+
+void writeFile(const QString& path, const QByteArray& data) {
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write(data);
+}
+
+} // namespace
+
+class MainWindowTest : public QObject {
+    Q_OBJECT
+
+    QTemporaryDir Dir;
+    std::unique_ptr<TFormMain> Main;
+    Dialogs::TScript Script;
+
+    TStatusBar* statusBar() const { return Main->findChild<TStatusBar*>("StatusBar"); }
+    QString panel(int i) const { return statusBar()->PanelText(i); }
+    QString field(const char* name) const { return Main->findChild<QLineEdit*>(name)->text(); }
+    QStringList messages() const {
+        QStringList lines;
+        auto* list = Main->findChild<QListWidget*>("ListBox_Messages");
+        for (int i = 0; i < list->count(); ++i)
+            lines << list->item(i)->text();
+        return lines;
+    }
+    QString path(const QString& name) const { return Dir.filePath(name); }
+
+    void drop(const QStringList& paths, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+        QMimeData data;
+        QList<QUrl> urls;
+        for (const QString& p : paths)
+            urls << QUrl::fromLocalFile(p);
+        data.setUrls(urls);
+        QDragEnterEvent enter(QPoint(10, 10), Qt::CopyAction, &data, Qt::LeftButton, modifiers);
+        QCoreApplication::sendEvent(Main.get(), &enter);
+        QVERIFY(enter.isAccepted());
+        QDropEvent dropEvent(QPointF(10, 10), Qt::CopyAction, &data, Qt::LeftButton, modifiers);
+        QCoreApplication::sendEvent(Main.get(), &dropEvent);
+    }
+    // Waits until the worker has gone through everything queued and the window has heard it.
+    bool waitFinished(int count) {
+        return QTest::qWaitFor([&] {
+            return Main->HashLog.Count() == count && !Main->Worker()->Busy &&
+                   FileQueue.Count() == 0 && panel(5) == QLatin1String("Finished");
+        }, 20000);
+    }
+    void createMain(THashTypes types = AllHashTypes()) {
+        Config.SetDefaults();
+        Config.HashTypes = types;
+        Main = std::make_unique<TFormMain>();
+        FormMain = Main.get();
+        FormLogViewer = new TFormLogViewer(Main.get());
+        FormCompare = new TFormCompare(Main.get());
+        FormCompareFiles = new TFormCompareFiles(Main.get());
+        Main->show();
+        QVERIFY(QTest::qWaitForWindowExposed(Main.get()));
+    }
+
+private slots:
+    void initTestCase() {
+        QVERIFY(Dir.isValid());
+        Dialogs::UseScript(&Script);
+    }
+
+    void init() {
+        Script = {};
+        FileQueue.Clear();
+    }
+
+    void cleanup() {
+        Main.reset(); // stops and joins the worker first
+        FormMain = nullptr;
+        FormLogViewer = nullptr;
+        FormCompare = nullptr;
+        FormCompareFiles = nullptr;
+    }
+
+    void firstStartDefaults() {
+        createMain();
+        QCOMPARE(Main->GetSelectedHashTypes(), AllHashTypes());
+        QCOMPARE(Main->Worker()->HashTypes.load(), AllHashTypes());
+        QCOMPARE(Main->findChild<QToolButton*>("TB_AddFiles")->toolButtonStyle(), Qt::ToolButtonIconOnly);
+        QVERIFY(!Main->MessagesVisible());
+        QCOMPARE(Main->height(), Main->CollapsedHeight());
+        QCOMPARE(Main->minimumSize(), Main->size());
+        QVERIFY(Main->findChild<QLabel*>("Panel_DragAndDrop")->isVisible());
+        QCOMPARE(Main->findChild<QToolButton*>("SB_CopyRMD128")->statusTip(),
+                 QString("Copy to clipboard (RipeMD128)"));
+        QCOMPARE(Main->findChild<QToolButton*>("SB_CompareRMD160")->statusTip(),
+                 QString("Compare hash (RipeMD160)"));
+        QCOMPARE(Main->findChild<QCheckBox*>("CheckBoxRMD128")->text(), QString("RMD128"));
+        QVERIFY(!Main->ActionSkip->isEnabled());
+        QVERIFY(Main->ActionClearLog->isEnabled());
+    }
+
+    void selectButtonLeavesOneType() {
+        createMain();
+        Main->findChild<QToolButton*>("SB_SelectSHA256")->click();
+        QCOMPARE(Main->GetSelectedHashTypes(), HashTypeBit(htSHA256));
+        QCOMPARE(Main->Worker()->HashTypes.load(), HashTypeBit(htSHA256));
+        Main->ActionSelectAll->trigger();
+        QCOMPARE(Main->Worker()->HashTypes.load(), AllHashTypes());
+        Main->ActionSelectNone->trigger();
+        QCOMPARE(Main->Worker()->HashTypes.load(), THashTypes(0));
+    }
+
+    void droppedFileIsHashedAndShown() {
+        writeFile(path("abc.txt"), "abc");
+        createMain(HashTypeBit(htCRC32) | HashTypeBit(htMD5));
+        drop({path("abc.txt")});
+        QVERIFY(!Main->findChild<QLabel*>("Panel_DragAndDrop")->isVisible());
+        QVERIFY(waitFinished(1));
+        QCOMPARE(field("EditFile"), path("abc.txt"));
+        QCOMPARE(field("EditCRC32"), QString("352441c2")); // shown in the lower-case setting
+        QCOMPARE(field("EditMD5"), QString(kMD5abc));
+        QCOMPARE(field("EditSHA1"), QString());
+        QCOMPARE(field("EditFileSize"), QString("3 B"));
+        QCOMPARE(field("EditAttributes"), QString("-----A-"));
+        QCOMPARE(panel(4), QString("100%"));
+        QCOMPARE(panel(2), QString("1"));
+        QCOMPARE(Main->findChild<QProgressBar*>("ProgressBar")->value(), 100);
+        QCOMPARE(FormLogViewer->SelectedRowsText(),
+                 QString("1\t%1\t3\t352441C2\t%2\r\n").arg(path("abc.txt"), kMD5abc));
+
+        // Export: path, four label lines, then the ticked digests.
+        Main->ActionExportToClipboard->trigger();
+        const QStringList lines = QApplication::clipboard()->text().split("\r\n");
+        QCOMPARE(lines.size(), 8); // seven lines, each ended by CR LF
+        QCOMPARE(lines[0], path("abc.txt"));
+        QCOMPARE(lines[1], QString("File size: 3 B"));
+        QVERIFY(lines[3].startsWith("Created:"));
+        QCOMPARE(lines[5], QString("CRC32: 352441c2"));
+        QCOMPARE(lines[6], QString("MD5: ") + kMD5abc);
+        QCOMPARE(lines[7], QString());
+
+        // Unticking afterwards drops the row from the export; the digest stays on screen.
+        Main->findChild<QCheckBox*>("CheckBoxMD5")->setChecked(false);
+        QVERIFY(!QApplication::clipboard()->text().isEmpty());
+        QCOMPARE(Main->ExportText().count("\r\n"), 6);
+
+        // Copy button: the displayed text, and "<name> copied".
+        Main->findChild<QToolButton*>("SB_CopyCRC32")->click();
+        QCOMPARE(QApplication::clipboard()->text(), QString("352441c2"));
+        QCOMPARE(panel(5), QString("CRC32 copied"));
+    }
+
+    void droppedFolderQueuesFilesBeforeSubFolders() {
+        QTemporaryDir tree;
+        QDir(tree.path()).mkpath("sub/deeper");
+        QDir(tree.path()).mkpath(".hidden");
+        writeFile(tree.filePath("top.txt"), "1");
+        writeFile(tree.filePath(".dotfile"), "2");
+        writeFile(tree.filePath("sub/inner.txt"), "3");
+        writeFile(tree.filePath("sub/deeper/deep.txt"), "4");
+        writeFile(tree.filePath(".hidden/secret.txt"), "5");
+        createMain(HashTypeBit(htCRC32));
+        drop({tree.path()});
+        QVERIFY(waitFinished(4));
+        QStringList logged;
+        for (int i = 0; i < Main->HashLog.Count(); ++i)
+            logged << QString::fromStdString(Main->HashLog.Items(i)->FileName);
+        QCOMPARE(logged.size(), 4); // the hidden folder is not entered
+        // The two top-level files come first, in listing order, then the sub-folder depth first.
+        QVERIFY(logged.mid(0, 2).contains(tree.filePath("top.txt")));
+        QVERIFY(logged.mid(0, 2).contains(tree.filePath(".dotfile")));
+        QCOMPARE(logged.mid(2), (QStringList{tree.filePath("sub/inner.txt"), tree.filePath("sub/deeper/deep.txt")}));
+    }
+
+    void missingPathWarnsInTheMessagesArea() {
+        createMain();
+        const int collapsed = Main->height();
+        drop({path("does-not-exist")});
+        QVERIFY(Main->MessagesVisible());
+        QCOMPARE(Main->height(), collapsed + 80);
+        const QStringList lines = messages();
+        QCOMPARE(lines.size(), 2);
+        QVERIFY(QRegularExpression("^\\[\\d\\d:\\d\\d:\\d\\d\\] File not found$").match(lines[0]).hasMatch());
+        QCOMPARE(lines[1], path("does-not-exist"));
+        QCOMPARE(Main->MessageState, 2);
+
+        Main->ActionCopyMessages->trigger();
+        QCOMPARE(QApplication::clipboard()->text(), lines.join("\r\n") + "\r\n");
+
+        Main->ActionClearMessages->trigger();
+        QCOMPARE(Main->MessageState, 0);
+        QVERIFY(!Main->MessagesVisible());
+        QCOMPARE(Main->height(), collapsed);
+        QCOMPARE(panel(5), QString("Messages cleared"));
+
+        Main->ActionToggleMessages->trigger();
+        QCOMPARE(Main->height(), collapsed + 80);
+        Main->showMaximized();
+        QTest::qWait(50);
+        const QSize maximised = Main->size();
+        Main->ActionToggleMessages->trigger(); // a maximised window is not resized
+        QCOMPARE(Main->size(), maximised);
+    }
+
+    void shiftDropComparesWithThePreviousFile() {
+        writeFile(path("a.bin"), "abc");
+        writeFile(path("b.bin"), "abd");
+        writeFile(path("c.bin"), "abc");
+        createMain(HashTypeBit(htMD5));
+        drop({path("a.bin")});
+        QVERIFY(waitFinished(1));
+        drop({path("b.bin")}, Qt::ShiftModifier);
+        QVERIFY(waitFinished(2));
+        QVERIFY(FormCompareFiles->isVisible());
+        QVERIFY(!FormCompareFiles->Matched());
+        QVERIFY(!Main->ActionCompareToNextFile->isChecked());
+        QStringList lines = messages();
+        QCOMPARE(lines.size(), 3);
+        QVERIFY(lines[0].endsWith("] Hashes of files do not match"));
+        QCOMPARE(lines.mid(1), (QStringList{path("b.bin"), path("a.bin")}));
+        // Without SHIFT the next file is not compared.
+        FormCompareFiles->hide();
+        drop({path("c.bin")});
+        QVERIFY(waitFinished(3));
+        QVERIFY(!FormCompareFiles->isVisible());
+    }
+
+    void ctrlDropComparesTheNextTwoFiles() {
+        writeFile(path("a.bin"), "abc");
+        writeFile(path("c.bin"), "abc");
+        createMain(HashTypeBit(htMD5));
+        drop({path("a.bin"), path("c.bin")}, Qt::ControlModifier);
+        QVERIFY(waitFinished(2));
+        QVERIFY(FormCompareFiles->isVisible());
+        QVERIFY(FormCompareFiles->Matched());
+        QVERIFY(messages().isEmpty()); // a match adds no message
+        QVERIFY(!Main->ActionCompareToNextFile->isChecked());
+        QVERIFY(!Main->ActionCompareNextTwoFiles->isChecked());
+    }
+
+    void compareToNextWaitsForASecondEntry() {
+        writeFile(path("a.bin"), "abc");
+        createMain(HashTypeBit(htMD5));
+        drop({path("a.bin")}, Qt::ShiftModifier);
+        QVERIFY(waitFinished(1));
+        QVERIFY(Main->ActionCompareToNextFile->isChecked()); // nothing logged before it
+        QVERIFY(!FormCompareFiles->isVisible());
+    }
+
+    void hashDataShowsDigestsWithoutTouchingTheLog() {
+        createMain(HashTypeBit(htMD5));
+        Main->HashData(QByteArray());
+        QCOMPARE(field("EditMD5"), QString("d41d8cd98f00b204e9800998ecf8427e"));
+        QCOMPARE(panel(5), QString("Text hashed"));
+        QCOMPARE(Main->HashLog.Count(), 0);
+        Config.UpperCaseHash = true;
+        Main->ApplySettings(false); // re-cases what is on screen
+        QCOMPARE(field("EditMD5"), QString("D41D8CD98F00B204E9800998ECF8427E"));
+    }
+
+    void rehashOfBlanksOpensTheFileDialog() {
+        writeFile(path("abc.txt"), "abc");
+        createMain(HashTypeBit(htCRC32));
+        Main->HideHintPanels();
+        Main->findChild<QLineEdit*>("EditFile")->setText("  \t ");
+        Script.Answers.push_back(QStringList{path("abc.txt")});
+        QTest::keyClick(Main->findChild<QLineEdit*>("EditFile"), Qt::Key_Return);
+        QVERIFY(Script.Answers.empty()); // the file dialog was asked
+        QVERIFY(waitFinished(1));
+        // Enter with the shown path hashes it again.
+        QTest::keyClick(Main->findChild<QLineEdit*>("EditFile"), Qt::Key_Return);
+        QVERIFY(waitFinished(2));
+    }
+
+    void escapeWhileIdleDoesNothing() {
+        createMain();
+        QVERIFY(!Main->ActionSkip->isEnabled());
+        QTest::keyClick(Main->findChild<QLineEdit*>("EditFile"), Qt::Key_Escape);
+        QVERIFY(!Main->Worker()->Skip);
+    }
+
+    void cancelWithFilesWaiting() {
+        // MD2 alone is slow enough that the first file is still being read when Cancel comes.
+        QByteArray big(16 * 1024 * 1024, 'x');
+        for (int i = 0; i < 21; ++i)
+            writeFile(path(QString("big%1.bin").arg(i)), i == 0 ? big : QByteArray("small"));
+        createMain(HashTypeBit(htMD2));
+        QStringList files;
+        for (int i = 0; i < 21; ++i)
+            files << path(QString("big%1.bin").arg(i));
+        drop(files);
+        QVERIFY(QTest::qWaitFor([&] { return Main->ActionCancel->isEnabled(); }, 10000));
+        Main->ActionCancel->trigger();
+        QVERIFY(QTest::qWaitFor([&] { return panel(5) == QLatin1String("Cancelled"); }, 10000));
+        QCOMPARE(FileQueue.Count(), 0);
+        QVERIFY(!Main->Worker()->Busy);
+        QCOMPARE(panel(4), QString());
+        QVERIFY(!panel(2).contains('('));
+        const QStringList lines = messages();
+        QVERIFY(lines[lines.size() - 2].endsWith("] File cancelled"));
+        QCOMPARE(lines.last(), path("big0.bin"));
+        QCOMPARE(field("EditMD2"), QString()); // the cancelled file got no digest
+    }
+
+    void statusBarHintsAndClicks() {
+        createMain();
+        TStatusBar* bar = statusBar();
+        QTest::mouseMove(bar, QPoint(5, 5));
+        QCOMPARE(panel(5), QString("View Log"));
+        QCOMPARE(bar->cursor().shape(), Qt::PointingHandCursor);
+        QTest::mouseMove(bar, QPoint(40, 5));
+        QCOMPARE(panel(5), QString("Toggle Messages"));
+        QTest::mouseMove(bar, QPoint(150, 5)); // speed panel
+        QCOMPARE(panel(5), QString());
+        QCOMPARE(bar->cursor().shape(), Qt::ArrowCursor);
+        QTest::mouseClick(bar, Qt::LeftButton, {}, QPoint(80, 5)); // counts panel
+        QVERIFY(FormLogViewer->isVisible());
+        const int h = Main->height();
+        QTest::mouseClick(bar, Qt::LeftButton, {}, QPoint(40, 5));
+        QCOMPARE(Main->height(), h + 80);
+    }
+
+    void panelGeometry() {
+        const std::vector<int> widths{30, 30, 70};
+        QCOMPARE(PanelAtPoint(widths, 200, 23, 0, 0), 0);
+        QCOMPARE(PanelAtPoint(widths, 200, 23, 30, 5), 1);
+        QCOMPARE(PanelAtPoint(widths, 200, 23, 130, 5), -1); // beyond the last panel
+        QCOMPARE(PanelAtPoint(widths, 200, 23, 200, 23), -1);
+        QCOMPARE(PanelAtPoint({300}, 200, 23, 200, 23), 0); // right and bottom edges are inside
+        QCOMPARE(PanelAtPoint(widths, 200, 23, -1, 5), -1);
+        QCOMPARE(CenterRect(BoundsRect(16, 16), QRect(30, 0, 30, 23)), QPoint(37, 3));
+    }
+
+    void closeStoresSelectionAndLocation() {
+        createMain();
+        Main->findChild<QCheckBox*>("CheckBoxMD2")->setChecked(false);
+        Main->close();
+        QCOMPARE(Config.HashTypes, AllHashTypes() & ~HashTypeBit(htMD2));
+        QVERIFY(Config.MainFormLocation.HasBounds);
+        QCOMPARE(Config.MainFormLocation.Width, Main->width());
+    }
+
+    void languageMenuAsksForARestartOnlyOnChange() {
+        createMain();
+        QMenu* menu = Main->MI_Language;
+        QVERIFY(!menu->actions().isEmpty());
+        QAction* english = menu->actions().first();
+        QCOMPARE(english->text(), QString("Original (English)"));
+        Config.LanguageCode = "DEFAULT";
+        english->trigger();
+        QVERIFY(Script.Shown.isEmpty()); // the language in effect: nothing to say
+        Config.LanguageCode = "de";
+        english->trigger();
+        QCOMPARE(Script.Shown.size(), 1);
+        QCOMPARE(QString::fromStdString(Config.LanguageCode), QString("DEFAULT"));
+        QCOMPARE(Main->ActionAddFiles->text(), QString("Add Files")); // nothing re-translated
+    }
+
+    void windowTextsAreTranslated() {
+        QTemporaryDir dir;
+        const QString po = dir.filePath("sumora.de.po");
+        writeFile(po, "msgid \"\"\nmsgstr \"Content-Type: text/plain; charset=UTF-8\\n\"\n\n"
+                      "#: tformmain.actionaddfiles.caption\nmsgid \"Add Files\"\nmsgstr \"Dateien hinzufügen\"\n\n"
+                      "#: TFORMMAIN:SB_COPYCRC32:HINT\nmsgid \"Copy to clipboard\"\nmsgstr \"In die Zwischenablage\"\n\n"
+                      "#: tformmain.caption\nmsgid \"Sumora\"\nmsgstr \"Sumora (de)\"\n\n"
+                      "#: tformmain.labelfilesize.caption\nmsgid \"File size:\"\nmsgstr \"Dateigröße:\"\n\n"
+                      "#: fmain.sstatusfinished\nmsgid \"Finished\"\nmsgstr \"Fertig\"\n");
+        UseCatalogue(po.toStdString());
+        createMain();
+        ReleaseTranslator();
+        QCOMPARE(Main->ActionAddFiles->text(), QString("Dateien hinzufügen"));
+        QCOMPARE(Main->windowTitle(), QString("Sumora (de)"));
+        QCOMPARE(Main->findChild<QLabel*>("LabelFileSize")->text(), QString("Dateigröße:"));
+        QCOMPARE(Main->findChild<QToolButton*>("SB_CopyCRC32")->statusTip(),
+                 QString("In die Zwischenablage (CRC32)"));
+        // Only the keyed row: the MD5 row's hint has no entry of its own, but the English text
+        // is found as a source text.
+        QCOMPARE(Main->findChild<QToolButton*>("SB_CopyMD5")->statusTip(),
+                 QString("In die Zwischenablage (MD5)"));
+        QCOMPARE(QString::fromStdString(FindResourceString("fmain.sstatusfinished")->Text()), QString("Fertig"));
+        ResetResourceStrings();
+    }
+};
+
+QTEST_MAIN(MainWindowTest)
+#include "MainWindowTest.moc"

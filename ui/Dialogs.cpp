@@ -1,0 +1,69 @@
+#include "Dialogs.h"
+
+#include <QAbstractItemView>
+#include <QDialog>
+#include <QFileDialog>
+#include <QMessageBox>
+
+namespace Dialogs {
+
+namespace {
+TScript* Script = nullptr;
+
+template <class T> bool scripted(T& answer) {
+    if (!Script)
+        return false;
+    if (!Script->Answers.empty() && std::holds_alternative<T>(Script->Answers.front())) {
+        answer = std::get<T>(Script->Answers.front());
+        Script->Answers.pop_front();
+    }
+    return true; // a script never lets a real dialog open; unanswered means cancelled
+}
+} // namespace
+
+void UseScript(TScript* script) { Script = script; }
+
+QStringList GetOpenFileNames(QWidget* parent, const QString& title, const QString& filter) {
+    QStringList files;
+    if (scripted(files))
+        return files;
+    QFileDialog dialog(parent, title, QString(), filter);
+    dialog.setFileMode(QFileDialog::ExistingFiles);
+    dialog.setViewMode(QFileDialog::Detail);
+    return dialog.exec() == QDialog::Accepted ? dialog.selectedFiles() : QStringList();
+}
+
+QStringList GetExistingDirectories(QWidget* parent, const QString& title) {
+    QStringList folders;
+    if (scripted(folders))
+        return folders;
+    // The platform's folder dialogs pick one folder; Qt's own can be told to take several.
+    QFileDialog dialog(parent, title);
+    dialog.setFileMode(QFileDialog::Directory);
+    dialog.setOption(QFileDialog::ShowDirsOnly);
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    for (QAbstractItemView* view : dialog.findChildren<QAbstractItemView*>())
+        view->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    return dialog.exec() == QDialog::Accepted ? dialog.selectedFiles() : QStringList();
+}
+
+void Message(QWidget* parent, TMessageKind kind, const QString& text) {
+    if (Script) {
+        Script->Shown << text;
+        return;
+    }
+    switch (kind) {
+    case TMessageKind::Information: QMessageBox::information(parent, QString(), text); break;
+    case TMessageKind::Warning: QMessageBox::warning(parent, QString(), text); break;
+    case TMessageKind::Error: QMessageBox::critical(parent, QString(), text); break;
+    }
+}
+
+int Exec(QDialog* dialog) {
+    int result = QDialog::Rejected;
+    if (scripted(result))
+        return result;
+    return dialog->exec();
+}
+
+} // namespace Dialogs

@@ -1,0 +1,38 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+#include <deque>
+#include <functional>
+#include <variant>
+
+class QDialog;
+class QWidget;
+
+// Every modal dialog and message box of the program goes through here, so that a test can
+// answer it in advance instead of leaving a window waiting for a user.
+namespace Dialogs {
+
+enum class TMessageKind { Information, Warning, Error };
+
+// Files chosen in the open dialog; empty when cancelled.
+QStringList GetOpenFileNames(QWidget* parent, const QString& title, const QString& filter);
+// Folders chosen in the folder dialog (several may be chosen); empty when cancelled.
+QStringList GetExistingDirectories(QWidget* parent, const QString& title);
+// A message box with one OK button.
+void Message(QWidget* parent, TMessageKind kind, const QString& text);
+// Runs a dialog modally; returns its result code.
+int Exec(QDialog* dialog);
+
+// Test seam: answers queued here are used, in order, instead of showing anything.
+// A QStringList answers a file or folder dialog, an int answers Exec, and every message
+// box is recorded in Shown (and needs no answer).
+struct TScript {
+    std::deque<std::variant<QStringList, int>> Answers;
+    QStringList Shown;
+};
+// Installs a script (nullptr: real dialogs again).
+void UseScript(TScript* script);
+
+} // namespace Dialogs

@@ -1,0 +1,24 @@
+#pragma once
+
+// The program's eight windows: created once at start-up in this order, alive until the end.
+class TFormMain;
+class TFormText;
+class TFormLogViewer;
+class TFormAbout;
+class TFormCompare;
+class TFormCompareFiles;
+class TFormSaveLog;
+class TFormSettings;
+
+extern TFormMain* FormMain;
+extern TFormText* FormText;
+extern TFormLogViewer* FormLogViewer;
+extern TFormAbout* FormAbout;
+extern TFormCompare* FormCompare;
+extern TFormCompareFiles* FormCompareFiles;
+extern TFormSaveLog* FormSaveLog;
+extern TFormSettings* FormSettings;
+
+// Shows a window that is not modal: restored if minimised, made visible, brought to the front.
+class QWidget;
+void ShowNonModal(QWidget* window);

@@ -1,0 +1,9 @@
+#pragma once
+
+#include <QString>
+
+class QWidget;
+
+// Opens a path or web address with the system's default handler. When that fails, a warning
+// box names the path and the result is false.
+bool OpenPath(QWidget* parent, const QString& path);

@@ -1,0 +1,106 @@
+#include "StatusBar.h"
+
+#include <QMouseEvent>
+#include <QPainter>
+#include <QStyleOption>
+
+namespace {
+constexpr int kFixedWidths[TStatusBar::PanelCount] = {30, 30, 70, 100, 50, 50};
+constexpr Qt::Alignment kAlignment[TStatusBar::PanelCount] = {
+    Qt::AlignCenter, Qt::AlignCenter, Qt::AlignCenter, Qt::AlignCenter, Qt::AlignCenter,
+    Qt::AlignLeft | Qt::AlignVCenter};
+} // namespace
+
+int PanelAtPoint(const std::vector<int>& panelWidths, int barWidth, int barHeight, int x, int y) {
+    if (x < 0 || x > barWidth || y < 0 || y > barHeight)
+        return -1;
+    int sum = 0;
+    for (std::size_t i = 0; i < panelWidths.size(); ++i) {
+        sum += panelWidths[i];
+        if (x < sum)
+            return int(i);
+    }
+    return -1;
+}
+
+QPoint CenterRect(const QRect& r, const QRect& bounds) {
+    // Integer division truncates toward zero, as the panel drawing expects.
+    const int left = bounds.left() + (bounds.width() - r.width()) / 2;
+    const int top = bounds.top() + (bounds.height() - r.height()) / 2;
+    return QPoint(left, top);
+}
+
+TStatusBar::TStatusBar(QWidget* parent) : QWidget(parent) {
+    setObjectName(QStringLiteral("StatusBar"));
+    setMouseTracking(true);
+    setFixedHeight(23);
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+}
+
+QSize TStatusBar::sizeHint() const { return QSize(449, 23); }
+
+void TStatusBar::SetPanelText(int panel, const QString& text) {
+    if (Texts[std::size_t(panel)] == text)
+        return;
+    Texts[std::size_t(panel)] = text;
+    update(PanelRect(panel));
+}
+
+std::vector<int> TStatusBar::PanelWidths() const {
+    std::vector<int> widths(std::begin(kFixedWidths), std::end(kFixedWidths));
+    int fixed = 0;
+    for (int i = 0; i < PanelCount - 1; ++i)
+        fixed += widths[std::size_t(i)];
+    widths.back() = std::max(widths.back(), width() - fixed);
+    return widths;
+}
+
+int TStatusBar::PanelAtPoint(int x, int y) const {
+    return ::PanelAtPoint(PanelWidths(), width(), height(), x, y);
+}
+
+int TStatusBar::PanelUnderCursor() const {
+    const QPoint p = mapFromGlobal(QCursor::pos());
+    return PanelAtPoint(p.x(), p.y());
+}
+
+QRect TStatusBar::PanelRect(int panel) const {
+    const std::vector<int> widths = PanelWidths();
+    int left = 0;
+    for (int i = 0; i < panel; ++i)
+        left += widths[std::size_t(i)];
+    return QRect(left, 0, widths[std::size_t(panel)], height());
+}
+
+void TStatusBar::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    const QColor line = palette().color(QPalette::Mid);
+    painter.setPen(line);
+    painter.drawLine(0, 0, width(), 0);
+    for (int i = 0; i < PanelCount; ++i) {
+        const QRect r = PanelRect(i);
+        if (i < PanelCount - 1) {
+            painter.setPen(line);
+            painter.drawLine(r.right(), 3, r.right(), r.bottom() - 3);
+        }
+        if (i <= 1) {
+            if (DrawPanel) {
+                const QPixmap picture = DrawPanel(i);
+                const QRect bounds = BoundsRect(picture.width(), picture.height());
+                painter.drawPixmap(CenterRect(bounds, r), picture);
+            }
+            continue;
+        }
+        painter.setPen(palette().color(QPalette::WindowText));
+        painter.drawText(r.adjusted(4, 0, -4, 0), int(kAlignment[i]), Texts[std::size_t(i)]);
+    }
+}
+
+void TStatusBar::mouseReleaseEvent(QMouseEvent* event) {
+    if (event->button() == Qt::LeftButton)
+        emit PanelClicked(PanelAtPoint(event->position().toPoint().x(), event->position().toPoint().y()));
+}
+
+void TStatusBar::mouseMoveEvent(QMouseEvent* event) {
+    emit MouseMoved(event->position().toPoint().x(), event->position().toPoint().y());
+}

@@ -1,0 +1,147 @@
+#include "fAbout.h"
+
+#include "FormTranslator.h"
+#include "Images.h"
+#include "OpenPath.h"
+#include "VersionInfo.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QCoreApplication>
+#include <QFrame>
+#include <QGridLayout>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QUrl>
+#include <QVBoxLayout>
+
+const char* const TFormAbout::Author = "The Sumora developers";
+const char* const TFormAbout::Email = "support@sumora.example.org";
+const char* const TFormAbout::Website = "sumora.example.org";
+
+namespace {
+constexpr int kAfterShow = 1025;
+
+QString releaseDateText() { return QString::fromStdString(ReleaseDateText()); }
+
+QLabel* named(QLabel* label, const char* name) {
+    label->setObjectName(QLatin1String(name));
+    return label;
+}
+} // namespace
+
+QString TFormAbout::IdentificationLine() {
+    return QStringLiteral("Sumora %1 (%2)")
+        .arg(QString::fromStdString(VersionText()), releaseDateText());
+}
+
+TFormAbout::TFormAbout(QWidget* mainWindow) : QDialog(mainWindow) {
+    setObjectName(QStringLiteral("FormAbout"));
+    setWindowTitle(QStringLiteral("About"));
+
+    Panel_Header = new QWidget(this);
+    Panel_Header->setObjectName(QStringLiteral("Panel_Header"));
+    Panel_Header->setAutoFillBackground(true);
+    QPalette white = Panel_Header->palette();
+    white.setColor(QPalette::Window, Qt::white);
+    white.setColor(QPalette::WindowText, Qt::black);
+    Panel_Header->setPalette(white);
+    Panel_Header->setFixedHeight(97);
+    Panel_Header->installEventFilter(this);
+
+    auto* icon = named(new QLabel(Panel_Header), "Image_Icon");
+    icon->setPixmap(Images::Big(Images::ViewLog).scaled(64, 64, Qt::KeepAspectRatio, Qt::SmoothTransformation));
+    icon->setAlignment(Qt::AlignCenter);
+    icon->setFixedSize(82, 79);
+    auto* title = named(new QLabel(QStringLiteral("Sumora"), Panel_Header), "Label_Title");
+    QFont big = title->font();
+    big.setPixelSize(29);
+    title->setFont(big);
+    auto* version = named(new QLabel(QStringLiteral("Version:"), Panel_Header), "Label_Version");
+    auto* date = named(new QLabel(QStringLiteral("Date:"), Panel_Header), "Label_Date");
+    auto* bevel = new QFrame(Panel_Header);
+    bevel->setObjectName(QStringLiteral("Bevel_Header"));
+    bevel->setFrameShape(QFrame::HLine);
+    bevel->setFrameShadow(QFrame::Sunken);
+
+    auto* header = new QGridLayout(Panel_Header);
+    header->setContentsMargins(22, 8, 8, 0);
+    header->addWidget(icon, 0, 0, 3, 1);
+    header->addWidget(title, 0, 1);
+    header->addWidget(version, 1, 1);
+    header->addWidget(date, 2, 1);
+    header->addWidget(bevel, 3, 0, 1, 2);
+    header->setColumnStretch(1, 1);
+    header->setHorizontalSpacing(24);
+
+    auto bold = [this](const char* name, const char* caption) {
+        auto* l = named(new QLabel(QString::fromUtf8(caption), this), name);
+        QFont f = l->font();
+        f.setBold(true);
+        l->setFont(f);
+        return l;
+    };
+    auto* author = named(new QLabel(QString::fromUtf8(Author), this), "Label_Author");
+    Label_Email = named(new QLabel(QString::fromUtf8(Email), this), "Label_Email");
+    Label_Website = named(new QLabel(QString::fromUtf8(Website), this), "Label_Website");
+    for (QLabel* link : {Label_Email, Label_Website}) {
+        link->setStyleSheet(QStringLiteral("color: blue"));
+        link->setCursor(Qt::PointingHandCursor);
+        link->installEventFilter(this);
+    }
+    auto* details = new QGridLayout;
+    details->setContentsMargins(32, 12, 16, 16);
+    details->setHorizontalSpacing(24);
+    details->addWidget(bold("Label_Author2", "Author:"), 0, 0);
+    details->addWidget(author, 0, 1);
+    details->addWidget(bold("Label_Email2", "Email:"), 1, 0);
+    details->addWidget(Label_Email, 1, 1);
+    details->addWidget(bold("Label_Website2", "Website:"), 2, 0);
+    details->addWidget(Label_Website, 2, 1);
+    details->setColumnStretch(1, 1);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(Panel_Header);
+    layout->addLayout(details);
+    setFixedWidth(353);
+    setFixedHeight(sizeHint().height());
+
+    TranslateForm(this, "TFormAbout");
+    // The labels keep their (possibly translated) captions and get the values appended.
+    version->setText(version->text() + QLatin1Char(' ') + QString::fromStdString(VersionText()));
+    date->setText(date->text() + QLatin1Char(' ') + releaseDateText());
+}
+
+void TFormAbout::showEvent(QShowEvent* event) {
+    QDialog::showEvent(event);
+    QCoreApplication::postEvent(this, new QEvent(QEvent::Type(kAfterShow)));
+}
+
+bool TFormAbout::event(QEvent* event) {
+    if (event->type() == QEvent::Type(kAfterShow)) {
+        if (QWidget* focused = focusWidget())
+            focused->clearFocus(); // no control holds the keyboard focus
+        return true;
+    }
+    return QDialog::event(event);
+}
+
+bool TFormAbout::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::MouseButtonRelease) {
+        const auto* mouse = static_cast<QMouseEvent*>(event);
+        if (watched == Panel_Header && mouse->button() == Qt::RightButton) {
+            QApplication::clipboard()->setText(IdentificationLine());
+            return true;
+        }
+        if (mouse->button() == Qt::LeftButton && watched == Label_Email) {
+            OpenPath(this, QStringLiteral("mailto:%1?subject=Sumora").arg(QString::fromUtf8(Email)));
+            return true;
+        }
+        if (mouse->button() == Qt::LeftButton && watched == Label_Website) {
+            OpenPath(this, QStringLiteral("https://%1/").arg(QString::fromUtf8(Website)));
+            return true;
+        }
+    }
+    return QDialog::eventFilter(watched, event);
+}

@@ -1,0 +1,30 @@
+#pragma once
+
+#include <QDialog>
+
+class QLabel;
+
+// Product name, version and release date, with the maker's addresses. A right-click on the
+// header copies a one-line identification of the build.
+class TFormAbout : public QDialog {
+    Q_OBJECT
+public:
+    explicit TFormAbout(QWidget* mainWindow = nullptr);
+
+    static const char* const Author;
+    static const char* const Email;
+    static const char* const Website; // host name; the home page is https://<host>/
+
+    // "Sumora <version> (<YYYY-MM-DD>)"
+    static QString IdentificationLine();
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    bool event(QEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    QWidget* Panel_Header;
+    QLabel* Label_Email;
+    QLabel* Label_Website;
+};

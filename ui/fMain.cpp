@@ -1,0 +1,1031 @@
+#include "fMain.h"
+
+#include "Config.h"
+#include "Dialogs.h"
+#include "FormLocationQt.h"
+#include "FormTranslator.h"
+#include "Forms.h"
+#include "Images.h"
+#include "Languages.h"
+#include "OpenPath.h"
+#include "ResourceStrings.h"
+#include "StatusBar.h"
+#include "WorkerEvents.h"
+#include "fAbout.h"
+#include "fCompare.h"
+#include "fCompareFiles.h"
+#include "fLogViewer.h"
+#include "uFunctions.h"
+#include "uThreads.h"
+
+#include <QAction>
+#include <QActionGroup>
+#include <QApplication>
+#include <QCheckBox>
+#include <QClipboard>
+#include <QCloseEvent>
+#include <QFile>
+#include <QFileInfo>
+#include <QFontDatabase>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMenuBar>
+#include <QMimeData>
+#include <QPainter>
+#include <QProgressBar>
+#include <QStackedWidget>
+#include <QStatusTipEvent>
+#include <QStyledItemDelegate>
+#include <QTime>
+#include <QTimer>
+#include <QToolBar>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include <cmath>
+
+SUMORA_RESOURCESTRING(sStatusFinished, "fmain.sstatusfinished", "Finished");
+SUMORA_RESOURCESTRING(sStatusError, "fmain.sstatuserror", "Error");
+SUMORA_RESOURCESTRING(sStatusCancelled, "fmain.sstatuscancelled", "Cancelled");
+SUMORA_RESOURCESTRING(sStatusWorking, "fmain.sstatusworking", "Working...");
+SUMORA_RESOURCESTRING(sStatusLogCleared, "fmain.sstatuslogcleared", "Log cleared");
+SUMORA_RESOURCESTRING(sStatusMessagesCleared, "fmain.sstatusmessagescleared", "Messages cleared");
+SUMORA_RESOURCESTRING(sErrorOccurred, "fmain.serroroccurred", "An error has occurred.");
+SUMORA_RESOURCESTRING(sHashCoppied, "fmain.shashcoppied", "copied");
+SUMORA_RESOURCESTRING(sTextHashed, "fmain.stexthashed", "Text hashed");
+SUMORA_RESOURCESTRING(sFileNotFound, "fmain.sfilenotfound", "File not found");
+SUMORA_RESOURCESTRING(sFileCancelled, "fmain.sfilecancelled", "File cancelled");
+SUMORA_RESOURCESTRING(sHashesOfFilesDontMatch, "fmain.shashesoffilesdontmatch",
+                      "Hashes of files do not match");
+SUMORA_RESOURCESTRING(sLogFileSaved, "fmain.slogfilesaved", "Log file saved");
+SUMORA_RESOURCESTRING(sFailedToSaveLog, "fmain.sfailedtosavelog", "Failed to save the log:");
+
+const char* const TFormMain::HelpAddress = "https://sumora.example.org/help/";
+const char* const TFormMain::ForumAddress = "https://sumora.example.org/forum/";
+
+namespace {
+
+QString tr8(const TResourceString& s) { return QString::fromStdString(s.Text()); }
+QString fromPath(const std::string& path) { return QFile::decodeName(QByteArray::fromStdString(path)); }
+std::string toPath(const QString& path) { return QFile::encodeName(path).toStdString(); }
+
+struct TRowSpec {
+    const char* Caption; // the tick box's short caption
+    const char* Suffix;  // the control name suffix
+};
+constexpr TRowSpec kRows[htLast + 1] = {{"", ""},
+                                        {"CRC32", "CRC32"},
+                                        {"MD2", "MD2"},
+                                        {"MD4", "MD4"},
+                                        {"MD5", "MD5"},
+                                        {"SHA1", "SHA1"},
+                                        {"SHA256", "SHA256"},
+                                        {"SHA512", "SHA512"},
+                                        {"RMD128", "RMD128"},
+                                        {"RMD160", "RMD160"},
+                                        {"ED2K", "ED2K"}};
+
+const QColor kMessageBackground[4] = {QColor(), QColor(), QColor(255, 223, 102),
+                                      QColor(255, 154, 154)};
+
+// Message lines are drawn on the colour of their kind; selection does not change the look.
+class TMessageDelegate : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+    void paint(QPainter* painter, const QStyleOptionViewItem& option,
+               const QModelIndex& index) const override {
+        const int kind = index.data(Qt::UserRole).toInt();
+        const QColor background = kind >= mkWarning && kind <= mkError
+                                      ? kMessageBackground[kind]
+                                      : option.palette.color(QPalette::Base);
+        painter->fillRect(option.rect, background);
+        painter->setPen(option.palette.color(QPalette::WindowText));
+        painter->drawText(option.rect, Qt::AlignLeft | Qt::AlignTop, index.data().toString());
+    }
+};
+
+QAction* makeAction(QObject* parent, const char* name, const char* caption, const char* hint,
+                    int image, const QKeySequence& shortcut = {}) {
+    auto* a = new QAction(parent);
+    a->setObjectName(QLatin1String(name));
+    a->setText(QString::fromUtf8(caption));
+    a->setStatusTip(QString::fromUtf8(hint));
+    if (image >= 0)
+        a->setIcon(Images::Icon(image));
+    if (!shortcut.isEmpty())
+        a->setShortcut(shortcut);
+    return a;
+}
+
+QLineEdit* readOnlyField(QWidget* parent, const char* name) {
+    auto* e = new QLineEdit(parent);
+    e->setObjectName(QLatin1String(name));
+    e->setReadOnly(true);
+    return e;
+}
+
+QToolButton* flatButton(QWidget* parent, const QString& name, int image, const char* hint) {
+    auto* b = new QToolButton(parent);
+    b->setObjectName(name);
+    b->setIcon(Images::Icon(image));
+    b->setAutoRaise(true);
+    b->setStatusTip(QString::fromUtf8(hint));
+    b->setFocusPolicy(Qt::NoFocus);
+    return b;
+}
+
+} // namespace
+
+QString DateTimeText(TDateTime value) {
+    if (value == 0)
+        return {};
+    const TDateTimeFields f = DecodeDateTime(value);
+    return QString::asprintf("%04d-%02d-%02d %02d:%02d:%02d", f.Year, f.Month, f.Day, f.Hour,
+                             f.Minute, f.Second);
+}
+
+TFormMain::TFormMain(const QStringList& arguments, QWidget* parent)
+    : QMainWindow(parent), Arguments(arguments) {
+    setObjectName(QStringLiteral("FormMain"));
+    setWindowTitle(QStringLiteral("Sumora"));
+    setWindowIcon(Images::Icon(Images::ViewLog));
+    setAcceptDrops(true);
+
+    CreateActions();
+    CreateMenus();
+    CreateControls();
+    TranslateForm(this, "TFormMain");
+
+    // Hints go to the status bar only: no pop-up tooltips anywhere in the program.
+    QApplication::instance()->installEventFilter(this);
+    for (int t = htFirst; t <= htLast; ++t) {
+        const QString name = QString::fromStdString(" (" + HashTypeName(t) + ")");
+        Rows[std::size_t(t)].CopyButton->setStatusTip(Rows[std::size_t(t)].CopyButton->statusTip() + name);
+        Rows[std::size_t(t)].CompareButton->setStatusTip(Rows[std::size_t(t)].CompareButton->statusTip() + name);
+    }
+
+    LastSampleTime = QDateTime::currentDateTimeUtc();
+    LastSampleBytes = 0;
+    ShowProgress(-1);
+    ShowSpeed(-1);
+    SetSelectedHashTypes(Config.HashTypes);
+    ApplySettings(true);
+
+    Receiver = std::make_unique<TWindowReceiver>(this);
+    FWorker = std::make_unique<TSumoraThread>();
+    FWorker->FileQueue = &FileQueue;
+    FWorker->AttachWindow(Receiver.get());
+    FWorker->Start();
+    PushHashTypes();
+    UpdateFileCounts();
+    UpdateActions();
+
+    BuildLanguageMenu();
+
+    TimerSpeed = new QTimer(this);
+    TimerSpeed->setObjectName(QStringLiteral("TimerSpeed"));
+    TimerSpeed->setInterval(1000);
+    connect(TimerSpeed, &QTimer::timeout, this, &TFormMain::TimerSpeedTimer);
+    TimerSpeed->start();
+}
+
+TFormMain::~TFormMain() {
+    // The worker may still be filling the newest record: stop it before the log goes.
+    if (FWorker) {
+        FWorker->DetachWindow();
+        FWorker->Terminate();
+        FWorker->WaitFor();
+        FWorker.reset();
+    }
+    HashLog.Clear();
+}
+
+void TFormMain::CreateActions() {
+    ActionAddFiles = makeAction(this, "ActionAddFiles", "Add Files", "Add Files", Images::AddFiles);
+    ActionAddFolder = makeAction(this, "ActionAddFolder", "Add Folder", "Add Folder", Images::AddFolder);
+    ActionTextHash = makeAction(this, "ActionTextHash", "Hash Text", "Hash Text", Images::HashText);
+    ActionSettings = makeAction(this, "ActionSettings", "Settings", "", Images::Settings);
+    ActionExit = makeAction(this, "ActionExit", "Exit", "", -1);
+    ActionRehashFile = makeAction(this, "ActionRehashFile", "", "Rehash current file", Images::Rehash);
+    ActionViewLog = makeAction(this, "ActionViewLog", "View Log", "View Log", Images::ViewLog);
+    ActionSaveLog = makeAction(this, "ActionSaveLog", "Save Log", "", Images::SaveLog,
+                               QKeySequence(Qt::CTRL | Qt::Key_S));
+    ActionClearLog = makeAction(this, "ActionClearLog", "Clear Log", "", Images::ClearLog);
+    ActionToggleMessages = makeAction(this, "ActionToggleMessages", "Toggle Messages",
+                                      "Toggle Messages", Images::ToggleMessages);
+    ActionCopyMessages = makeAction(this, "ActionCopyMessages", "Copy Messages", "", -1);
+    ActionClearMessages = makeAction(this, "ActionClearMessages", "Clear Messages", "", -1);
+    ActionSkip = makeAction(this, "ActionSkip", "Skip", "Skip current file", Images::Skip);
+    ActionCancel = makeAction(this, "ActionCancel", "Cancel", "Cancel all files", Images::Cancel);
+    ActionSelectAll = makeAction(this, "ActionSelectAll", "Select All", "", Images::SelectAll,
+                                 QKeySequence(Qt::CTRL | Qt::Key_Equal));
+    ActionSelectNone = makeAction(this, "ActionSelectNone", "Select None", "", Images::SelectNone,
+                                  QKeySequence(Qt::CTRL | Qt::Key_Minus));
+    ActionCompareToNextFile = makeAction(this, "ActionCompareToNextFile",
+                                         "Compare to next file (Hold SHIFT)", "", -1);
+    ActionCompareNextTwoFiles = makeAction(this, "ActionCompareNextTwoFiles",
+                                           "Compare next two files (Hold CTRL)", "", -1);
+    ActionCompareToNextFile->setCheckable(true);
+    ActionCompareNextTwoFiles->setCheckable(true);
+    ActionExportToClipboard = makeAction(this, "ActionExportToClipboard",
+                                         "Export file info to clipboard", "", -1,
+                                         QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_C));
+    ActionHelp = makeAction(this, "ActionHelp", "Help (online)", "", -1, QKeySequence(Qt::Key_F1));
+    ActionForum = makeAction(this, "ActionForum", "Forum (online)", "", -1);
+    ActionHistory = makeAction(this, "ActionHistory", "Version History", "", -1);
+    ActionCopyrights = makeAction(this, "ActionCopyrights", "Copyrights", "", -1);
+    ActionAbout = makeAction(this, "ActionAbout", "About", "", -1, QKeySequence(Qt::SHIFT | Qt::Key_F1));
+    // Ctrl with the key beside "0" on many keyboards also gives "+"; accept both.
+    ActionSelectAll->setShortcuts({QKeySequence(Qt::CTRL | Qt::Key_Equal), QKeySequence(Qt::CTRL | Qt::Key_Plus)});
+
+    const auto on = [this](QAction* a, void (TFormMain::*handler)()) {
+        connect(a, &QAction::triggered, this, handler);
+    };
+    on(ActionAddFiles, &TFormMain::ActionAddFilesExecute);
+    on(ActionAddFolder, &TFormMain::ActionAddFolderExecute);
+    on(ActionRehashFile, &TFormMain::ActionRehashFileExecute);
+    on(ActionSkip, &TFormMain::ActionSkipExecute);
+    on(ActionCancel, &TFormMain::ActionCancelExecute);
+    on(ActionClearLog, &TFormMain::ActionClearLogExecute);
+    on(ActionToggleMessages, &TFormMain::ActionToggleMessagesExecute);
+    on(ActionCopyMessages, &TFormMain::ActionCopyMessagesExecute);
+    on(ActionClearMessages, &TFormMain::ActionClearMessagesExecute);
+    on(ActionExportToClipboard, &TFormMain::ActionExportToClipboardExecute);
+    connect(ActionExit, &QAction::triggered, this, &QWidget::close);
+    connect(ActionSelectAll, &QAction::triggered, this, [this] { SetSelectedHashTypes(AllHashTypes()); });
+    connect(ActionSelectNone, &QAction::triggered, this, [this] { SetSelectedHashTypes(0); });
+    connect(ActionViewLog, &QAction::triggered, this, [] { ShowNonModal(FormLogViewer); });
+    connect(ActionAbout, &QAction::triggered, this, [] { ShowNonModal(FormAbout); });
+    connect(ActionHelp, &QAction::triggered, this, [this] { OpenPath(this, QString::fromLatin1(HelpAddress)); });
+    connect(ActionForum, &QAction::triggered, this, [this] { OpenPath(this, QString::fromLatin1(ForumAddress)); });
+    connect(ActionHistory, &QAction::triggered, this, [this] {
+        OpenPath(this, fromPath(ProgramFolder() + "History.txt"));
+    });
+    connect(ActionCopyrights, &QAction::triggered, this, [this] {
+        OpenPath(this, fromPath(ProgramFolder() + "Copyrights.txt"));
+    });
+    for (QAction* a : findChildren<QAction*>())
+        addAction(a); // shortcuts work wherever the focus is in the window
+}
+
+void TFormMain::CreateMenus() {
+    QMenuBar* bar = menuBar();
+    bar->setObjectName(QStringLiteral("MainMenu"));
+    auto menu = [bar](const char* name, const char* caption, std::initializer_list<QAction*> items) {
+        QMenu* m = bar->addMenu(QString::fromUtf8(caption));
+        m->setObjectName(QLatin1String(name));
+        for (QAction* a : items) {
+            if (a)
+                m->addAction(a);
+            else
+                m->addSeparator();
+        }
+        return m;
+    };
+    menu("MI_File", "File",
+         {ActionAddFiles, ActionAddFolder, nullptr, ActionTextHash, nullptr, ActionSettings, nullptr,
+          ActionExit});
+    menu("MI_Log", "Log",
+         {ActionViewLog, ActionSaveLog, ActionClearLog, nullptr, ActionToggleMessages,
+          ActionCopyMessages, ActionClearMessages});
+    menu("MI_Options", "Options",
+         {ActionSkip, ActionCancel, nullptr, ActionSelectAll, ActionSelectNone, nullptr,
+          ActionCompareToNextFile, ActionCompareNextTwoFiles, nullptr, ActionExportToClipboard});
+    MI_Language = menu("MI_Language", "Language", {});
+    menu("MI_Help", "Help",
+         {ActionHelp, ActionForum, nullptr, ActionHistory, ActionCopyrights, ActionAbout});
+}
+
+void TFormMain::BuildLanguageMenu() {
+    // Choosing a language takes effect at the next start; only the setting changes now.
+    Languages.OnSelect = [this](const std::string& code) {
+        const std::string message = Languages.SelectLanguage(Config.LanguageCode, code);
+        if (!message.empty())
+            Dialogs::Message(this, Dialogs::TMessageKind::Information, QString::fromStdString(message));
+    };
+    Languages.Scan(LanguagesFolder(), FlagsFolder());
+    auto* group = new QActionGroup(MI_Language);
+    for (const TLanguageMenuItem& item : Languages.BuildMenu()) {
+        if (item.Separator) {
+            MI_Language->addSeparator();
+            continue;
+        }
+        QAction* a = MI_Language->addAction(QString::fromStdString(item.Caption));
+        a->setCheckable(true);
+        a->setChecked(item.Checked);
+        a->setActionGroup(group);
+        if (!item.FlagFile.empty())
+            a->setIcon(QIcon(QString::fromStdString(item.FlagFile)));
+        connect(a, &QAction::triggered, this, [tag = item.Tag] { Languages.ItemClick(tag); });
+    }
+}
+
+void TFormMain::CreateControls() {
+    MainToolBar = new QToolBar(this);
+    MainToolBar->setObjectName(QStringLiteral("MainToolBar"));
+    MainToolBar->setMovable(false);
+    MainToolBar->setFloatable(false);
+    MainToolBar->setIconSize(QSize(32, 32));
+    MainToolBar->setContextMenuPolicy(Qt::PreventContextMenu);
+    addToolBar(Qt::TopToolBarArea, MainToolBar);
+    const std::pair<QAction*, const char*> buttons[] = {
+        {ActionAddFiles, "TB_AddFiles"}, {ActionAddFolder, "TB_AddFolder"},
+        {ActionTextHash, "TB_HashText"}, {nullptr, nullptr},
+        {ActionViewLog, "TB_ViewLog"},   {ActionSaveLog, "TB_SaveLog"},
+        {nullptr, nullptr},              {ActionSkip, "TB_Skip"},
+        {ActionCancel, "TB_Cancel"}};
+    for (auto [action, name] : buttons) {
+        if (!action) {
+            MainToolBar->addSeparator();
+            continue;
+        }
+        MainToolBar->addAction(action);
+        QWidget* b = MainToolBar->widgetForAction(action);
+        b->setObjectName(QLatin1String(name));
+        if (action == ActionSaveLog)
+            b->setStatusTip(QStringLiteral("Save Log"));
+    }
+
+    auto* central = new QWidget(this);
+    central->setObjectName(QStringLiteral("ClientArea"));
+    setCentralWidget(central);
+    auto* layout = new QVBoxLayout(central);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+
+    // The hint panels lie over the path field until the first path is added.
+    PathStack = new QStackedWidget(central);
+    auto* hints = new QWidget(PathStack);
+    auto* hintLayout = new QVBoxLayout(hints);
+    hintLayout->setContentsMargins(0, 0, 0, 0);
+    hintLayout->setSpacing(0);
+    Panel_DragAndDrop = new QLabel(QStringLiteral("Drag and drop your files and folders"), hints);
+    Panel_DragAndDrop->setObjectName(QStringLiteral("Panel_DragAndDrop"));
+    Panel_HoldControl = new QLabel(
+        QStringLiteral("Hold SHIFT to compare to next or CTRL to compare two files"), hints);
+    Panel_HoldControl->setObjectName(QStringLiteral("Panel_HoldControl"));
+    for (auto [label, pixels, height] : {std::tuple{Panel_DragAndDrop, 19, 32}, std::tuple{Panel_HoldControl, 13, 16}}) {
+        QFont f = label->font();
+        f.setPixelSize(pixels);
+        label->setFont(f);
+        label->setAlignment(Qt::AlignCenter);
+        label->setFixedHeight(height);
+        label->setStyleSheet(QStringLiteral("color: navy"));
+        hintLayout->addWidget(label);
+    }
+    auto* pathRow = new QWidget(PathStack);
+    auto* pathLayout = new QHBoxLayout(pathRow);
+    pathLayout->setContentsMargins(16, 8, 16, 8);
+    pathLayout->setSpacing(2);
+    EditFile = new QLineEdit(pathRow);
+    EditFile->setObjectName(QStringLiteral("EditFile"));
+    EditFile->installEventFilter(this);
+    SB_Rehash = new QToolButton(pathRow);
+    SB_Rehash->setObjectName(QStringLiteral("SB_Rehash"));
+    SB_Rehash->setDefaultAction(ActionRehashFile);
+    SB_Rehash->setAutoRaise(true);
+    pathLayout->addWidget(EditFile);
+    pathLayout->addWidget(SB_Rehash);
+    PathStack->addWidget(hints);
+    PathStack->addWidget(pathRow);
+    PathStack->setFixedHeight(48);
+    layout->addWidget(PathStack);
+
+    GroupBoxFileInfo = new QGroupBox(central);
+    GroupBoxFileInfo->setObjectName(QStringLiteral("GroupBoxFileInfo"));
+    auto* info = new QGridLayout(GroupBoxFileInfo);
+    auto label = [this](const char* name, const char* caption) {
+        auto* l = new QLabel(QString::fromUtf8(caption), GroupBoxFileInfo);
+        l->setObjectName(QLatin1String(name));
+        return l;
+    };
+    LabelFileSize = label("LabelFileSize", "File size:");
+    LabelAttributes = label("LabelAttributes", "Attributes:");
+    LabelFileTimeCreated = label("LabelFileTimeCreated", "Created:");
+    LabelFileTimeModified = label("LabelFileTimeModified", "Modified:");
+    EditFileSize = readOnlyField(GroupBoxFileInfo, "EditFileSize");
+    EditAttributes = readOnlyField(GroupBoxFileInfo, "EditAttributes");
+    EditFileTimeCreated = readOnlyField(GroupBoxFileInfo, "EditFileTimeCreated");
+    EditFileTimeModified = readOnlyField(GroupBoxFileInfo, "EditFileTimeModified");
+    info->addWidget(LabelFileSize, 0, 0);
+    info->addWidget(EditFileSize, 0, 1);
+    info->addWidget(LabelAttributes, 1, 0);
+    info->addWidget(EditAttributes, 1, 1);
+    info->addWidget(LabelFileTimeCreated, 0, 2);
+    info->addWidget(EditFileTimeCreated, 0, 3);
+    info->addWidget(LabelFileTimeModified, 1, 2);
+    info->addWidget(EditFileTimeModified, 1, 3);
+    info->setColumnStretch(1, 2);
+    info->setColumnStretch(3, 3);
+    auto* infoBox = new QWidget(central);
+    auto* infoMargins = new QVBoxLayout(infoBox);
+    infoMargins->setContentsMargins(16, 0, 16, 4);
+    infoMargins->addWidget(GroupBoxFileInfo);
+    layout->addWidget(infoBox);
+
+    auto* rowsBox = new QWidget(central);
+    auto* grid = new QGridLayout(rowsBox);
+    grid->setContentsMargins(16, 4, 16, 4);
+    grid->setHorizontalSpacing(2);
+    grid->setVerticalSpacing(0);
+    QFont digestFont = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+    digestFont.setPixelSize(13);
+    auto* hashTypesMenu = new QMenu(this);
+    hashTypesMenu->setObjectName(QStringLiteral("PopupMenu_HashTypes"));
+    hashTypesMenu->addActions({ActionSelectAll, ActionSelectNone});
+    for (THashType t = htFirst; t <= htLast; ++t) {
+        const QString suffix = QLatin1String(kRows[t].Suffix);
+        THashTypeRow& row = Rows[std::size_t(t)];
+        row.SelectButton = flatButton(rowsBox, "SB_Select" + suffix, Images::SelectOne, "");
+        row.SelectButton->setFixedSize(16, 24);
+        row.CheckBox = new QCheckBox(QLatin1String(kRows[t].Caption), rowsBox);
+        row.CheckBox->setObjectName("CheckBox" + suffix);
+        QFont boxFont = row.CheckBox->font();
+        boxFont.setPixelSize(15);
+        row.CheckBox->setFont(boxFont);
+        row.CheckBox->setContextMenuPolicy(Qt::CustomContextMenu);
+        connect(row.CheckBox, &QWidget::customContextMenuRequested, this,
+                [box = row.CheckBox, hashTypesMenu](const QPoint& p) { hashTypesMenu->popup(box->mapToGlobal(p)); });
+        row.Edit = readOnlyField(rowsBox, ("Edit" + suffix).toLatin1().constData());
+        row.Edit->setFont(digestFont);
+        row.Edit->setMinimumWidth(280);
+        row.CopyButton = flatButton(rowsBox, "SB_Copy" + suffix, Images::CopyToClipboard, "Copy to clipboard");
+        row.CompareButton = flatButton(rowsBox, "SB_Compare" + suffix, Images::CompareHash, "Compare hash");
+        row.CopyButton->setFixedSize(23, 24);
+        row.CompareButton->setFixedSize(23, 24);
+        grid->addWidget(row.SelectButton, t, 0);
+        grid->addWidget(row.CheckBox, t, 1);
+        grid->addWidget(row.Edit, t, 2);
+        grid->addWidget(row.CopyButton, t, 3);
+        grid->addWidget(row.CompareButton, t, 4);
+        connect(row.CheckBox, &QCheckBox::toggled, this, [this] { PushHashTypes(); });
+        connect(row.SelectButton, &QToolButton::clicked, this, [this, t] { HandleHashSelectClick(t); });
+        connect(row.CopyButton, &QToolButton::clicked, this, [this, t] { HandleHashCopyClick(t); });
+        connect(row.CompareButton, &QToolButton::clicked, this, [this, t] { HandleHashCompareClick(t); });
+    }
+    grid->setColumnStretch(2, 1);
+    layout->addWidget(rowsBox);
+
+    ProgressBar = new QProgressBar(central);
+    ProgressBar->setObjectName(QStringLiteral("ProgressBar"));
+    ProgressBar->setRange(0, 100);
+    ProgressBar->setTextVisible(false);
+    auto* progressBox = new QWidget(central);
+    auto* progressMargins = new QVBoxLayout(progressBox);
+    progressMargins->setContentsMargins(16, 6, 16, 10);
+    progressMargins->addWidget(ProgressBar);
+    layout->addWidget(progressBox);
+
+    // Every change of the window's height lands here, so growing or shrinking the window by
+    // 80 pixels shows or hides the messages and moves nothing else.
+    Panel_Messages = new QWidget(central);
+    Panel_Messages->setObjectName(QStringLiteral("Panel_Messages"));
+    Panel_Messages->setMinimumHeight(0);
+    Panel_Messages->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Ignored);
+    auto* messages = new QVBoxLayout(Panel_Messages);
+    messages->setContentsMargins(0, 0, 0, 0);
+    messages->setSpacing(0);
+    auto* border = new QFrame(Panel_Messages);
+    border->setObjectName(QStringLiteral("Bevel_Border"));
+    border->setFrameShape(QFrame::HLine);
+    border->setFrameShadow(QFrame::Sunken);
+    ListBox_Messages = new QListWidget(Panel_Messages);
+    ListBox_Messages->setObjectName(QStringLiteral("ListBox_Messages"));
+    ListBox_Messages->setFrameShape(QFrame::NoFrame);
+    ListBox_Messages->setUniformItemSizes(true);
+    ListBox_Messages->setItemDelegate(new TMessageDelegate(ListBox_Messages));
+    ListBox_Messages->setContextMenuPolicy(Qt::CustomContextMenu);
+    auto* messagesMenu = new QMenu(this);
+    messagesMenu->setObjectName(QStringLiteral("PopupMenu_Messages"));
+    messagesMenu->addActions({ActionCopyMessages, ActionClearMessages});
+    connect(ListBox_Messages, &QWidget::customContextMenuRequested, this,
+            [this, messagesMenu](const QPoint& p) { messagesMenu->popup(ListBox_Messages->mapToGlobal(p)); });
+    messages->addWidget(border);
+    messages->addWidget(ListBox_Messages);
+    layout->addWidget(Panel_Messages, 1);
+
+    StatusBar = new TStatusBar(central);
+    StatusBar->DrawPanel = [this](int panel) {
+        if (panel == 0)
+            return Images::Small(FWorker && FWorker->Busy ? Images::Busy : Images::Idle);
+        return Images::Small(MessageState == 3   ? Images::Errors
+                             : MessageState == 2 ? Images::Warnings
+                                                 : Images::NoWarnings);
+    };
+    connect(StatusBar, &TStatusBar::PanelClicked, this, &TFormMain::StatusBarClick);
+    connect(StatusBar, &TStatusBar::MouseMoved, this, &TFormMain::StatusBarMouseMove);
+    layout->addWidget(StatusBar);
+
+    for (QWidget* w : {static_cast<QWidget*>(infoBox), rowsBox, progressBox})
+        w->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    resize(449, 560);
+}
+
+// ---- Start-up, shutdown and events ----------------------------------------------------------
+
+bool TFormMain::event(QEvent* e) {
+    switch (int(e->type())) {
+    case TWorkerQtEvent::Type:
+        HandleWorkerEvent(static_cast<TWorkerQtEvent*>(e)->Event());
+        return true;
+    case AfterShowEvent:
+        ProcessCommandLine();
+        return true;
+    case QEvent::StatusTip:
+        // The hint of whatever the mouse is over, routed to panel 5.
+        SetCurrentHint(static_cast<QStatusTipEvent*>(e)->tip());
+        return true;
+    default:
+        return QMainWindow::event(e);
+    }
+}
+
+void TFormMain::showEvent(QShowEvent* e) {
+    QMainWindow::showEvent(e);
+    if (Shown)
+        return;
+    Shown = true;
+    centralWidget()->layout()->activate();
+    resize(width(), CollapsedHeight());
+    setMinimumSize(width(), CollapsedHeight());
+    SetMessagesVisible(false, true);
+    ApplyAndFit(Config.MainFormLocation, this);
+    QCoreApplication::postEvent(this, new QEvent(QEvent::Type(AfterShowEvent)));
+}
+
+void TFormMain::closeEvent(QCloseEvent* e) {
+    // Closing never asks and never waits: a file in progress is abandoned.
+    Capture(Config.MainFormLocation, this);
+    Config.HashTypes = GetSelectedHashTypes();
+    e->accept();
+}
+
+void TFormMain::dragEnterEvent(QDragEnterEvent* e) {
+    if (e->mimeData()->hasUrls())
+        e->acceptProposedAction();
+}
+
+void TFormMain::dropEvent(QDropEvent* e) {
+    QStringList paths;
+    for (const QUrl& url : e->mimeData()->urls())
+        if (url.isLocalFile())
+            paths << url.toLocalFile();
+    if (paths.isEmpty())
+        return;
+    e->acceptProposedAction();
+    CheckModifierKeys(e->modifiers());
+    AddPaths(paths);
+}
+
+bool TFormMain::eventFilter(QObject* watched, QEvent* e) {
+    if (e->type() == QEvent::ToolTip)
+        return true; // hints appear in the status bar only, never as pop-ups
+    if (watched == EditFile && e->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent*>(e)->key();
+        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+            ActionRehashFile->trigger();
+            return true;
+        }
+        if (key == Qt::Key_Escape) {
+            ActionSkip->trigger();
+            return true;
+        }
+    }
+    return QMainWindow::eventFilter(watched, e);
+}
+
+// ---- Actions and their enabled state --------------------------------------------------------
+
+void TFormMain::ActionSkipUpdate() { ActionSkip->setEnabled(FWorker && FWorker->Busy); }
+void TFormMain::ActionCancelUpdate() { ActionCancel->setEnabled(FWorker && FWorker->Busy); }
+void TFormMain::ActionClearLogUpdate() { ActionClearLog->setEnabled(!(FWorker && FWorker->Busy)); }
+
+void TFormMain::UpdateActions() {
+    ActionSkipUpdate();
+    ActionCancelUpdate();
+    ActionClearLogUpdate();
+}
+
+void TFormMain::ActionSkipExecute() {
+    ActionSkipUpdate(); // the worker may have turned idle since the last update
+    if (ActionSkip->isEnabled())
+        FWorker->RequestSkip();
+}
+
+void TFormMain::ActionCancelExecute() {
+    ActionCancelUpdate();
+    if (!ActionCancel->isEnabled())
+        return;
+    FileQueue.Clear();
+    FWorker->RequestSkip();
+}
+
+void TFormMain::ActionClearLogExecute() {
+    ActionClearLogUpdate();
+    if (!ActionClearLog->isEnabled())
+        return;
+    if (FormLogViewer)
+        FormLogViewer->Clear();
+    HashLog.Clear();
+    UpdateFileCounts();
+    SetStatusText(tr8(sStatusLogCleared));
+}
+
+// ---- Hash-type selection ----------------------------------------------------------------------
+
+THashTypes TFormMain::GetSelectedHashTypes() const {
+    THashTypes types = 0;
+    for (THashType t = htFirst; t <= htLast; ++t)
+        if (Rows[std::size_t(t)].CheckBox->isChecked())
+            types |= HashTypeBit(t);
+    return types;
+}
+
+void TFormMain::SetSelectedHashTypes(THashTypes types) {
+    for (THashType t = htFirst; t <= htLast; ++t)
+        Rows[std::size_t(t)].CheckBox->setChecked(HasHashType(types, t));
+    PushHashTypes();
+}
+
+void TFormMain::PushHashTypes() {
+    if (FWorker)
+        FWorker->HashTypes = GetSelectedHashTypes();
+}
+
+void TFormMain::HandleHashSelectClick(THashType t) { SetSelectedHashTypes(HashTypeBit(t)); }
+
+void TFormMain::ApplySettings(bool initial) {
+    MainToolBar->setToolButtonStyle(Config.ToolbarCaptions ? Qt::ToolButtonTextBesideIcon
+                                                           : Qt::ToolButtonIconOnly);
+    if (!initial)
+        RecaseHashFields(Config.UpperCaseHash);
+}
+
+// ---- Adding paths -----------------------------------------------------------------------------
+
+void TFormMain::HideHintPanels() {
+    Panel_DragAndDrop->hide();
+    Panel_HoldControl->hide();
+    PathStack->setCurrentIndex(1);
+}
+
+void TFormMain::AddPath(const QString& path, bool updateCounts) {
+    HideHintPanels();
+    const auto push = [](const std::string& file) { FileQueue.Push(file); };
+    if (QueuePath(toPath(path), push) == TPathKind::None) {
+        AddMessage(mkWarning, tr8(sFileNotFound));
+        AddMessageLine(path);
+    }
+    if (updateCounts)
+        UpdateFileCounts();
+}
+
+void TFormMain::AddPaths(const QStringList& paths) {
+    for (const QString& p : paths)
+        AddPath(p, false);
+    UpdateFileCounts();
+}
+
+void TFormMain::ProcessCommandLine() {
+    CheckModifierKeys(QGuiApplication::queryKeyboardModifiers());
+    QStringList paths;
+    for (qsizetype i = 0; i < Arguments.size(); ++i) {
+        // The language choice is not a path: it would only show two "File not found" lines.
+        if ((Arguments[i] == QLatin1String("--lang") || Arguments[i] == QLatin1String("--LANG")) &&
+            i + 1 < Arguments.size()) {
+            ++i;
+            continue;
+        }
+        paths << Arguments[i];
+    }
+    AddPaths(paths);
+}
+
+void TFormMain::CheckModifierKeys(Qt::KeyboardModifiers modifiers) {
+    if (modifiers & Qt::ShiftModifier)
+        ActionCompareToNextFile->setChecked(true);
+    if (modifiers & Qt::ControlModifier)
+        ActionCompareNextTwoFiles->setChecked(true);
+}
+
+void TFormMain::ActionAddFilesExecute() {
+    const QStringList files = Dialogs::GetOpenFileNames(
+        this, QStringLiteral("Add files"), QStringLiteral("All files (*);;Executables (*.exe *.dll)"));
+    if (files.isEmpty())
+        return;
+    CheckModifierKeys(QGuiApplication::queryKeyboardModifiers());
+    AddPaths(files);
+}
+
+void TFormMain::ActionAddFolderExecute() {
+    const QStringList folders = Dialogs::GetExistingDirectories(this, QStringLiteral("Add folders"));
+    if (!folders.isEmpty())
+        AddPaths(folders);
+}
+
+void TFormMain::ActionRehashFileExecute() {
+    if (TrimControlAndSpace(EditFile->text()).isEmpty()) {
+        ActionAddFiles->trigger();
+        return;
+    }
+    CheckModifierKeys(QGuiApplication::queryKeyboardModifiers());
+    AddPaths({EditFile->text()});
+}
+
+// ---- Status bar, progress, speed and messages -------------------------------------------------
+
+void TFormMain::UpdateFileCounts() {
+    const std::int64_t n = HashLog.Count(), w = FileQueue.Count();
+    QString text;
+    if (n > 0 || w > 0) {
+        text = QString::fromStdString(IntToThousands(n, ','));
+        if (w > 0)
+            text += QString::fromStdString(" (" + IntToThousands(w, ',') + ")");
+    }
+    StatusBar->SetPanelText(2, text);
+}
+
+void TFormMain::SetStatusText(const QString& text) { StatusBar->SetPanelText(5, text); }
+
+void TFormMain::SetCurrentHint(const QString& hint) {
+    if (hint == CurrentHint)
+        return;
+    CurrentHint = hint;
+    SetStatusText(hint);
+}
+
+void TFormMain::ShowProgress(int percent) {
+    if (percent < 0) {
+        ProgressBar->setValue(0);
+        StatusBar->SetPanelText(4, QString());
+        return;
+    }
+    ProgressBar->setValue(percent);
+    StatusBar->SetPanelText(4, QString::number(percent) + QLatin1Char('%'));
+}
+
+void TFormMain::ShowSpeed(std::int64_t bytesPerSecond) {
+    StatusBar->SetPanelText(3, bytesPerSecond > 0
+                                   ? QString::fromStdString(SpeedToText(double(bytesPerSecond)))
+                                   : QString());
+}
+
+void TFormMain::TimerSpeedTimer() {
+    if (!FWorker)
+        return;
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    const std::int64_t bytes = FWorker->BytesHashed;
+    const double seconds = std::fabs(LastSampleTime.msecsTo(now) / 1000.0);
+    const double speed = seconds > 0 ? double(bytes - LastSampleBytes) / seconds : 0.0;
+    ShowSpeed(std::int64_t(std::nearbyint(speed))); // the default rounding: halves to even
+    LastSampleBytes = bytes;
+    LastSampleTime = now;
+}
+
+void TFormMain::RepaintStatusBar() { StatusBar->update(); }
+
+void TFormMain::UpdateMessageState() {
+    MessageState = ErrorCount > 0 ? 3 : WarningCount > 0 ? 2 : InfoCount > 0 ? 1 : 0;
+}
+
+void TFormMain::AddMessage(TMessageKind kind, const QString& text) {
+    if (kind == mkInfo)
+        ++InfoCount;
+    else if (kind == mkWarning)
+        ++WarningCount;
+    else if (kind == mkError)
+        ++ErrorCount;
+    auto* item = new QListWidgetItem(
+        QLatin1Char('[') + QTime::currentTime().toString(QStringLiteral("HH:mm:ss")) +
+        QLatin1String("] ") + text);
+    item->setData(Qt::UserRole, int(kind));
+    ListBox_Messages->addItem(item);
+    UpdateMessageState();
+    RepaintStatusBar();
+    SetMessagesVisible(true, false);
+}
+
+void TFormMain::AddMessageLine(const QString& text) {
+    auto* item = new QListWidgetItem(text);
+    item->setData(Qt::UserRole, int(mkPlain));
+    ListBox_Messages->addItem(item);
+    SetMessagesVisible(true, false);
+}
+
+bool TFormMain::MessagesVisible() const { return Panel_Messages->height() > 10; }
+
+int TFormMain::CollapsedHeight() const {
+    // The client height at which the messages area has no height at all.
+    return Panel_Messages->mapTo(this, QPoint(0, 0)).y() + StatusBar->height();
+}
+
+void TFormMain::SetMessagesVisible(bool show, bool force) {
+    const bool normal = !(windowState() & (Qt::WindowMaximized | Qt::WindowMinimized | Qt::WindowFullScreen));
+    if (!force && (show == MessagesVisible() || !normal))
+        return;
+    int height = CollapsedHeight();
+    if (show && !MessagesVisible())
+        height += 80;
+    resize(width(), height);
+    // Apply the new height at once, so that a second call sees the area as it now is.
+    if (QLayout* l = centralWidget()->layout())
+        l->setGeometry(centralWidget()->rect());
+}
+
+void TFormMain::ActionToggleMessagesExecute() { SetMessagesVisible(!MessagesVisible(), false); }
+
+void TFormMain::ActionCopyMessagesExecute() {
+    QString text;
+    for (int i = 0; i < ListBox_Messages->count(); ++i)
+        text += ListBox_Messages->item(i)->text() + QLatin1String("\r\n");
+    QApplication::clipboard()->setText(text);
+}
+
+void TFormMain::ActionClearMessagesExecute() {
+    ListBox_Messages->clear();
+    InfoCount = WarningCount = ErrorCount = 0;
+    UpdateMessageState();
+    RepaintStatusBar();
+    SetMessagesVisible(false, false);
+    SetStatusText(tr8(sStatusMessagesCleared));
+}
+
+void TFormMain::StatusBarClick(int panel) {
+    if (panel == 0 || panel == 2)
+        ShowNonModal(FormLogViewer);
+    else if (panel == 1)
+        ActionToggleMessages->trigger();
+}
+
+void TFormMain::StatusBarMouseMove(int x, int y) {
+    const int p = StatusBar->PanelAtPoint(x, y);
+    if (p >= 0 && p <= 2) {
+        StatusBar->setCursor(Qt::PointingHandCursor);
+        SetCurrentHint(p == 1 ? ActionToggleMessages->statusTip() : ActionViewLog->statusTip());
+    } else {
+        StatusBar->setCursor(Qt::ArrowCursor);
+        SetCurrentHint(QString());
+    }
+}
+
+// ---- Worker events ------------------------------------------------------------------------
+
+void TFormMain::HandleWorkerEvent(TWorkerEvent& event) {
+    switch (event.Kind) {
+    case WorkerStarted:
+        break;
+    case WorkerMessage:
+        SetStatusText(tr8(sStatusError));
+        AddMessage(mkError, tr8(sErrorOccurred));
+        AddMessageLine(event.Text ? QString::fromStdString(event.Text->Text) : QString());
+        break;
+    case FileStarted: {
+        THashFile* file = event.File;
+        if (event.NewFile)
+            HashLog.Add(std::move(event.NewFile));
+        if (FormLogViewer)
+            FormLogViewer->AddFile(file);
+        UpdateFileCounts();
+        ClearFileInfo();
+        EditFile->setText(fromPath(file->FileName));
+        SetStatusText(tr8(sStatusWorking));
+        break;
+    }
+    case FileDone:
+        UpdateFileCounts();
+        ShowHashes(event.File->Hashes);
+        if (FormLogViewer)
+            FormLogViewer->UpdateFile(event.File);
+        CompareWithPrevious(event.File);
+        break;
+    case FileInfo:
+        ShowFileProperties(event.File->Properties);
+        break;
+    case FileProgress:
+        ShowProgress(event.Number);
+        break;
+    case FileSkipped:
+        UpdateFileCounts();
+        SetStatusText(tr8(sStatusCancelled));
+        ShowProgress(-1);
+        AddMessage(mkWarning, tr8(sFileCancelled));
+        AddMessageLine(event.Text ? fromPath(event.Text->Text) : QString());
+        break;
+    case WorkerBusy:
+        UpdateActions();
+        RepaintStatusBar();
+        SetStatusText(tr8(sStatusWorking));
+        break;
+    case WorkerIdle:
+        UpdateActions();
+        RepaintStatusBar();
+        SetStatusText(tr8(sStatusFinished));
+        break;
+    }
+}
+
+// ---- Results display ----------------------------------------------------------------------
+
+void TFormMain::ClearFileInfo() {
+    EditFile->clear();
+    for (QLineEdit* e : {EditFileSize, EditAttributes, EditFileTimeCreated, EditFileTimeModified})
+        e->clear();
+    for (THashType t = htFirst; t <= htLast; ++t)
+        Rows[std::size_t(t)].Edit->clear();
+}
+
+void TFormMain::ShowFileProperties(const TFileProperties& p) {
+    EditFileSize->setText(QString::fromStdString(SizeToText(p.Size)));
+    EditAttributes->setText(QString::fromStdString(AttributesToText(p.Attributes)));
+    EditFileTimeCreated->setText(DateTimeText(p.Created));
+    EditFileTimeModified->setText(DateTimeText(p.Modified));
+}
+
+void TFormMain::ShowHashes(const THashList& list) {
+    for (THashType t = htFirst; t <= htLast; ++t) {
+        QLineEdit* e = Rows[std::size_t(t)].Edit;
+        e->setText(QString::fromStdString(ApplyHashCase(list.GetHash(t), Config.UpperCaseHash)));
+        e->setCursorPosition(0); // long digests show their beginning
+    }
+}
+
+void TFormMain::RecaseHashFields(bool upper) {
+    for (THashType t = htFirst; t <= htLast; ++t) {
+        QLineEdit* e = Rows[std::size_t(t)].Edit;
+        e->setText(QString::fromStdString(ApplyHashCase(e->text().toStdString(), upper)));
+    }
+}
+
+void TFormMain::FillHashList(THashList& list) const {
+    list.Clear();
+    for (THashType t = htFirst; t <= htLast; ++t) {
+        const THashTypeRow& row = Rows[std::size_t(t)];
+        if (row.CheckBox->isChecked() && !row.Edit->text().isEmpty())
+            list.SetHash(t, row.Edit->text().toStdString());
+    }
+}
+
+void TFormMain::HandleHashCopyClick(THashType t) {
+    QLineEdit* e = Rows[std::size_t(t)].Edit;
+    e->selectAll();
+    QApplication::clipboard()->setText(e->text());
+    SetStatusText(QString::fromStdString(HashTypeName(t) + " " + sHashCoppied.Text()));
+}
+
+void TFormMain::HandleHashCompareClick(THashType t) {
+    if (!FormCompare)
+        return;
+    FillHashList(FormCompare->HashList);
+    FormCompare->SetCompare(t, Rows[std::size_t(t)].Edit->text());
+}
+
+void TFormMain::CompareWithPrevious(THashFile* file) {
+    if (ActionCompareToNextFile->isChecked()) {
+        if (THashFile* previous = HashLog.Previous(file)) {
+            ActionCompareToNextFile->setChecked(false);
+            const bool match = FormCompareFiles && FormCompareFiles->Compare(*file, *previous);
+            if (!match) {
+                AddMessage(mkWarning, tr8(sHashesOfFilesDontMatch));
+                AddMessageLine(fromPath(file->FileName));
+                AddMessageLine(fromPath(previous->FileName));
+            }
+        }
+    }
+    if (ActionCompareNextTwoFiles->isChecked()) {
+        ActionCompareNextTwoFiles->setChecked(false);
+        ActionCompareToNextFile->setChecked(true);
+    }
+}
+
+void TFormMain::HashData(const QByteArray& bytes) {
+    ClearFileInfo();
+    TSumoraList set;
+    set.Init(GetSelectedHashTypes());
+    set.UpdateString(std::string_view(bytes.constData(), std::size_t(bytes.size())));
+    set.Final();
+    THashList list;
+    set.GetDigests(list);
+    ShowHashes(list);
+    SetStatusText(tr8(sTextHashed));
+}
+
+QString TFormMain::ExportText() const {
+    const QString eol = QStringLiteral("\r\n");
+    QString text = EditFile->text() + eol;
+    for (auto [label, field] : {std::pair{LabelFileSize, EditFileSize}, std::pair{LabelAttributes, EditAttributes},
+                                std::pair{LabelFileTimeCreated, EditFileTimeCreated},
+                                std::pair{LabelFileTimeModified, EditFileTimeModified}})
+        text += label->text() + QLatin1Char(' ') + field->text() + eol;
+    THashList shown;
+    FillHashList(shown);
+    for (THashType t = htFirst; t <= htLast; ++t)
+        if (shown.Has(t))
+            text += QString::fromStdString(HashTypeName(t) + ": " + shown.GetHash(t)) + eol;
+    return text;
+}
+
+void TFormMain::ActionExportToClipboardExecute() { QApplication::clipboard()->setText(ExportText()); }

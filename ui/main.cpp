@@ -1,0 +1,96 @@
+#include "Config.h"
+#include "Forms.h"
+#include "Languages.h"
+#include "TranslationKit.h"
+#include "fAbout.h"
+#include "fCompare.h"
+#include "fCompareFiles.h"
+#include "fLogViewer.h"
+#include "fMain.h"
+#include "fPlaceholders.h"
+
+#include <QApplication>
+#include <QSocketNotifier>
+#include <QTranslator>
+
+#include <csignal>
+#include <sys/socket.h>
+#include <unistd.h>
+
+namespace {
+
+// Qt asks this for its own texts (dialog buttons and the like); the toolkit catalogue answers.
+class TToolkitTranslator : public QTranslator {
+public:
+    QString translate(const char*, const char* source, const char*, int) const override {
+        const std::string text = ToolkitText(source ? source : "");
+        return text.empty() ? QString() : QString::fromStdString(text);
+    }
+    bool isEmpty() const override { return ToolkitCatalogue() == nullptr; }
+};
+
+// SIGINT and SIGTERM close the main window through its normal close, so the settings are
+// still written. The handler only writes a byte; the event loop does the rest.
+int SignalPipe[2] = {-1, -1};
+
+void onSignal(int) {
+    const char byte = 1;
+    [[maybe_unused]] ssize_t n = ::write(SignalPipe[1], &byte, 1);
+}
+
+void closeOnSignals(QWidget* window) {
+    if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, SignalPipe) != 0)
+        return;
+    auto* notifier = new QSocketNotifier(SignalPipe[0], QSocketNotifier::Read, window);
+    QObject::connect(notifier, &QSocketNotifier::activated, window, [window] {
+        char byte;
+        [[maybe_unused]] ssize_t n = ::read(SignalPipe[0], &byte, 1);
+        window->close();
+    });
+    struct sigaction action{};
+    action.sa_handler = onSignal;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    sigaction(SIGINT, &action, nullptr);
+    sigaction(SIGTERM, &action, nullptr);
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    // Settings first, then the language, so that every window is built already translated.
+    Config.SetDefaults();
+    Config.Load();
+    Languages.ApplyLanguage(LanguagesFolder(), Config.LanguageCode);
+
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("Sumora"));
+    QApplication::setApplicationDisplayName(QStringLiteral("Sumora"));
+    TToolkitTranslator toolkit;
+    if (!toolkit.isEmpty())
+        QApplication::installTranslator(&toolkit);
+
+    FormMain = new TFormMain(QApplication::arguments().mid(1));
+    FormText = new TFormText(FormMain);
+    FormLogViewer = new TFormLogViewer(FormMain);
+    FormLogViewer->BindActions(FormMain->ActionClearLog, FormMain->ActionSaveLog);
+    FormAbout = new TFormAbout(FormMain);
+    FormCompare = new TFormCompare(FormMain);
+    FormCompare->SetCompareToAnyHash(Config.CompareToAnyHash);
+    FormCompare->OnCompareToAnyHashChanged = [](bool on) { Config.CompareToAnyHash = on; };
+    FormCompareFiles = new TFormCompareFiles(FormMain);
+    FormSaveLog = new TFormSaveLog(FormMain);
+    FormSettings = new TFormSettings(FormMain);
+
+    closeOnSignals(FormMain);
+    FormMain->show();
+    const int result = QApplication::exec();
+
+    // The main window stops and joins the worker before the log goes; the other windows are
+    // its children and go with it.
+    delete FormMain;
+    FormMain = nullptr;
+    Config.TrySave();
+    ReleaseTranslator();
+    return result;
+}
