@@ -3,7 +3,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/deps.sh
-scripts/build.sh build -DCMAKE_BUILD_TYPE=Release
+scripts/build.sh build -DCMAKE_BUILD_TYPE=RelWithDebInfo
 if [ -x build/ui/sumora ]; then
   exec build/ui/sumora "$@"
 fi

@@ -160,7 +160,15 @@ TFormLogViewer::TFormLogViewer(QWidget* mainWindow)
 
 void TFormLogViewer::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
-    ApplyAndFit(Config.LogViewerLocation, this);
+    if (ApplyAndFit(Config.LogViewerLocation, this) || Placed)
+        return;
+    // By default the viewer opens centred over the main window.
+    if (QWidget* main = parentWidget()) {
+        QRect r = geometry();
+        r.moveCenter(main->geometry().center());
+        setGeometry(r);
+    }
+    Placed = true;
 }
 
 bool TFormLogViewer::event(QEvent* event) {

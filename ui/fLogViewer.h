@@ -79,4 +79,5 @@ private:
     QToolButton* FSaveToFile;
     QTableView* FListView;
     TLogViewerModel* FModel;
+    bool Placed = false;
 };
