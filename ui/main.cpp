@@ -60,7 +60,8 @@ void closeOnSignals(QWidget* window) {
 int main(int argc, char** argv) {
     // Settings first, then the language, so that every window is built already translated.
     Config.SetDefaults();
-    Config.Load();
+    // A settings file that exists but cannot be read is not overwritten with defaults.
+    const bool settingsRead = Config.Load();
     Languages.ApplyLanguage(LanguagesFolder(), Config.LanguageCode);
 
     QApplication app(argc, argv);
@@ -90,7 +91,8 @@ int main(int argc, char** argv) {
     // its children and go with it.
     delete FormMain;
     FormMain = nullptr;
-    Config.TrySave();
+    if (settingsRead)
+        Config.TrySave();
     ReleaseTranslator();
     return result;
 }

@@ -5,6 +5,7 @@
 #include <QTest>
 
 #include <csignal>
+#include <unistd.h>
 
 // The real program, run from a folder of its own so its settings file lands there.
 class StartupTest : public QObject {
@@ -44,6 +45,41 @@ private slots:
             // The window's bounds were captured on the way out; remembering stays on.
             QVERIFY(QRegularExpression("MainForm=1,-?\\d+,-?\\d+,\\d+,\\d+\r\n").match(QString::fromUtf8(written)).hasMatch());
         }
+    }
+
+    void unreadableSettingsAreNotOverwritten() {
+        // Root reads any file, so as root the program runs as "nobody" for this case.
+        const bool asRoot = ::geteuid() == 0;
+        if (asRoot && QProcess::execute("setpriv", {"--reuid=nobody", "--regid=nogroup", "--clear-groups", "true"}) != 0)
+            QSKIP("setpriv cannot switch to nobody here");
+        QTemporaryDir dir;
+        QFile::setPermissions(dir.path(), QFileDevice::Permissions(0x7777));
+        const QString exe = dir.filePath("sumora");
+        QVERIFY(QFile::copy(SUMORA_EXE, exe));
+        QFile::setPermissions(exe, QFileDevice::Permissions(0x7555));
+        const QString ini = dir.filePath("Settings.ini");
+        QFile settings(ini);
+        QVERIFY(settings.open(QIODevice::WriteOnly));
+        settings.write("[General]\r\nHashTypes=MD5\r\n");
+        settings.close();
+        QVERIFY(QFile::setPermissions(ini, QFileDevice::Permissions()));
+
+        QProcess sumora;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("QT_QPA_PLATFORM", "offscreen");
+        env.insert("XDG_RUNTIME_DIR", dir.path());
+        sumora.setProcessEnvironment(env);
+        if (asRoot)
+            sumora.start("setpriv", {"--reuid=nobody", "--regid=nogroup", "--clear-groups", exe});
+        else
+            sumora.start(exe, QStringList());
+        QVERIFY(sumora.waitForStarted());
+        QTest::qWait(1500);
+        ::kill(pid_t(sumora.processId()), SIGTERM);
+        QVERIFY(sumora.waitForFinished(10000));
+        QCOMPARE(sumora.exitCode(), 0);
+        QFile::setPermissions(ini, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+        QCOMPARE(readAll(ini), QByteArray("[General]\r\nHashTypes=MD5\r\n"));
     }
 };
 
