@@ -84,12 +84,17 @@ public:
 // in a locked queue until taken, in posting order.
 class TWorkerMailbox : public TWorkerReceiver {
 public:
+    // kinds: a mask with bit n for kind n; events of other kinds are dropped on arrival,
+    // except FileStarted, whose record must outlive the worker's use of it.
+    explicit TWorkerMailbox(std::uint32_t kinds = 0x1FF) : Kinds(kinds | 1u << FileStarted) {}
     void Post(TWorkerEvent event) noexcept override;
     // The oldest event; false when none arrives within timeout.
     bool Take(TWorkerEvent& event, std::chrono::milliseconds timeout);
-    bool TryTake(TWorkerEvent& event) { return Take(event, std::chrono::milliseconds(0)); }
+    // The oldest event if there is one; never waits.
+    bool TryTake(TWorkerEvent& event);
 
 private:
+    const std::uint32_t Kinds;
     std::mutex Lock;
     std::condition_variable Arrived;
     std::deque<TWorkerEvent> Events;

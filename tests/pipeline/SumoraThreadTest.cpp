@@ -557,4 +557,48 @@ TEST_F(WorkerTest, NoPostRunsAfterDetachWindowReturns) {
     EXPECT_EQ(Recorder.Record("c"), nullptr); // started after the detach: the worker freed it
 }
 
+// --- The mailbox receiver ---
+
+TWorkerEvent event(TWorkerNotification kind, int number = 0) {
+    TWorkerEvent e;
+    e.Kind = kind;
+    e.Number = number;
+    return e;
+}
+
+TEST(WorkerMailbox, GivesEventsInPostingOrderAndDoesNotWaitWhenEmpty) {
+    TWorkerMailbox box;
+    TWorkerEvent e;
+    EXPECT_FALSE(box.TryTake(e));
+    EXPECT_FALSE(box.Take(e, 1ms));
+    for (int i = 0; i <= 100; i += 50)
+        box.Post(event(FileProgress, i));
+    box.Post(event(WorkerIdle));
+    std::vector<std::string> taken;
+    while (box.TryTake(e))
+        taken.push_back(std::string(kindName(e.Kind)) + " " + std::to_string(e.Number));
+    EXPECT_EQ(taken, (std::vector<std::string>{"FileProgress 0", "FileProgress 50",
+                                               "FileProgress 100", "WorkerIdle 0"}));
+}
+
+TEST(WorkerMailbox, DropsUnchosenKindsButNeverARecord) {
+    TWorkerMailbox box(1u << FileDone);
+    auto started = event(FileStarted);
+    started.NewFile = std::make_unique<THashFile>("f");
+    started.File = started.NewFile.get();
+    for (TWorkerNotification kind : {WorkerStarted, WorkerBusy, FileInfo, FileProgress})
+        box.Post(event(kind));
+    box.Post(std::move(started));
+    box.Post(event(FileDone));
+    box.Post(event(WorkerIdle));
+    TWorkerEvent e;
+    ASSERT_TRUE(box.TryTake(e));
+    EXPECT_EQ(e.Kind, FileStarted);
+    ASSERT_NE(e.NewFile, nullptr);
+    EXPECT_EQ(e.NewFile->FileName, "f");
+    ASSERT_TRUE(box.TryTake(e));
+    EXPECT_EQ(e.Kind, FileDone);
+    EXPECT_FALSE(box.TryTake(e));
+}
+
 } // namespace
