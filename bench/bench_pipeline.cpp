@@ -153,30 +153,9 @@ void BM_LargeFileAlgorithmSetDirect(benchmark::State& state) {
     state.SetLabel(typesLabel(state.range(0)));
 }
 
-void BM_LargeFileWorker(benchmark::State& state) {
-    const std::string& path = largeFile();
-    TFileQueue queue;
-    TTimingReceiver receiver;
-    TSumoraThread worker;
-    worker.FileQueue = &queue;
-    worker.HashTypes = typesOf(state.range(0));
-    worker.AttachWindow(&receiver);
-    worker.Start();
-    for (auto _ : state) {
-        queue.Push(path);
-        state.SetIterationTime(receiver.WaitSeconds(1));
-    }
-    worker.DetachWindow();
-    worker.Terminate();
-    worker.WaitFor();
-    if (receiver.Failed)
-        state.SkipWithError("the worker reported an error");
-    state.SetBytesProcessed(std::int64_t(state.iterations()) * kLargeSize);
-    state.SetLabel(typesLabel(state.range(0)));
-}
-
-void BM_SmallFilesWorker(benchmark::State& state) {
-    const std::vector<std::string>& files = smallFiles();
+// Each round queues files on a fresh queue and takes the worker's time for them as the
+// iteration time.
+void timeWorker(benchmark::State& state, const std::vector<std::string>& files) {
     TFileQueue queue;
     TTimingReceiver receiver;
     TSumoraThread worker;
@@ -187,16 +166,25 @@ void BM_SmallFilesWorker(benchmark::State& state) {
     for (auto _ : state) {
         for (const std::string& f : files)
             queue.Push(f);
-        state.SetIterationTime(receiver.WaitSeconds(kSmallFiles));
+        state.SetIterationTime(receiver.WaitSeconds(int(files.size())));
     }
     worker.DetachWindow();
     worker.Terminate();
     worker.WaitFor();
     if (receiver.Failed)
         state.SkipWithError("the worker reported an error");
+    state.SetLabel(typesLabel(state.range(0)));
+}
+
+void BM_LargeFileWorker(benchmark::State& state) {
+    timeWorker(state, {largeFile()});
+    state.SetBytesProcessed(std::int64_t(state.iterations()) * kLargeSize);
+}
+
+void BM_SmallFilesWorker(benchmark::State& state) {
+    timeWorker(state, smallFiles());
     state.counters["files_per_second"] = benchmark::Counter(
         double(kSmallFiles) * double(state.iterations()), benchmark::Counter::kIsRate);
-    state.SetLabel(typesLabel(state.range(0)));
 }
 
 // Heap bytes per entry of the hash log, counted by the allocator: the record, its path and
