@@ -9,6 +9,7 @@
 
 #include <condition_variable>
 #include <cstdlib>
+#include <ctime>
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
@@ -88,6 +89,13 @@ std::string typesLabel(std::int64_t arg) {
     return arg == 0 ? "all ten" : HashTypeName(THashType(arg));
 }
 
+// Processor time of the calling thread: unlike wall time, not stretched by other programs.
+double threadCpuSeconds() {
+    timespec ts{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return double(ts.tv_sec) + double(ts.tv_nsec) * 1e-9;
+}
+
 // Notes when the first file starts and counts finished files, on the worker thread, so the
 // time measured is the worker's alone: neither its idle sleep nor this thread's wake-up.
 class TTimingReceiver : public TWorkerReceiver {
@@ -98,10 +106,12 @@ public:
             if (!Running) {
                 Running = true;
                 First = TClock::now();
+                FirstCpu = threadCpuSeconds();
             }
             Current = std::move(event.NewFile); // the worker is done with the one before
         } else if (event.Kind == FileDone || event.Kind == WorkerMessage) {
             Last = TClock::now();
+            LastCpu = threadCpuSeconds();
             ++Done;
             Failed += event.Kind == WorkerMessage;
             Changed.notify_all();
@@ -113,12 +123,14 @@ public:
         std::unique_lock lock(Lock);
         Changed.wait(lock, [&] { return Done >= count; });
         const double seconds = std::chrono::duration<double>(Last - First).count();
+        CpuSeconds += LastCpu - FirstCpu;
         Done = 0;
         Running = false;
         return seconds;
     }
 
     int Failed = 0;
+    double CpuSeconds = 0; // the worker thread's processor time over all rounds
 
 private:
     std::mutex Lock;
@@ -126,6 +138,7 @@ private:
     bool Running = false;
     int Done = 0;
     TClock::time_point First, Last;
+    double FirstCpu = 0, LastCpu = 0;
     std::unique_ptr<THashFile> Current;
 };
 
@@ -173,6 +186,8 @@ void timeWorker(benchmark::State& state, const std::vector<std::string>& files) 
     worker.WaitFor();
     if (receiver.Failed)
         state.SkipWithError("the worker reported an error");
+    // Compare with the CPU column of the direct run: this one's CPU column is the idle caller.
+    state.counters["worker_cpu_ms"] = receiver.CpuSeconds * 1000 / double(state.iterations());
     state.SetLabel(typesLabel(state.range(0)));
 }
 
