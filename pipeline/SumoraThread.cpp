@@ -175,7 +175,7 @@ void TSumoraThread::ProcessFile(const std::string& path) {
         Algorithms.GetDigests(record->Hashes);
         NotifyFile(FileDone, record);
     } catch (const std::exception& e) {
-        record->ErrorText = ErrorText(e);
+        record->ErrorText = ExceptionText(e);
         NotifyText(WorkerMessage, record->ErrorText);
     }
 }
