@@ -1,53 +1,80 @@
 #!/usr/bin/env bash
-# Times sumorasum against rhash and the coreutils digest commands on one 1 GiB file, all in
-# one run, best of N, with the file in the page cache. Prints seconds, MB/s and the ratio
-# (other tool's time / sumorasum's time: above 1 means sumorasum is faster).
-#   bash bench/compare_tools.sh [SIZE_MIB] [RUNS]
+# Whole commands on the same data: sumorasum against rhash and coreutils, on one 1 GiB file
+# and on a tree of 20,000 files of 4 KiB in 100 folders. Each command runs three times after
+# the data is in the page cache; the best wall time is printed, and for the other tools the
+# ratio of their time to sumorasum's (above 1: sumorasum is faster).
+# Usage: bash bench/compare_tools.sh [BUILD_DIR]      (data under $SUMORA_BENCH_DIR or /tmp)
 set -euo pipefail
 cd "$(dirname "$0")/.."
-size_mib=${1:-1024}
-runs=${2:-3}
-scripts/deps.sh rhash coreutils bc
-[ -x build/cli/sumorasum ] || scripts/build.sh build -DCMAKE_BUILD_TYPE=RelWithDebInfo
-sum=build/cli/sumorasum
+scripts/deps.sh rhash coreutils
+build=$(realpath -m "${1:-build}")
+[ -x "$build/cli/sumorasum" ] || scripts/build.sh "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo
+sumorasum=$build/cli/sumorasum
 
-file=$(mktemp /var/tmp/sumora-bench-XXXXXX)
-trap 'rm -f "$file"' EXIT
-head -c $((size_mib * 1048576)) /dev/urandom >"$file"
-cat "$file" >/dev/null
+data=$(mktemp -d "${SUMORA_BENCH_DIR:-/tmp}/sumora-compare-XXXXXX")
+trap 'rm -rf "$data"' EXIT
+head -c 1073741824 /dev/urandom >"$data/large.bin"
+for d in $(seq 0 99); do
+  mkdir -p "$data/tree/d$d"
+  head -c $((200 * 4096)) /dev/urandom | split -b 4096 -a 3 -d - "$data/tree/d$d/f"
+done
+cat "$data/large.bin" >/dev/null
+find "$data/tree" -type f -exec cat {} + >/dev/null
 
-best() { # best wall time of $runs runs of the command, in seconds
-  local b=""
-  for _ in $(seq "$runs"); do
-    local s e t
-    s=$(date +%s.%N); "$@" >/dev/null; e=$(date +%s.%N)
-    t=$(echo "$e - $s" | bc -l)
-    if [ -z "$b" ] || [ "$(echo "$t < $b" | bc -l)" = 1 ]; then b=$t; fi
+# The same file must give the same digest, or the timings compare nothing.
+ours=$("$sumorasum" -a MD5 "$data/large.bin" | sed 's/.* = //')
+theirs=$(md5sum "$data/large.bin" | cut -d' ' -f1)
+[ "$ours" = "$theirs" ] || { echo "MD5 differs: $ours $theirs" >&2; exit 1; }
+
+best_ms() {
+  local best=
+  for _ in 1 2 3; do
+    local start end ms
+    start=$(date +%s%N)
+    "$@" >/dev/null
+    end=$(date +%s%N)
+    ms=$(((end - start) / 1000000))
+    if [ -z "$best" ] || [ "$ms" -lt "$best" ]; then best=$ms; fi
   done
-  echo "$b"
+  echo "$((best > 0 ? best : 1))"
 }
 
-row() { # label, sumorasum types, other command...
-  local label=$1 types=$2; shift 2
-  local ts to
-  ts=$(best "$sum" -a "$types" "$file")
-  to=$(best "$@" "$file")
-  printf '%-34s sumorasum %7.3f s %8.1f MB/s | %-10s %7.3f s %8.1f MB/s | ratio %5.2f\n' \
-    "$label" "$ts" "$(echo "$size_mib * 1.048576 / $ts" | bc -l)" "$1" "$to" \
-    "$(echo "$size_mib * 1.048576 / $to" | bc -l)" "$(echo "$to / $ts" | bc -l)"
+ours_ms=0
+row() { # label, files, command... (the first row of a group is sumorasum's)
+  local label=$1 files=$2 ms rate ratio=""
+  shift 2
+  ms=$(best_ms "$@")
+  if [ "$(basename "$1")" = sumorasum ]; then
+    ours_ms=$ms
+  else
+    ratio=$(awk -v o="$ours_ms" -v t="$ms" 'BEGIN { printf "ratio %.2f", t / o }')
+  fi
+  if [ "$files" -gt 1 ]; then
+    rate="$((files * 1000 / ms)) files/s"
+  else
+    rate="$((1024 * 1000 / ms)) MiB/s"
+  fi
+  printf '%-34s %-10s %8d ms %14s  %s\n' "$label" "$(basename "$1")" "$ms" "$rate" "$ratio"
 }
 
-echo "file: $size_mib MiB, best of $runs, $(nproc) cores"
-row "MD5"                    MD5        md5sum
-row "SHA1"                   SHA1       sha1sum
-row "SHA256"                 SHA256     sha256sum
-row "SHA512"                 SHA512     sha512sum
-row "CRC32"                  CRC32      rhash --crc32
-row "MD4"                    MD4        rhash --md4
-row "RipeMD160"              RipeMD160  rhash --ripemd160
-row "ED2K"                   ED2K       rhash --ed2k
-row "8 types rhash also has" CRC32,MD4,MD5,SHA1,SHA256,SHA512,RipeMD160,ED2K \
-    rhash --crc32 --md4 --md5 --sha1 --sha256 --sha512 --ripemd160 --ed2k
-ts=$(best "$sum" -a all "$file")
-printf '%-34s sumorasum %7.3f s %8.1f MB/s (MD2 alone bounds it)\n' "all ten" "$ts" \
-  "$(echo "$size_mib * 1.048576 / $ts" | bc -l)"
+eight_ours=CRC32,MD4,MD5,SHA1,SHA256,SHA512,RipeMD160,ED2K
+eight_rhash=(--crc32 --md4 --md5 --sha1 --sha256 --sha512 --ripemd160 --ed2k)
+large=$data/large.bin
+tree=$data/tree
+echo "$(nproc) cores, load $(cut -d' ' -f1-3 /proc/loadavg)"
+for spec in CRC32:--crc32: MD4:--md4: MD5:--md5:md5sum SHA1:--sha1:sha1sum \
+            SHA256:--sha256:sha256sum SHA512:--sha512:sha512sum RipeMD160:--ripemd160: ED2K:--ed2k:; do
+  IFS=: read -r type flag coreutil <<<"$spec"
+  row "1 GiB, $type" 1 "$sumorasum" -a "$type" "$large"
+  row "1 GiB, $type" 1 rhash "$flag" "$large"
+  [ -n "$coreutil" ] && row "1 GiB, $type" 1 "$coreutil" "$large"
+done
+row "1 GiB, the eight types rhash has" 1 "$sumorasum" -a "$eight_ours" "$large"
+row "1 GiB, the eight types rhash has" 1 rhash "${eight_rhash[@]}" "$large"
+row "1 GiB, all ten (MD2 bounds it)" 1 "$sumorasum" -a all "$large"
+row "20,000 x 4 KiB, CRC32" 20000 "$sumorasum" -a CRC32 "$tree"
+row "20,000 x 4 KiB, CRC32" 20000 rhash -r --crc32 "$tree"
+row "20,000 x 4 KiB, MD5" 20000 "$sumorasum" -a MD5 "$tree"
+row "20,000 x 4 KiB, MD5" 20000 rhash -r --md5 "$tree"
+row "20,000 x 4 KiB, the eight types" 20000 "$sumorasum" -a "$eight_ours" "$tree"
+row "20,000 x 4 KiB, the eight types" 20000 rhash -r "${eight_rhash[@]}" "$tree"

@@ -68,7 +68,6 @@ public:
                 if (Current->Hashes.Has(t))
                     Out << HashTypeName(t) << " (" << Current->FileName
                         << ") = " << Current->Hashes.GetHash(t) << "\n";
-            Out.flush();
             Finish();
             break;
         case WorkerMessage:
@@ -149,7 +148,8 @@ int SumoraSumMain(const std::vector<std::string>& args, std::ostream& out, std::
 
     // Paths go through the program's queue to the worker, folders expanded as they are
     // searched; the events are printed here as they arrive, also while folders are searched.
-    TWorkerMailbox mailbox;
+    // Only what the report reads; progress would cost a hand-over per buffer for nothing.
+    TWorkerMailbox mailbox(1u << FileStarted | 1u << FileDone | 1u << WorkerMessage);
     TReport report(out, err);
     TSumoraThread worker(kPollInterval);
     worker.FileQueue = &FileQueue;
@@ -173,9 +173,16 @@ int SumoraSumMain(const std::vector<std::string>& args, std::ostream& out, std::
         if (QueuePath(path, push, folderError, &error) == TPathKind::None)
             report.Fail(path, std::strerror(error));
     }
-    while (report.Finished < queued)
-        if (mailbox.Take(event, std::chrono::seconds(1)))
-            report.Handle(event);
+    while (report.Finished < queued) {
+        // Lines go out whenever the command catches up with the worker, not one write a file.
+        if (!mailbox.TryTake(event)) {
+            out.flush();
+            if (!mailbox.Take(event, std::chrono::seconds(1)))
+                continue;
+        }
+        report.Handle(event);
+    }
+    out.flush();
 
     worker.DetachWindow();
     worker.Terminate();

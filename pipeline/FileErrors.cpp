@@ -15,6 +15,6 @@ std::string ErrorClassName(const std::exception& e) {
     return status == 0 && name ? std::string(name.get()) : std::string(mangled);
 }
 
-std::string ErrorText(const std::exception& e) {
+std::string ExceptionText(const std::exception& e) {
     return "[" + ErrorClassName(e) + "] " + e.what();
 }

@@ -23,4 +23,4 @@ public:
 std::string ErrorClassName(const std::exception& e);
 
 // "[" + class name + "] " + message, the form in which a failure is stored and shown.
-std::string ErrorText(const std::exception& e);
+std::string ExceptionText(const std::exception& e);

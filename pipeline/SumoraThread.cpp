@@ -54,11 +54,22 @@ void readExactly(int fd, char* buffer, std::size_t n, const std::string& path) {
 } // namespace
 
 void TWorkerMailbox::Post(TWorkerEvent event) noexcept {
+    if (!(Kinds & 1u << event.Kind))
+        return;
     {
         std::lock_guard guard(Lock);
         Events.push_back(std::move(event));
     }
     Arrived.notify_one();
+}
+
+bool TWorkerMailbox::TryTake(TWorkerEvent& event) {
+    std::lock_guard guard(Lock);
+    if (Events.empty())
+        return false;
+    event = std::move(Events.front());
+    Events.pop_front();
+    return true;
 }
 
 bool TWorkerMailbox::Take(TWorkerEvent& event, std::chrono::milliseconds timeout) {
@@ -164,7 +175,7 @@ void TSumoraThread::ProcessFile(const std::string& path) {
         Algorithms.GetDigests(record->Hashes);
         NotifyFile(FileDone, record);
     } catch (const std::exception& e) {
-        record->ErrorText = ErrorText(e);
+        record->ErrorText = ExceptionText(e);
         NotifyText(WorkerMessage, record->ErrorText);
     }
 }

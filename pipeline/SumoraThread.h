@@ -22,10 +22,10 @@
 //
 // Records (THashFile): the worker creates one per path. With FileStarted its ownership passes
 // to the receiver (the window appends it to the hash log), yet the worker keeps writing into it
-// until it posts that file's FileInfo, FileDone or WorkerMessage. The receiver reads a field
-// only once the event that announces it has arrived, and releases no record while the worker
-// may still touch it: not before WaitFor() returned, or before the worker has moved on to a
-// later file. When no receiver is attached at FileStarted the worker keeps the record and
+// until it posts that file's FileDone, WorkerMessage or FileSkipped, or the next FileStarted.
+// The receiver reads a field only once the event that announces it has arrived, and releases
+// a record only after one of those events or after WaitFor() returned; a receiver that
+// discards undelivered events (a window being destroyed) does so after WaitFor(). When no receiver is attached at FileStarted the worker keeps the record and
 // frees it when it is done with the file.
 
 #include "Queues.h"
@@ -84,12 +84,17 @@ public:
 // in a locked queue until taken, in posting order.
 class TWorkerMailbox : public TWorkerReceiver {
 public:
+    // kinds: a mask with bit n for kind n; events of other kinds are dropped on arrival,
+    // except FileStarted, whose record must outlive the worker's use of it.
+    explicit TWorkerMailbox(std::uint32_t kinds = 0x1FF) : Kinds(kinds | 1u << FileStarted) {}
     void Post(TWorkerEvent event) noexcept override;
     // The oldest event; false when none arrives within timeout.
     bool Take(TWorkerEvent& event, std::chrono::milliseconds timeout);
-    bool TryTake(TWorkerEvent& event) { return Take(event, std::chrono::milliseconds(0)); }
+    // The oldest event if there is one; never waits.
+    bool TryTake(TWorkerEvent& event);
 
 private:
+    const std::uint32_t Kinds;
     std::mutex Lock;
     std::condition_variable Arrived;
     std::deque<TWorkerEvent> Events;
@@ -113,7 +118,8 @@ public:
     void AttachWindow(TWorkerReceiver* receiver);
     // No Post is running or will run once this returns. Safe while the worker posts.
     void DetachWindow() { AttachWindow(nullptr); }
-    // Abandons the current file at the next buffer; answered at the next gate by FileSkipped.
+    // Abandons the current file at the next buffer; FileSkipped with its path follows before
+    // the next FileStarted or after WorkerIdle. A request that finds no file is dropped.
     void RequestSkip() { Skip = true; }
     // Asks the thread to end: it stops after at most one more buffer, and wakes from its
     // idle sleep at once.

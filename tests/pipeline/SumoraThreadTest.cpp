@@ -132,6 +132,13 @@ protected:
         Worker->WaitFor();
     }
 
+    // Starts the worker on what was queued and stops it once it has turned idle.
+    void RunBatch() {
+        Worker->Start();
+        ASSERT_TRUE(Recorder.WaitFor("WorkerIdle"));
+        Stop();
+    }
+
     fs::path Dir;
     TFileQueue Queue;
     TRecorder Recorder;
@@ -158,9 +165,7 @@ TEST_P(WorkerSequence, PostsExactlyTheseNotifications) {
     }
     TSumoraThread& worker = NewWorker();
     worker.BufferSize = c.BufferSize;
-    worker.Start();
-    ASSERT_TRUE(Recorder.WaitFor("WorkerIdle"));
-    Stop();
+    RunBatch();
     EXPECT_EQ(Recorder.Snapshot(), c.Expected);
 
     std::int64_t total = 0;
@@ -242,9 +247,7 @@ TEST_F(WorkerTest, SkipOfTheSecondOfThreeFiles) {
     TSumoraThread& worker = NewWorker();
     worker.BufferSize = 4096;
     Recorder.Hook = atFirstBufferOf("b", [&] { worker.RequestSkip(); });
-    worker.Start();
-    ASSERT_TRUE(Recorder.WaitFor("WorkerIdle"));
-    Stop();
+    RunBatch();
     std::vector<std::string> expected = {"WorkerStarted", "WorkerBusy"};
     for (const std::string& line : hashedFile("a", {0, 40, 81, 100, 100}))
         expected.push_back(line);
@@ -271,9 +274,7 @@ TEST_F(WorkerTest, CancelWithFilesWaitingReportsIdleBeforeTheSkippedFile) {
         Queue.Clear();
         worker.RequestSkip();
     });
-    worker.Start();
-    ASSERT_TRUE(Recorder.WaitFor("WorkerIdle"));
-    Stop();
+    RunBatch();
     EXPECT_EQ(Recorder.Snapshot(),
               (std::vector<std::string>{"WorkerStarted", "WorkerBusy", "FileStarted a",
                                         "FileInfo a", "FileProgress 0", "FileProgress 40",
@@ -288,9 +289,7 @@ TEST_F(WorkerTest, ClearingTheQueueLetsTheCurrentFileFinish) {
     TSumoraThread& worker = NewWorker();
     worker.BufferSize = 4096;
     Recorder.Hook = atFirstBufferOf("a", [&] { Queue.Clear(); });
-    worker.Start();
-    ASSERT_TRUE(Recorder.WaitFor("WorkerIdle"));
-    Stop();
+    RunBatch();
     const std::vector<std::string> lines = Recorder.Snapshot();
     EXPECT_EQ(lines[lines.size() - 2], "FileDone a");
     EXPECT_EQ(std::count(lines.begin(), lines.end(), "FileStarted b"), 0);
@@ -307,9 +306,7 @@ TEST_F(WorkerTest, SkipAfterTheLastBufferLeavesTheFileWithoutDigests) {
             worker.RequestSkip();
         }
     };
-    worker.Start();
-    ASSERT_TRUE(Recorder.WaitFor("WorkerIdle"));
-    Stop();
+    RunBatch();
     EXPECT_EQ(Recorder.Snapshot(),
               (std::vector<std::string>{"WorkerStarted", "WorkerBusy", "FileStarted a",
                                         "FileInfo a", "FileProgress 0", "FileProgress 40",
@@ -322,9 +319,7 @@ TEST_F(WorkerTest, SkipRequestedWhileIdleIsDroppedNotReported) {
     Queue.Push(MakeFile("a", 3));
     TSumoraThread& worker = NewWorker();
     worker.RequestSkip(); // the window saw Busy just before the worker turned idle
-    worker.Start();
-    ASSERT_TRUE(Recorder.WaitFor("WorkerIdle"));
-    Stop();
+    RunBatch();
     const std::vector<std::string> lines = Recorder.Snapshot();
     EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
                             [](const std::string& l) { return l.starts_with("FileSkipped"); }),
@@ -367,14 +362,12 @@ TEST_F(WorkerTest, AFileThatVanishesBeforeItsPropertiesAreReadIsReportedAndKept)
     const std::string a = MakeFile("a", 10), b = MakeFile("b", 10), c = MakeFile("c", 10);
     for (const std::string& p : {a, b, c})
         Queue.Push(p);
-    TSumoraThread& worker = NewWorker();
+    NewWorker();
     Recorder.Hook = [&](const TWorkerEvent& e) {
         if (e.Kind == FileDone && e.File->FileName == a)
             fs::remove(b);
     };
-    worker.Start();
-    ASSERT_TRUE(Recorder.WaitFor("WorkerIdle"));
-    Stop();
+    RunBatch();
     const std::vector<std::string> lines = Recorder.Snapshot();
     const auto started = std::find(lines.begin(), lines.end(), "FileStarted b");
     ASSERT_NE(started, lines.end());
@@ -399,9 +392,7 @@ TEST_P(WorkerNotRegular, IsRefusedWithoutBeingRead) {
     const std::string path = GetParam().Make(Dir);
     Queue.Push(path);
     TSumoraThread& worker = NewWorker();
-    worker.Start();
-    ASSERT_TRUE(Recorder.WaitFor("WorkerIdle"));
-    Stop();
+    RunBatch();
     const std::string text =
         "[EFOpenError] Unable to open file \"" + path + "\": Not a regular file";
     const std::string name = fs::path(path).filename().string();
@@ -435,9 +426,7 @@ TEST_F(WorkerTest, AFileThatShrinksWhileReadGivesAReadErrorAndKeepsItsCount) {
     TSumoraThread& worker = NewWorker();
     worker.BufferSize = 4096;
     Recorder.Hook = atFirstBufferOf("a", [&] { fs::resize_file(a, 5000); });
-    worker.Start();
-    ASSERT_TRUE(Recorder.WaitFor("WorkerIdle"));
-    Stop();
+    RunBatch();
     const std::string text = "[EReadError] Unable to read file \"" + a +
                              "\": The file is shorter than when it was opened";
     EXPECT_EQ(Recorder.Snapshot(),
@@ -470,9 +459,7 @@ TEST_F(WorkerTest, ChangedHashTypesApplyFromTheNextFile) {
     TSumoraThread& worker = NewWorker(5ms, HashTypeBit(htCRC32));
     worker.BufferSize = 4096;
     Recorder.Hook = atFirstBufferOf("a", [&] { worker.HashTypes = HashTypeBit(htMD5); });
-    worker.Start();
-    ASSERT_TRUE(Recorder.WaitFor("WorkerIdle"));
-    Stop();
+    RunBatch();
     const THashFile* ra = Recorder.Record("a");
     const THashFile* rb = Recorder.Record("b");
     EXPECT_EQ(ra->Hashes.Types, HashTypeBit(htCRC32));
@@ -555,6 +542,50 @@ TEST_F(WorkerTest, NoPostRunsAfterDetachWindowReturns) {
     EXPECT_EQ(worker.BytesHashed, 600000);
     EXPECT_EQ(Recorder.PostsAfterDetach, 0);
     EXPECT_EQ(Recorder.Record("c"), nullptr); // started after the detach: the worker freed it
+}
+
+// --- The mailbox receiver ---
+
+TWorkerEvent event(TWorkerNotification kind, int number = 0) {
+    TWorkerEvent e;
+    e.Kind = kind;
+    e.Number = number;
+    return e;
+}
+
+TEST(WorkerMailbox, GivesEventsInPostingOrderAndDoesNotWaitWhenEmpty) {
+    TWorkerMailbox box;
+    TWorkerEvent e;
+    EXPECT_FALSE(box.TryTake(e));
+    EXPECT_FALSE(box.Take(e, 1ms));
+    for (int i = 0; i <= 100; i += 50)
+        box.Post(event(FileProgress, i));
+    box.Post(event(WorkerIdle));
+    std::vector<std::string> taken;
+    while (box.TryTake(e))
+        taken.push_back(std::string(kindName(e.Kind)) + " " + std::to_string(e.Number));
+    EXPECT_EQ(taken, (std::vector<std::string>{"FileProgress 0", "FileProgress 50",
+                                               "FileProgress 100", "WorkerIdle 0"}));
+}
+
+TEST(WorkerMailbox, DropsUnchosenKindsButNeverARecord) {
+    TWorkerMailbox box(1u << FileDone);
+    auto started = event(FileStarted);
+    started.NewFile = std::make_unique<THashFile>("f");
+    started.File = started.NewFile.get();
+    for (TWorkerNotification kind : {WorkerStarted, WorkerBusy, FileInfo, FileProgress})
+        box.Post(event(kind));
+    box.Post(std::move(started));
+    box.Post(event(FileDone));
+    box.Post(event(WorkerIdle));
+    TWorkerEvent e;
+    ASSERT_TRUE(box.TryTake(e));
+    EXPECT_EQ(e.Kind, FileStarted);
+    ASSERT_NE(e.NewFile, nullptr);
+    EXPECT_EQ(e.NewFile->FileName, "f");
+    ASSERT_TRUE(box.TryTake(e));
+    EXPECT_EQ(e.Kind, FileDone);
+    EXPECT_FALSE(box.TryTake(e));
 }
 
 } // namespace
