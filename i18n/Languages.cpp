@@ -3,6 +3,7 @@
 #include "ProgramFolder.h"
 #include "ResourceStrings.h"
 #include "TextFile.h"
+#include "Utf8.h"
 
 #include <algorithm>
 #include <clocale>
@@ -73,24 +74,6 @@ long decodeUtf8(std::string_view s, std::size_t& i) {
     }
     i += std::size_t(len);
     return c;
-}
-
-void encodeUtf8(long c, std::string& out) {
-    if (c < 0x80) {
-        out += char(c);
-    } else if (c < 0x800) {
-        out += char(0xC0 | (c >> 6));
-        out += char(0x80 | (c & 0x3F));
-    } else if (c < 0x10000) {
-        out += char(0xE0 | (c >> 12));
-        out += char(0x80 | ((c >> 6) & 0x3F));
-        out += char(0x80 | (c & 0x3F));
-    } else {
-        out += char(0xF0 | (c >> 18));
-        out += char(0x80 | ((c >> 12) & 0x3F));
-        out += char(0x80 | ((c >> 6) & 0x3F));
-        out += char(0x80 | (c & 0x3F));
-    }
 }
 
 // glibc's C.UTF-8 locale carries the Unicode case mappings whatever the user's locale is.
@@ -244,7 +227,7 @@ std::string FoldUtf8(std::string_view text) {
             out += lowerAscii(char(c));
         } else {
             long lower = loc ? long(towlower_l(wint_t(c), loc)) : c;
-            encodeUtf8(lower, out);
+            AppendUtf8(out, char32_t(lower));
         }
     }
     return out;

@@ -1,5 +1,7 @@
 #include "TextEncoding.h"
 
+#include "Utf8.h"
+
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
@@ -46,24 +48,6 @@ std::u32string decodeUTF8(std::string_view text) {
         i += std::size_t(extra) + 1;
     }
     return out;
-}
-
-void appendUTF8(std::string& out, char32_t c) {
-    if (c < 0x80) {
-        out += char(c);
-    } else if (c < 0x800) {
-        out += char(0xC0 | (c >> 6));
-        out += char(0x80 | (c & 0x3F));
-    } else if (c < 0x10000) {
-        out += char(0xE0 | (c >> 12));
-        out += char(0x80 | ((c >> 6) & 0x3F));
-        out += char(0x80 | (c & 0x3F));
-    } else {
-        out += char(0xF0 | (c >> 18));
-        out += char(0x80 | ((c >> 12) & 0x3F));
-        out += char(0x80 | ((c >> 6) & 0x3F));
-        out += char(0x80 | (c & 0x3F));
-    }
 }
 
 // Runs iconv over in; where a unit cannot be converted, appends replacement and skips
@@ -193,7 +177,7 @@ void TextToBytes(std::string_view text, TTextEncoding encoding, std::string& byt
             } else {
                 unit(c);
             }
-            appendUTF8(shown, c);
+            AppendUtf8(shown, c);
         }
         return;
     }
