@@ -2,7 +2,6 @@
 
 #include "TranslationKit.h"
 
-#include <QAction>
 #include <QMetaObject>
 #include <QVariant>
 #include <QWidget>
@@ -13,6 +12,8 @@
 
 namespace {
 
+TFormTextCollector Collector;
+
 std::vector<std::string> classChain(const QObject* object) {
     std::vector<std::string> chain;
     for (const QMetaObject* m = object->metaObject(); m; m = m->superClass())
@@ -20,8 +21,17 @@ std::vector<std::string> classChain(const QObject* object) {
     return chain;
 }
 
-void translateObject(const TTranslator& translator, QObject* object, const char* formClass,
-                     const std::string& component) {
+// One window text: reported to the collector, then translated in place.
+std::string passText(const std::string& key, const std::string& english) {
+    if (Collector)
+        Collector(key, english);
+    std::string content = english;
+    if (const TTranslator* translator = InstalledTranslator())
+        translator->TranslateTextProperty(key, content);
+    return content;
+}
+
+void translateObject(QObject* object, const char* formClass, const std::string& component) {
     const std::vector<std::string> names = classChain(object);
     const std::vector<std::string_view> chain(names.begin(), names.end());
     std::set<std::string> done;
@@ -34,15 +44,15 @@ void translateObject(const TTranslator& translator, QObject* object, const char*
         const QVariant value = object->property(row.QtProperty);
         if (!value.isValid() || value.toString().isEmpty())
             continue;
-        std::string content = value.toString().toStdString();
-        translator.TranslateTextProperty(FormTextKey(formClass, component, key), content);
-        object->setProperty(row.QtProperty, QString::fromStdString(content));
+        const std::string text =
+            passText(FormTextKey(formClass, component, key), value.toString().toStdString());
+        object->setProperty(row.QtProperty, QString::fromStdString(text));
     }
 }
 
 // Walks the objects the window owns, but not into other windows (pop-up menus excepted):
 // those translate themselves under their own class name.
-void translateChildren(const TTranslator& translator, QObject* parent, const char* formClass) {
+void translateChildren(QObject* parent, const char* formClass) {
     for (QObject* child : parent->children()) {
         if (child->isWidgetType() && static_cast<QWidget*>(child)->isWindow() &&
             !child->inherits("QMenu"))
@@ -50,28 +60,27 @@ void translateChildren(const TTranslator& translator, QObject* parent, const cha
         const std::string name = child->objectName().toStdString();
         // Unnamed objects are the toolkit's own parts (layouts, internal buttons).
         if (!name.empty() && name.rfind("qt_", 0) != 0)
-            translateObject(translator, child, formClass, name);
-        translateChildren(translator, child, formClass);
+            translateObject(child, formClass, name);
+        translateChildren(child, formClass);
     }
 }
 
 } // namespace
 
+void SetFormTextCollector(TFormTextCollector collector) { Collector = std::move(collector); }
+
 void TranslateForm(QWidget* form, const char* formClass) {
-    const TTranslator* translator = InstalledTranslator();
-    if (!translator)
+    if (!InstalledTranslator() && !Collector)
         return;
-    translateObject(*translator, form, formClass, {});
-    translateChildren(*translator, form, formClass);
+    translateObject(form, formClass, {});
+    translateChildren(form, formClass);
 }
 
 QString TranslateFormText(const char* formClass, const char* component, const char* property,
                           const QString& text, const char* collection, int index) {
-    const TTranslator* translator = InstalledTranslator();
-    if (!translator)
+    if (!InstalledTranslator() && !Collector)
         return text;
-    std::string content = text.toStdString();
-    translator->TranslateTextProperty(
-        FormTextKey(formClass, component, property, collection ? collection : "", index), content);
-    return QString::fromStdString(content);
+    return QString::fromStdString(
+        passText(FormTextKey(formClass, component, property, collection ? collection : "", index),
+                 text.toStdString()));
 }

@@ -2,6 +2,9 @@
 
 #include <QString>
 
+#include <functional>
+#include <string>
+
 class QWidget;
 
 // Passes every translatable text of a window (its caption and the captions, hints and texts
@@ -14,3 +17,8 @@ void TranslateForm(QWidget* form, const char* formClass);
 // (collection "COLUMNS", index i); the text unchanged without a translator.
 QString TranslateFormText(const char* formClass, const char* component, const char* property,
                           const QString& text, const char* collection = nullptr, int index = -1);
+
+// Receives every window text met by the two functions above, with its key, as it stood
+// before translation: how the translation template is made.
+using TFormTextCollector = std::function<void(const std::string& key, const std::string& english)>;
+void SetFormTextCollector(TFormTextCollector collector);

@@ -10,9 +10,13 @@ static void registerResources() { Q_INIT_RESOURCE(assets); }
 namespace Images {
 
 namespace {
-QPixmap load(int size, int number) {
+void ensureResources() {
     static const bool registered = (registerResources(), true);
     (void)registered;
+}
+
+QPixmap load(int size, int number) {
+    ensureResources();
     return QPixmap(QStringLiteral(":/icons/%1/%2.png").arg(size).arg(number, 2, 10, QLatin1Char('0')));
 }
 
@@ -31,6 +35,18 @@ QIcon Icon(int number) {
     icon.addPixmap(Small(number));
     icon.addPixmap(Big(number));
     return icon;
+}
+
+QIcon AppIcon() {
+    QIcon icon;
+    for (int size : {16, 32, 64, 128})
+        icon.addPixmap(AppPicture(size));
+    return icon;
+}
+
+QPixmap AppPicture(int size) {
+    ensureResources();
+    return QPixmap(QStringLiteral(":/app/sumora-%1.png").arg(size));
 }
 
 QPixmap GoodPicture(int size) {

@@ -17,6 +17,10 @@ QPixmap Big(int number);
 // Both sizes together, for actions shown in menus and on the toolbar.
 QIcon Icon(int number);
 
+// The program's own icon, at every size it ships.
+QIcon AppIcon();
+QPixmap AppPicture(int size);
+
 // The result pictures of the compare dialogs: a green square with a white tick, and a red
 // circle with a white minus sign.
 QPixmap GoodPicture(int size = 32);

@@ -50,7 +50,7 @@ TFormAbout::TFormAbout(QWidget* mainWindow) : QDialog(mainWindow) {
     Panel_Header->installEventFilter(this);
 
     auto* icon = named(new QLabel(Panel_Header), "Image_Icon");
-    icon->setPixmap(Images::Big(Images::ViewLog).scaled(64, 64, Qt::KeepAspectRatio, Qt::SmoothTransformation));
+    icon->setPixmap(Images::AppPicture(64));
     icon->setAlignment(Qt::AlignCenter);
     icon->setFixedSize(82, 79);
     auto* title = named(new QLabel(QStringLiteral("Sumora"), Panel_Header), "Label_Title");

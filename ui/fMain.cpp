@@ -152,7 +152,7 @@ TFormMain::TFormMain(const QStringList& arguments, QWidget* parent)
     : QMainWindow(parent), Arguments(arguments) {
     setObjectName(QStringLiteral("FormMain"));
     setWindowTitle(QStringLiteral("Sumora"));
-    setWindowIcon(Images::Icon(Images::ViewLog));
+    setWindowIcon(Images::AppIcon());
     setAcceptDrops(true);
 
     CreateActions();

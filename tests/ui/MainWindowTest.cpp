@@ -387,6 +387,16 @@ private slots:
         QCOMPARE(Main->ActionAddFiles->text(), QString("Add Files")); // nothing re-translated
     }
 
+    void documentsAreOpenedFromTheProgramFolder() {
+        createMain();
+        Script.Shown.clear();
+        Main->ActionHistory->trigger(); // no History.txt beside the test program
+        Main->ActionCopyrights->trigger();
+        const QString folder = QString::fromStdString(ProgramFolder());
+        QCOMPARE(Script.Shown, (QStringList{"Could not open the following path:\r\n\r\n" + folder + "History.txt",
+                                            "Could not open the following path:\r\n\r\n" + folder + "Copyrights.txt"}));
+    }
+
     void windowTextsAreTranslated() {
         QTemporaryDir dir;
         const QString po = dir.filePath("sumora.de.po");
