@@ -5,7 +5,7 @@ set -euo pipefail
 pkgs=(g++ make cmake pkgconf ninja-build
       libcrypto++-dev zlib1g-dev
       libgtest-dev libgmock-dev libbenchmark-dev
-      qt6-base-dev fonts-dejavu-core
+      qt6-base-dev fonts-dejavu-core gettext
       "$@")
 missing=()
 for p in "${pkgs[@]}"; do

@@ -2,7 +2,9 @@
 
 #include "TranslationKit.h"
 
+#include <QAction>
 #include <QMetaObject>
+#include <QToolButton>
 #include <QVariant>
 #include <QWidget>
 
@@ -31,18 +33,29 @@ std::string passText(const std::string& key, const std::string& english) {
     return content;
 }
 
+// Pop-up tooltips are off throughout the program, so their texts are never shown.
+bool shownProperty(const char* property) { return std::string_view(property) != "toolTip"; }
+
+// A button that shows an action takes its texts from that action; only a text of its own
+// (one that differs from the action's) is the button's to translate.
+bool ownText(const QObject* object, const char* property, const QVariant& value) {
+    const auto* button = qobject_cast<const QToolButton*>(object);
+    const QAction* action = button ? button->defaultAction() : nullptr;
+    return !action || action->property(property) != value;
+}
+
 void translateObject(QObject* object, const char* formClass, const std::string& component) {
     const std::vector<std::string> names = classChain(object);
     const std::vector<std::string_view> chain(names.begin(), names.end());
     std::set<std::string> done;
     for (const TTextPropertyMap& row : TranslatableQtProperties()) {
-        if (row.Collection || !done.insert(row.QtProperty).second)
+        if (row.Collection || !shownProperty(row.QtProperty) || !done.insert(row.QtProperty).second)
             continue;
         const std::string key = KeyPropertyName(chain, row.QtProperty);
         if (key.empty())
             continue;
         const QVariant value = object->property(row.QtProperty);
-        if (!value.isValid() || value.toString().isEmpty())
+        if (!value.isValid() || value.toString().isEmpty() || !ownText(object, row.QtProperty, value))
             continue;
         const std::string text =
             passText(FormTextKey(formClass, component, key), value.toString().toStdString());

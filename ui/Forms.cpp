@@ -1,5 +1,14 @@
 #include "Forms.h"
 
+#include "Config.h"
+#include "fAbout.h"
+#include "fCompare.h"
+#include "fCompareFiles.h"
+#include "fLogViewer.h"
+#include "fMain.h"
+#include "fPlaceholders.h"
+
+#include <QStringList>
 #include <QWidget>
 
 TFormMain* FormMain = nullptr;
@@ -19,4 +28,18 @@ void ShowNonModal(QWidget* window) {
     window->show();
     window->raise();
     window->activateWindow();
+}
+
+void CreateForms(const QStringList& arguments) {
+    FormMain = new TFormMain(arguments);
+    FormText = new TFormText(FormMain);
+    FormLogViewer = new TFormLogViewer(FormMain);
+    FormLogViewer->BindActions(FormMain->ActionClearLog, FormMain->ActionSaveLog);
+    FormAbout = new TFormAbout(FormMain);
+    FormCompare = new TFormCompare(FormMain);
+    FormCompare->SetCompareToAnyHash(Config.CompareToAnyHash);
+    FormCompare->OnCompareToAnyHashChanged = [](bool on) { Config.CompareToAnyHash = on; };
+    FormCompareFiles = new TFormCompareFiles(FormMain);
+    FormSaveLog = new TFormSaveLog(FormMain);
+    FormSettings = new TFormSettings(FormMain);
 }

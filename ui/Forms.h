@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QStringList>
+
 // The program's eight windows: created once at start-up in this order, alive until the end.
 class TFormMain;
 class TFormText;
@@ -18,6 +20,9 @@ extern TFormCompare* FormCompare;
 extern TFormCompareFiles* FormCompareFiles;
 extern TFormSaveLog* FormSaveLog;
 extern TFormSettings* FormSettings;
+
+// Creates the eight windows in their order, the main window first, and joins them up.
+void CreateForms(const QStringList& arguments);
 
 // Shows a window that is not modal: restored if minimised, made visible, brought to the front.
 class QWidget;

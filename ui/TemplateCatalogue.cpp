@@ -60,7 +60,14 @@ std::string TemplateCatalogueText(const std::vector<std::pair<std::string, std::
     }
     std::string out = "msgid \"\"\n"
                       "msgstr \"\"\n"
-                      "\"Content-Type: text/plain; charset=UTF-8\\n\"\n";
+                      "\"Project-Id-Version: Sumora\\n\"\n"
+                      "\"PO-Revision-Date: YEAR-MO-DA HO:MI+ZONE\\n\"\n"
+                      "\"Last-Translator: FULL NAME <EMAIL@ADDRESS>\\n\"\n"
+                      "\"Language-Team: LANGUAGE <LL@li.org>\\n\"\n"
+                      "\"Language: \\n\"\n"
+                      "\"MIME-Version: 1.0\\n\"\n"
+                      "\"Content-Type: text/plain; charset=UTF-8\\n\"\n"
+                      "\"Content-Transfer-Encoding: 8bit\\n\"\n";
     for (const std::string& english : order) {
         out += "\n";
         for (const std::string& key : keys[english])

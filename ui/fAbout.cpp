@@ -53,7 +53,7 @@ TFormAbout::TFormAbout(QWidget* mainWindow) : QDialog(mainWindow) {
     icon->setPixmap(Images::AppPicture(64));
     icon->setAlignment(Qt::AlignCenter);
     icon->setFixedSize(82, 79);
-    auto* title = named(new QLabel(QStringLiteral("Sumora"), Panel_Header), "Label_Title");
+    auto* title = named(new QLabel(Panel_Header), "Label_Title");
     QFont big = title->font();
     big.setPixelSize(29);
     title->setFont(big);
@@ -81,9 +81,9 @@ TFormAbout::TFormAbout(QWidget* mainWindow) : QDialog(mainWindow) {
         l->setFont(f);
         return l;
     };
-    auto* author = named(new QLabel(QString::fromUtf8(Author), this), "Label_Author");
-    Label_Email = named(new QLabel(QString::fromUtf8(Email), this), "Label_Email");
-    Label_Website = named(new QLabel(QString::fromUtf8(Website), this), "Label_Website");
+    auto* author = named(new QLabel(this), "Label_Author");
+    Label_Email = named(new QLabel(this), "Label_Email");
+    Label_Website = named(new QLabel(this), "Label_Website");
     for (QLabel* link : {Label_Email, Label_Website}) {
         link->setStyleSheet(QStringLiteral("color: blue"));
         link->setCursor(Qt::PointingHandCursor);
@@ -104,13 +104,18 @@ TFormAbout::TFormAbout(QWidget* mainWindow) : QDialog(mainWindow) {
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(Panel_Header);
     layout->addLayout(details);
-    setFixedWidth(353);
-    setFixedHeight(sizeHint().height());
 
     TranslateForm(this, "TFormAbout");
+    // Names and addresses are not texts to translate; they are filled in after.
+    title->setText(QStringLiteral("Sumora"));
+    author->setText(QString::fromUtf8(Author));
+    Label_Email->setText(QString::fromUtf8(Email));
+    Label_Website->setText(QString::fromUtf8(Website));
     // The labels keep their (possibly translated) captions and get the values appended.
     version->setText(version->text() + QLatin1Char(' ') + QString::fromStdString(VersionText()));
     date->setText(date->text() + QLatin1Char(' ') + releaseDateText());
+    setFixedWidth(353);
+    setFixedHeight(sizeHint().height());
 }
 
 void TFormAbout::showEvent(QShowEvent* event) {

@@ -2,12 +2,7 @@
 #include "Forms.h"
 #include "Languages.h"
 #include "TranslationKit.h"
-#include "fAbout.h"
-#include "fCompare.h"
-#include "fCompareFiles.h"
-#include "fLogViewer.h"
 #include "fMain.h"
-#include "fPlaceholders.h"
 
 #include <QApplication>
 #include <QSocketNotifier>
@@ -71,17 +66,7 @@ int main(int argc, char** argv) {
     if (!toolkit.isEmpty())
         QApplication::installTranslator(&toolkit);
 
-    FormMain = new TFormMain(QApplication::arguments().mid(1));
-    FormText = new TFormText(FormMain);
-    FormLogViewer = new TFormLogViewer(FormMain);
-    FormLogViewer->BindActions(FormMain->ActionClearLog, FormMain->ActionSaveLog);
-    FormAbout = new TFormAbout(FormMain);
-    FormCompare = new TFormCompare(FormMain);
-    FormCompare->SetCompareToAnyHash(Config.CompareToAnyHash);
-    FormCompare->OnCompareToAnyHashChanged = [](bool on) { Config.CompareToAnyHash = on; };
-    FormCompareFiles = new TFormCompareFiles(FormMain);
-    FormSaveLog = new TFormSaveLog(FormMain);
-    FormSettings = new TFormSettings(FormMain);
+    CreateForms(QApplication::arguments().mid(1));
 
     closeOnSignals(FormMain);
     FormMain->show();
