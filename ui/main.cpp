@@ -7,7 +7,9 @@
 #include "fCompareFiles.h"
 #include "fLogViewer.h"
 #include "fMain.h"
-#include "fPlaceholders.h"
+#include "fSaveLog.h"
+#include "fSettings.h"
+#include "fText.h"
 
 #include <QApplication>
 #include <QSocketNotifier>
