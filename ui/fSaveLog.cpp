@@ -73,7 +73,6 @@ TFormSaveLog::TFormSaveLog(QWidget* mainWindow) : QDialog(mainWindow) {
     BitBtn_Save->setIcon(Images::Small(Images::SaveLog));
     BitBtn_Save->setDefault(true);
     BitBtn_Cancel = named(new QPushButton(QStringLiteral("Cancel"), this), "BitBtn_Cancel");
-    BitBtn_Cancel->setAutoDefault(false);
     labelFormat->setBuddy(ComboBox_FileFormat);
     labelHashType->setBuddy(ComboBox_HashType);
     labelTarget->setBuddy(Edit_TargetPath);

@@ -42,7 +42,6 @@ TFormSettings::TFormSettings(QWidget* mainWindow) : QDialog(mainWindow) {
     BB_Save->setIcon(Images::Small(Images::SaveLog));
     BB_Save->setDefault(true);
     BB_Cancel = named(new QPushButton(QStringLiteral("Cancel"), this), "BB_Cancel");
-    BB_Cancel->setAutoDefault(false);
 
     auto* boxes = new QVBoxLayout(GroupBox1);
     boxes->setContentsMargins(12, 10, 12, 10);

@@ -129,6 +129,9 @@ private slots:
                                                << "   " << int(QDialog::Accepted) << true;
         QTest::newRow("Cancel") << "cancel"
                                 << "/tmp/new.md5sum" << int(QDialog::Rejected) << false;
+        // A focused button answers Enter itself, so Enter on Cancel cancels.
+        QTest::newRow("Enter on Cancel") << "enter on cancel"
+                                         << "/tmp/new.md5sum" << int(QDialog::Rejected) << false;
         QTest::newRow("Esc") << "esc"
                              << "/tmp/new.md5sum" << int(QDialog::Rejected) << false;
         QTest::newRow("close box") << "close"
@@ -157,6 +160,8 @@ private slots:
                     QTest::keyClick(edit(d), Qt::Key_Return);
                 else if (how == "cancel")
                     d.findChild<QPushButton*>("BitBtn_Cancel")->click();
+                else if (how == "enter on cancel")
+                    QTest::keyClick(d.findChild<QPushButton*>("BitBtn_Cancel"), Qt::Key_Return);
                 else if (how == "esc")
                     QTest::keyClick(&d, Qt::Key_Escape);
                 else

@@ -96,6 +96,7 @@ private slots:
         QTest::newRow("Save") << "save" << int(QDialog::Accepted) << true;
         QTest::newRow("Enter") << "enter" << int(QDialog::Accepted) << true;
         QTest::newRow("Cancel") << "cancel" << int(QDialog::Rejected) << false;
+        QTest::newRow("Enter on Cancel") << "enter on cancel" << int(QDialog::Rejected) << false;
         QTest::newRow("Esc") << "esc" << int(QDialog::Rejected) << false;
         QTest::newRow("close box") << "close" << int(QDialog::Rejected) << false;
     }
@@ -116,6 +117,8 @@ private slots:
                 QTest::keyClick(box(d, "CB_UpperCaseHash"), Qt::Key_Return);
             else if (how == "cancel")
                 d.findChild<QPushButton*>("BB_Cancel")->click();
+            else if (how == "enter on cancel")
+                QTest::keyClick(d.findChild<QPushButton*>("BB_Cancel"), Qt::Key_Return);
             else if (how == "esc")
                 QTest::keyClick(&d, Qt::Key_Escape);
             else
