@@ -47,6 +47,17 @@ QStringList GetExistingDirectories(QWidget* parent, const QString& title) {
     return dialog.exec() == QDialog::Accepted ? dialog.selectedFiles() : QStringList();
 }
 
+QString GetSaveFileName(QWidget* parent, const QString& title, const QString& filter) {
+    QStringList answer;
+    if (scripted(answer))
+        return answer.value(0);
+    QFileDialog dialog(parent, title, QString(), filter);
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setFileMode(QFileDialog::AnyFile);
+    dialog.setOption(QFileDialog::DontConfirmOverwrite);
+    return dialog.exec() == QDialog::Accepted ? dialog.selectedFiles().value(0) : QString();
+}
+
 void Message(QWidget* parent, TMessageKind kind, const QString& text) {
     if (Script) {
         Script->Shown << text;

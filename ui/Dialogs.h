@@ -20,13 +20,17 @@ enum class TMessageKind { Information, Warning, Error };
 QStringList GetOpenFileNames(QWidget* parent, const QString& title, const QString& filter);
 // Folders chosen in the folder dialog (several may be chosen); empty when cancelled.
 QStringList GetExistingDirectories(QWidget* parent, const QString& title);
+// The full path of the file chosen in the save dialog; empty when cancelled. No default
+// extension is added, and choosing an existing file asks no question.
+QString GetSaveFileName(QWidget* parent, const QString& title, const QString& filter);
 // A message box with one OK button.
 void Message(QWidget* parent, TMessageKind kind, const QString& text);
 // Runs a dialog modally; returns its result code.
 int Exec(QDialog* dialog);
 
 // Test seam: answers queued here are used, in order, instead of showing anything.
-// A QStringList answers a file or folder dialog, an int answers Exec, and every message
+// A QStringList answers a file or folder dialog (its first entry a save dialog; an empty
+// list cancels), an int answers Exec, and every message
 // box is recorded in Shown (and needs no answer).
 struct TScript {
     std::deque<std::variant<QStringList, int>> Answers;

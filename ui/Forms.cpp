@@ -6,7 +6,9 @@
 #include "fCompareFiles.h"
 #include "fLogViewer.h"
 #include "fMain.h"
-#include "fPlaceholders.h"
+#include "fSaveLog.h"
+#include "fSettings.h"
+#include "fText.h"
 
 #include <QStringList>
 #include <QWidget>

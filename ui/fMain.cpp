@@ -15,6 +15,8 @@
 #include "fCompare.h"
 #include "fCompareFiles.h"
 #include "fLogViewer.h"
+#include "fSettings.h"
+#include "fText.h"
 #include "uFunctions.h"
 #include "uThreads.h"
 
@@ -260,6 +262,12 @@ void TFormMain::CreateActions() {
     connect(ActionSelectNone, &QAction::triggered, this, [this] { SetSelectedHashTypes(0); });
     connect(ActionViewLog, &QAction::triggered, this, [] { ShowNonModal(FormLogViewer); });
     connect(ActionAbout, &QAction::triggered, this, [] { ShowNonModal(FormAbout); });
+    connect(ActionTextHash, &QAction::triggered, this, [] { ShowNonModal(FormText); });
+    // The settings dialog stores and applies what it changes itself; its result is not needed.
+    connect(ActionSettings, &QAction::triggered, this, [] {
+        if (FormSettings)
+            Dialogs::Exec(FormSettings);
+    });
     connect(ActionHelp, &QAction::triggered, this, [this] { OpenPath(this, QString::fromLatin1(HelpAddress)); });
     connect(ActionForum, &QAction::triggered, this, [this] { OpenPath(this, QString::fromLatin1(ForumAddress)); });
     connect(ActionHistory, &QAction::triggered, this, [this] {

@@ -1,0 +1,164 @@
+#include "fSaveLog.h"
+
+#include "Config.h"
+#include "Dialogs.h"
+#include "FormTranslator.h"
+#include "Images.h"
+#include "ResourceStrings.h"
+
+#include <QComboBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+SUMORA_RESOURCESTRING(sHashTypeAuto, "fsavelog.shashtypeauto", "Auto");
+
+namespace {
+
+// The captions of formats 1 and 2; fixed texts, not translated.
+struct TFormatCaption {
+    TVerificationFormat Format;
+    const char* Caption;
+};
+constexpr TFormatCaption kFormatCaptions[] = {
+    {vfSFV, "Simple file verification (SFV)"},
+    {vfSUM, "Sum file (MD5SUM, SHA1SUM, etc)"},
+};
+
+// "Any files" matches every name: "*.*" would hide the files without a dot here.
+const char* const kSaveDialogFilter = "Any files (*);;Simple file verification (*.sfv);;"
+                                      "MD5 sum files (*.md5sum);;SHA1 sum files (*.sha1sum)";
+
+template <class T> T* named(T* widget, const char* name) {
+    widget->setObjectName(QLatin1String(name));
+    return widget;
+}
+
+void selectNumber(QComboBox* box, int number, int fallbackIndex) {
+    const int index = box->findData(number);
+    box->setCurrentIndex(index >= 0 ? index : fallbackIndex);
+}
+
+int selectedNumber(const QComboBox* box) {
+    return box->currentIndex() < 0 ? 0 : box->currentData().toInt();
+}
+
+} // namespace
+
+TFormSaveLog::TFormSaveLog(QWidget* mainWindow) : QDialog(mainWindow) {
+    setObjectName(QStringLiteral("FormSaveLog"));
+    setWindowTitle(QStringLiteral("Save Log"));
+
+    auto* labelFormat = named(new QLabel(QStringLiteral("File format:"), this), "Label_FileFormat");
+    ComboBox_FileFormat = named(new QComboBox(this), "ComboBox_FileFormat");
+    auto* labelHashType = named(new QLabel(QStringLiteral("Hash type:"), this), "Label_HashType");
+    ComboBox_HashType = named(new QComboBox(this), "ComboBox_HashType");
+    RadioButton_UseFileNameOnly =
+        named(new QRadioButton(QStringLiteral("Use file names only"), this),
+              "RadioButton_UseFileNameOnly");
+    RadioButton_UseFilePath =
+        named(new QRadioButton(QStringLiteral("Use file paths"), this), "RadioButton_UseFilePath");
+    RadioButton_UseFileNameOnly->setChecked(true);
+    auto* labelTarget =
+        named(new QLabel(QStringLiteral("Target file path:"), this), "Label_TargetPath");
+    Edit_TargetPath = named(new QLineEdit(this), "Edit_TargetPath");
+    SpeedButton_Browse = named(new QToolButton(this), "SpeedButton_Browse");
+    SpeedButton_Browse->setIcon(Images::Small(Images::AddFolder));
+    SpeedButton_Browse->setAutoRaise(true);
+    BitBtn_Save = named(new QPushButton(QStringLiteral("Save"), this), "BitBtn_Save");
+    BitBtn_Save->setIcon(Images::Small(Images::SaveLog));
+    BitBtn_Save->setDefault(true);
+    BitBtn_Cancel = named(new QPushButton(QStringLiteral("Cancel"), this), "BitBtn_Cancel");
+    labelFormat->setBuddy(ComboBox_FileFormat);
+    labelHashType->setBuddy(ComboBox_HashType);
+    labelTarget->setBuddy(Edit_TargetPath);
+
+    auto* target = new QHBoxLayout;
+    target->setSpacing(2);
+    target->addWidget(Edit_TargetPath, 1);
+    target->addWidget(SpeedButton_Browse);
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    buttons->addWidget(BitBtn_Save);
+    buttons->addWidget(BitBtn_Cancel);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(16, 12, 16, 12);
+    layout->addWidget(labelFormat);
+    layout->addWidget(ComboBox_FileFormat);
+    layout->addSpacing(6);
+    layout->addWidget(labelHashType);
+    layout->addWidget(ComboBox_HashType);
+    layout->addSpacing(6);
+    layout->addWidget(RadioButton_UseFileNameOnly);
+    layout->addWidget(RadioButton_UseFilePath);
+    layout->addSpacing(6);
+    layout->addWidget(labelTarget);
+    layout->addLayout(target);
+    layout->addStretch(1);
+    layout->addLayout(buttons);
+
+    connect(BitBtn_Save, &QPushButton::clicked, this, &TFormSaveLog::BitBtn_SaveClick);
+    connect(BitBtn_Cancel, &QPushButton::clicked, this, &QDialog::reject);
+    connect(SpeedButton_Browse, &QToolButton::clicked, this,
+            &TFormSaveLog::SpeedButton_BrowseClick);
+
+    // Translated before the lists and the path are filled: those are data, not captions.
+    TranslateForm(this, "TFormSaveLog");
+    setFixedSize(sizeHint().expandedTo(QSize(345, 275)));
+    FormCreate();
+}
+
+void TFormSaveLog::FormCreate() {
+    for (const TFormatCaption& c : kFormatCaptions)
+        ComboBox_FileFormat->addItem(QString::fromLatin1(c.Caption), int(c.Format));
+    selectNumber(ComboBox_FileFormat, Config.SaveLogFormat, 0);
+
+    ComboBox_HashType->addItem(QString::fromStdString(sHashTypeAuto.Text()), int(htNone));
+    for (THashType t = htFirst; t <= htLast; ++t)
+        ComboBox_HashType->addItem(QString::fromStdString(HashTypeName(t)), int(t));
+    selectNumber(ComboBox_HashType, Config.SaveLogHashType, 0);
+
+    Edit_TargetPath->setText(QString::fromStdString(Config.SaveLogFileName));
+    (Config.SaveLogUseFullPath ? RadioButton_UseFilePath : RadioButton_UseFileNameOnly)
+        ->setChecked(true);
+}
+
+TVerificationFormat TFormSaveLog::SelectedFormat() const {
+    return TVerificationFormat(selectedNumber(ComboBox_FileFormat));
+}
+
+THashType TFormSaveLog::SelectedHashType() const {
+    return selectedNumber(ComboBox_HashType);
+}
+
+bool TFormSaveLog::UseFullPath() const {
+    return RadioButton_UseFilePath->isChecked();
+}
+
+QString TFormSaveLog::TargetPath() const {
+    return Edit_TargetPath->text();
+}
+
+void TFormSaveLog::BitBtn_SaveClick() {
+    // Stored even when nothing is saved, so an emptied path is remembered as such.
+    Config.SaveLogFileName = TargetPath().toStdString();
+    Config.SaveLogFormat = SelectedFormat();
+    Config.SaveLogHashType = SelectedHashType();
+    Config.SaveLogUseFullPath = UseFullPath();
+    if (TargetPath().isEmpty())
+        reject();
+    else
+        accept();
+}
+
+void TFormSaveLog::SpeedButton_BrowseClick() {
+    const QString path =
+        Dialogs::GetSaveFileName(this, QString(), QString::fromLatin1(kSaveDialogFilter));
+    if (!path.isEmpty())
+        Edit_TargetPath->setText(path);
+}

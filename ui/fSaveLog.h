@@ -1,0 +1,49 @@
+#pragma once
+
+#include "HashTypes.h"
+#include "VerificationFormat.h"
+
+#include <QDialog>
+
+class QComboBox;
+class QLineEdit;
+class QPushButton;
+class QRadioButton;
+class QToolButton;
+
+// Chooses how the hash log is saved as a verification file; writes nothing itself.
+//
+// The main window runs it modally (Dialogs::Exec(FormSaveLog)) for every save. Only when that
+// returns QDialog::Accepted does it read SelectedFormat, SelectedHashType, UseFullPath and
+// TargetPath and hand them to the verification writer. Save with an empty target path closes
+// the dialog as Rejected. Save stores the four choices in Config in either case; Cancel, Esc and
+// the close box store nothing, but the controls keep what they showed for the next opening.
+class TFormSaveLog : public QDialog {
+    Q_OBJECT
+public:
+    explicit TFormSaveLog(QWidget* mainWindow = nullptr);
+
+    // The format number of the selected entry; vfNone when none is selected.
+    TVerificationFormat SelectedFormat() const;
+    // The hash type number of the selected entry, 0 ("Auto") included; 0 when none is selected.
+    THashType SelectedHashType() const;
+    bool UseFullPath() const;
+    // The target path exactly as typed.
+    QString TargetPath() const;
+
+public slots:
+    void BitBtn_SaveClick();
+    void SpeedButton_BrowseClick();
+
+private:
+    void FormCreate();
+
+    QComboBox* ComboBox_FileFormat;
+    QComboBox* ComboBox_HashType;
+    QRadioButton* RadioButton_UseFileNameOnly;
+    QRadioButton* RadioButton_UseFilePath;
+    QLineEdit* Edit_TargetPath;
+    QToolButton* SpeedButton_Browse;
+    QPushButton* BitBtn_Save;
+    QPushButton* BitBtn_Cancel;
+};

@@ -1,0 +1,37 @@
+#pragma once
+
+#include <QDialog>
+
+class QCheckBox;
+class QGroupBox;
+class QPushButton;
+
+// Edits four display settings: digest letter case, toolbar captions, and whether the main
+// window's and the log viewer's locations are remembered.
+//
+// The main window runs it modally (Dialogs::Exec(FormSettings)) and ignores the result. Each
+// opening shows the values held in Config. Save stores the boxes into Config and calls
+// FormMain->ApplySettings(false), so the main window re-cases its digests and shows or hides
+// its toolbar captions at once; Cancel, Esc and the close box store nothing.
+class TFormSettings : public QDialog {
+    Q_OBJECT
+public:
+    explicit TFormSettings(QWidget* mainWindow = nullptr);
+
+public slots:
+    void BB_SaveClick();
+
+protected:
+    void showEvent(QShowEvent* event) override;
+
+private:
+    void FormShow();
+
+    QGroupBox* GroupBox1;
+    QCheckBox* CB_UpperCaseHash;
+    QCheckBox* CB_ShowToolbarCaptions;
+    QCheckBox* CB_RememberLocationMainWindow;
+    QCheckBox* CB_RememberLocationLogViewer;
+    QPushButton* BB_Save;
+    QPushButton* BB_Cancel;
+};

@@ -1,0 +1,58 @@
+#pragma once
+
+#include "TextEncoding.h"
+
+#include <QByteArray>
+#include <QWidget>
+
+#include <functional>
+
+class QGroupBox;
+class QKeyEvent;
+class QPlainTextEdit;
+class QPushButton;
+class QRadioButton;
+
+// Hashes typed text instead of a file. The text is turned into bytes in the chosen encoding,
+// the text those bytes encode replaces what was typed, and the bytes go to
+// FormMain->HashData, which shows the digests. The window has no result display of its own.
+//
+// The main window only shows it (ShowNonModal(FormText)); closing hides it and keeps the text.
+// Hashing runs on the Hash Text button, on Ctrl+Enter anywhere in the window, and on a change
+// of encoding while the window is visible.
+class TFormText : public QWidget {
+    Q_OBJECT
+public:
+    explicit TFormText(QWidget* mainWindow = nullptr);
+
+    // 0 UTF-8, 1 Unicode (UTF-16LE), 2 ANSI, from the radio buttons.
+    TTextEncoding Encoding() const;
+    // The text as hashed: UTF-8, lines separated by CR LF, nothing after the last line.
+    QString Text() const;
+
+    // When set, receives the bytes instead of FormMain->HashData.
+    std::function<void(const QByteArray&)> OnHashData;
+
+public slots:
+    void HashText();
+    void BitBtnHashClick();
+    void HandleEncodingChange(bool checked);
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+
+private:
+    // True when the key was Ctrl+Enter and has been consumed.
+    bool FormKeyDown(QKeyEvent* event);
+    void SetText(const QString& text);
+
+    QPushButton* BitBtnHash;
+    QGroupBox* GroupBoxEncoding;
+    QRadioButton* RB_EncodingUTF8;
+    QRadioButton* RB_EncodingUnicode;
+    QRadioButton* RB_EncodingANSI;
+    QPlainTextEdit* MemoText;
+    bool Placed = false;
+};
