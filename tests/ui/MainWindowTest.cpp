@@ -5,10 +5,13 @@
 #include "ResourceStrings.h"
 #include "StatusBar.h"
 #include "TranslationKit.h"
+#include "fAbout.h"
 #include "fCompare.h"
 #include "fCompareFiles.h"
 #include "fLogViewer.h"
 #include "fMain.h"
+#include "fSettings.h"
+#include "fText.h"
 #include "uThreads.h"
 
 #include <QAction>
@@ -385,6 +388,25 @@ private slots:
         QCOMPARE(Script.Shown.size(), 1);
         QCOMPARE(QString::fromStdString(Config.LanguageCode), QString("DEFAULT"));
         QCOMPARE(Main->ActionAddFiles->text(), QString("Add Files")); // nothing re-translated
+    }
+
+    void menuCommandsOpenTheirWindows() {
+        createMain();
+        FormText = new TFormText(Main.get());
+        FormSettings = new TFormSettings(Main.get());
+        FormAbout = new TFormAbout(Main.get());
+        Main->ActionTextHash->trigger();
+        QVERIFY(FormText->isVisible());
+        Main->ActionAbout->trigger();
+        QVERIFY(FormAbout->isVisible());
+        Main->ActionViewLog->trigger();
+        QVERIFY(FormLogViewer->isVisible());
+        Script.Answers.push_back(int(QDialog::Rejected));
+        Main->ActionSettings->trigger(); // modal: answered through the seam
+        QVERIFY(Script.Answers.empty());
+        FormText = nullptr;
+        FormSettings = nullptr;
+        FormAbout = nullptr;
     }
 
     void documentsAreOpenedFromTheProgramFolder() {
