@@ -27,6 +27,10 @@
 // may still touch it: not before WaitFor() returned, or before the worker has moved on to a
 // later file. When no receiver is attached at FileStarted the worker keeps the record and
 // frees it when it is done with the file.
+// A reader that does not wait for those events (saving the log while a file is hashed) asks the
+// record instead: it is InProgress() from before FileStarted until after the worker's last
+// write to it, which comes before the FileDone, WorkerMessage or FileSkipped that ends the file;
+// HashesSnapshot() gives its digests, or none while it is in progress.
 
 #include "Queues.h"
 #include "SumoraList.h"
