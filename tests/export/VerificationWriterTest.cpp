@@ -105,6 +105,10 @@ struct LayoutCase {
     std::vector<std::string> Lines; // after the header, without line ends
 };
 
+void PrintTo(const LayoutCase& c, std::ostream* os) {
+    *os << c.Name;
+}
+
 class WriterLayout : public testing::TestWithParam<LayoutCase> {};
 
 TEST_P(WriterLayout, WritesTheHeaderThenOneLinePerEntry) {
@@ -344,6 +348,10 @@ struct CreateFailureCase {
     // here (the superuser may write anywhere).
     std::function<std::string(const fs::path& dir)> Make;
 };
+
+void PrintTo(const CreateFailureCase& c, std::ostream* os) {
+    *os << c.Name;
+}
 
 class WriterCreateFailure : public testing::TestWithParam<CreateFailureCase> {};
 

@@ -530,6 +530,10 @@ struct EndingCase {
     bool EndedByNotification; // FileDone, FileSkipped or WorkerMessage; none after a stop
 };
 
+void PrintTo(const EndingCase& c, std::ostream* os) {
+    *os << c.Name;
+}
+
 class WorkerRecordState : public WorkerTest, public testing::WithParamInterface<EndingCase> {};
 
 // The worker is held at its first buffer while the test thread looks at the record, then the
