@@ -4,6 +4,7 @@
 #include "HashTypes.h"
 
 #include <array>
+#include <atomic>
 #include <memory>
 #include <string>
 #include <vector>
@@ -46,6 +47,12 @@ struct TFileProperties {
 };
 
 // One hashed file: created by the worker, owned by the log once handed over.
+//
+// From BeginWork (before the worker hands the record over) to EndWork (after its last write)
+// the worker fills Properties, Hashes and ErrorText without a lock. Another thread reads such a
+// field either after the notification that announces it, or at any moment once InProgress()
+// is false; EndWork's release store pairs with InProgress's acquire load. FileName never
+// changes after construction. A record nobody began work on is never in progress.
 class THashFile {
 public:
     explicit THashFile(std::string fileName) : FileName(std::move(fileName)) {}
@@ -53,11 +60,32 @@ public:
     // ESumoraError "Failed to read file properties" when the path cannot be read.
     void ReadProperties();
 
+    void BeginWork() noexcept { Working.Value.store(true, std::memory_order_relaxed); }
+    void EndWork() noexcept { Working.Value.store(false, std::memory_order_release); }
+    bool InProgress() const noexcept { return Working.Value.load(std::memory_order_acquire); }
+
+    // The digests as any thread may read them at any moment: Hashes once the worker is done
+    // with the record, an empty list while it may still be writing them.
+    THashList HashesSnapshot() const { return InProgress() ? THashList() : Hashes; }
+
     int LogIndex = 0;
     std::string FileName;
     std::string ErrorText;
     THashList Hashes;
     TFileProperties Properties;
+
+private:
+    // Copies take the current value, so records stay copyable like the plain data they hold.
+    struct TWorkingFlag {
+        TWorkingFlag() = default;
+        TWorkingFlag(const TWorkingFlag& other) noexcept : Value(other.Value.load()) {}
+        TWorkingFlag& operator=(const TWorkingFlag& other) noexcept {
+            Value.store(other.Value.load());
+            return *this;
+        }
+        std::atomic<bool> Value{false};
+    };
+    TWorkingFlag Working;
 };
 
 // The hash log: every file the worker started, in order. Owns its records.

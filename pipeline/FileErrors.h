@@ -4,7 +4,7 @@
 
 #include <string>
 
-// The errors of reading a file from the system, named the way the worker reports them:
+// The errors of reading and writing files, named the way the worker reports them:
 // "[EFOpenError] Unable to open file ...".
 class EFOpenError : public EError {
 public:
@@ -16,6 +16,19 @@ class EReadError : public EError {
 public:
     using EError::EError;
     const char* ClassName() const noexcept override { return "EReadError"; }
+};
+
+// The errors of writing a file: it cannot be created, or a write or its closing fails.
+class EFCreateError : public EError {
+public:
+    using EError::EError;
+    const char* ClassName() const noexcept override { return "EFCreateError"; }
+};
+
+class EWriteError : public EError {
+public:
+    using EError::EError;
+    const char* ClassName() const noexcept override { return "EWriteError"; }
 };
 
 // The class name an error is reported under: ClassName() for the program's own errors, the

@@ -151,6 +151,18 @@ void TSumoraThread::SetBusy(bool busy, const std::string& path) {
 void TSumoraThread::ProcessFile(const std::string& path) {
     auto owned = std::make_unique<THashFile>(path);
     THashFile* const record = owned.get();
+    // Every way out of this file ends the work on the record, and the record is not touched
+    // after that: a reader then sees it finished once the notification that follows arrives.
+    struct TWorkGuard {
+        THashFile* Record;
+        ~TWorkGuard() { End(); }
+        void End() {
+            if (Record)
+                Record->EndWork();
+            Record = nullptr;
+        }
+    } work{record};
+    record->BeginWork();
     NotifyStarted(owned);
     try {
         record->ReadProperties();
@@ -173,10 +185,13 @@ void TSumoraThread::ProcessFile(const std::string& path) {
         if (Stopping() || Skip)
             return;
         Algorithms.GetDigests(record->Hashes);
+        work.End();
         NotifyFile(FileDone, record);
     } catch (const std::exception& e) {
-        record->ErrorText = ExceptionText(e);
-        NotifyText(WorkerMessage, record->ErrorText);
+        std::string text = ExceptionText(e);
+        record->ErrorText = text;
+        work.End();
+        NotifyText(WorkerMessage, std::move(text));
     }
 }
 

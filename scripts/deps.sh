@@ -5,6 +5,7 @@ set -euo pipefail
 pkgs=(g++ make cmake pkgconf ninja-build
       libcrypto++-dev zlib1g-dev
       libgtest-dev libgmock-dev libbenchmark-dev
+      rhash  # checks the SFV files the export tests write (coreutils checks the sum files)
       qt6-base-dev fonts-dejavu-core gettext
       "$@")
 missing=()

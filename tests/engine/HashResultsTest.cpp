@@ -92,6 +92,26 @@ TEST(HashFile, StartsEmpty) {
     EXPECT_FALSE(f.Properties.Valid);
 }
 
+TEST(HashFile, ItsDigestsAreWithheldOnlyWhileWorkIsInProgress) {
+    THashFile f("/some/path");
+    f.Hashes.SetHash(htMD5, "d41d8cd98f00b204e9800998ecf8427e");
+    EXPECT_FALSE(f.InProgress()) << "a record nobody works on is plain data";
+    EXPECT_EQ(f.HashesSnapshot().GetHash(htMD5), "d41d8cd98f00b204e9800998ecf8427e");
+
+    f.BeginWork();
+    EXPECT_TRUE(f.InProgress());
+    EXPECT_EQ(f.HashesSnapshot().Types, 0u);
+    EXPECT_EQ(f.HashesSnapshot().GetFirst(), "");
+    const THashFile copy = f;
+    EXPECT_TRUE(copy.InProgress());
+
+    f.EndWork();
+    EXPECT_FALSE(f.InProgress());
+    EXPECT_EQ(f.HashesSnapshot().Types, HashTypeBit(htMD5));
+    EXPECT_EQ(f.HashesSnapshot().GetHash(htMD5), "d41d8cd98f00b204e9800998ecf8427e");
+    EXPECT_TRUE(copy.InProgress()) << "a copy has its own state";
+}
+
 TEST(HashFile, ReadPropertiesOfAMissingPathRaises) {
     THashFile f("/nonexistent/sumora-test/missing.bin");
     try {

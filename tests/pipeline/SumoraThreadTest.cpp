@@ -506,6 +506,118 @@ TEST_F(WorkerTest, PathsPushedWhileTheWorkerPopsAreEachTakenOnceInOrder) {
         ASSERT_EQ(started[std::size_t(i)], "missing" + std::to_string(i));
 }
 
+// --- The record while the worker holds it ---
+
+enum class TEnding { Done, Skipped, Failed, Stopped };
+
+struct EndingCase {
+    const char* Name;
+    TEnding Ending;
+    THashTypes Types;         // the digests the record ends with
+    bool EndedByNotification; // FileDone, FileSkipped or WorkerMessage; none after a stop
+};
+
+void PrintTo(const EndingCase& c, std::ostream* os) {
+    *os << c.Name;
+}
+
+class WorkerRecordState : public WorkerTest, public testing::WithParamInterface<EndingCase> {};
+
+// The worker is held at its first buffer while the test thread looks at the record, then the
+// file ends in one of its four ways.
+TEST_P(WorkerRecordState, IsInProgressUntilTheWorkerIsDoneWithIt) {
+    const EndingCase& c = GetParam();
+    const std::string a = MakeFile("a", 10000);
+    Queue.Push(a);
+    TSumoraThread& worker = NewWorker();
+    worker.BufferSize = 4096;
+
+    std::mutex gateLock;
+    std::condition_variable gate;
+    bool held = false, released = false;
+    auto holdThenEnd = atFirstBufferOf("a", [&] {
+        {
+            std::unique_lock lock(gateLock);
+            held = true;
+            gate.notify_all();
+            gate.wait(lock, [&] { return released; });
+        }
+        if (c.Ending == TEnding::Skipped)
+            worker.RequestSkip();
+        else if (c.Ending == TEnding::Failed)
+            fs::resize_file(a, 5000);
+        else if (c.Ending == TEnding::Stopped)
+            worker.Terminate();
+    });
+    // Seen by the worker itself as it posts the notification that ends the file.
+    THashFile* current = nullptr;
+    int endings = 0;
+    bool inProgressAtEnding = true;
+    Recorder.Hook = [&](const TWorkerEvent& e) {
+        holdThenEnd(e);
+        if (e.Kind == FileStarted)
+            current = e.File;
+        if (e.Kind == FileDone || e.Kind == FileSkipped || e.Kind == WorkerMessage) {
+            ++endings;
+            inProgressAtEnding = current->InProgress();
+        }
+    };
+    worker.Start();
+
+    bool reached = false;
+    {
+        std::unique_lock lock(gateLock);
+        reached = gate.wait_for(lock, kPatience, [&] { return held; });
+    }
+    THashFile* record = Recorder.Record("a");
+    const bool heldInProgress = record && record->InProgress();
+    const THashTypes heldTypes = record ? record->HashesSnapshot().Types : 0xFFFF;
+    {
+        std::lock_guard lock(gateLock);
+        released = true;
+    }
+    gate.notify_all();
+    ASSERT_TRUE(reached);
+    ASSERT_NE(record, nullptr);
+    EXPECT_TRUE(heldInProgress);
+    EXPECT_EQ(heldTypes, 0u);
+
+    if (c.Ending == TEnding::Stopped)
+        worker.WaitFor();
+    else
+        ASSERT_TRUE(Recorder.WaitFor("WorkerIdle"));
+    Stop();
+    EXPECT_FALSE(record->InProgress());
+    EXPECT_EQ(record->Hashes.Types, c.Types);
+    EXPECT_EQ(record->HashesSnapshot().Types, c.Types);
+    EXPECT_EQ(record->HashesSnapshot().GetFirst(), record->Hashes.GetFirst());
+    EXPECT_EQ(record->ErrorText.empty(), c.Ending != TEnding::Failed) << record->ErrorText;
+    EXPECT_EQ(endings, c.EndedByNotification ? 1 : 0);
+    if (c.EndedByNotification) {
+        EXPECT_FALSE(inProgressAtEnding) << "finished before the notification is posted";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Endings, WorkerRecordState,
+                         testing::Values(EndingCase{"Done", TEnding::Done, AllHashTypes(), true},
+                                         EndingCase{"Skipped", TEnding::Skipped, 0, true},
+                                         EndingCase{"Failed", TEnding::Failed, 0, true},
+                                         EndingCase{"Stopped", TEnding::Stopped, 0, false}),
+                         [](const testing::TestParamInfo<EndingCase>& info) {
+                             return info.param.Name;
+                         });
+
+TEST_F(WorkerTest, ARecordThatFailsBeforeItsPropertiesEndsItsWorkToo) {
+    Queue.Push((Dir / "missing").string());
+    NewWorker().Start();
+    ASSERT_TRUE(Recorder.WaitFor("WorkerIdle"));
+    Stop();
+    const THashFile* record = Recorder.Record("missing");
+    ASSERT_NE(record, nullptr);
+    EXPECT_FALSE(record->InProgress());
+    EXPECT_EQ(record->ErrorText, "[ESumoraError] Failed to read file properties");
+}
+
 // --- Receiver and record lifetime ---
 
 TEST_F(WorkerTest, WithoutAReceiverTheWorkerDisposesOfItsRecords) {
