@@ -63,10 +63,13 @@ void Message(QWidget* parent, TMessageKind kind, const QString& text) {
         Script->Shown << text;
         return;
     }
+    // The program's texts break lines with CR LF; on screen a line feed does it.
+    QString shown = text;
+    shown.replace(QLatin1String("\r\n"), QLatin1String("\n"));
     switch (kind) {
-    case TMessageKind::Information: QMessageBox::information(parent, QString(), text); break;
-    case TMessageKind::Warning: QMessageBox::warning(parent, QString(), text); break;
-    case TMessageKind::Error: QMessageBox::critical(parent, QString(), text); break;
+    case TMessageKind::Information: QMessageBox::information(parent, QString(), shown); break;
+    case TMessageKind::Warning: QMessageBox::warning(parent, QString(), shown); break;
+    case TMessageKind::Error: QMessageBox::critical(parent, QString(), shown); break;
     }
 }
 

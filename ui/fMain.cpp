@@ -15,10 +15,12 @@
 #include "fCompare.h"
 #include "fCompareFiles.h"
 #include "fLogViewer.h"
+#include "fSaveLog.h"
 #include "fSettings.h"
 #include "fText.h"
 #include "uFunctions.h"
 #include "uThreads.h"
+#include "uVerificationFile.h"
 
 #include <QAction>
 #include <QActionGroup>
@@ -47,6 +49,7 @@
 #include <QToolBar>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <QScopeGuard>
 
 #include <cmath>
 
@@ -257,6 +260,7 @@ void TFormMain::CreateActions() {
     on(ActionCopyMessages, &TFormMain::ActionCopyMessagesExecute);
     on(ActionClearMessages, &TFormMain::ActionClearMessagesExecute);
     on(ActionExportToClipboard, &TFormMain::ActionExportToClipboardExecute);
+    on(ActionSaveLog, &TFormMain::ActionSaveLogExecute);
     connect(ActionExit, &QAction::triggered, this, &QWidget::close);
     connect(ActionSelectAll, &QAction::triggered, this, [this] { SetSelectedHashTypes(AllHashTypes()); });
     connect(ActionSelectNone, &QAction::triggered, this, [this] { SetSelectedHashTypes(0); });
@@ -1037,3 +1041,39 @@ QString TFormMain::ExportText() const {
 }
 
 void TFormMain::ActionExportToClipboardExecute() { QApplication::clipboard()->setText(ExportText()); }
+
+// ---- Saving the log -----------------------------------------------------------------------
+
+bool TFormMain::NextLogEntry(const THashFile*& entry) {
+    if (LogCursor < 0 || LogCursor >= HashLog.Count())
+        return false;
+    entry = HashLog.Items(LogCursor++);
+    return true;
+}
+
+void TFormMain::ActionSaveLogExecute() {
+    if (!FormSaveLog || Dialogs::Exec(FormSaveLog) != QDialog::Accepted)
+        return;
+    QString failure;
+    {
+        // The busy cursor covers the writing only, and goes on every way out of it.
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+        const auto restore = qScopeGuard([] { QApplication::restoreOverrideCursor(); });
+        try {
+            LogCursor = 0;
+            TVerificationWriter writer;
+            writer.HashType = FormSaveLog->SelectedHashType();
+            writer.Format = FormSaveLog->SelectedFormat();
+            writer.UseFullPath = FormSaveLog->UseFullPath();
+            // Entries the worker still fills are read through their snapshot by the writer.
+            writer.OnNextFile = [this](const THashFile*& entry) { return NextLogEntry(entry); };
+            writer.SaveToFile(toPath(FormSaveLog->TargetPath()));
+            SetStatusText(tr8(sLogFileSaved));
+        } catch (const std::exception& e) {
+            failure = QString::fromStdString(e.what());
+        }
+    }
+    if (!failure.isNull())
+        Dialogs::Message(this, Dialogs::TMessageKind::Error,
+                         tr8(sFailedToSaveLog) + QLatin1String("\r\n") + failure);
+}

@@ -138,6 +138,8 @@ private:
     void ActionCopyMessagesExecute();
     void ActionClearMessagesExecute();
     void ActionExportToClipboardExecute();
+    void ActionSaveLogExecute();
+    bool NextLogEntry(const THashFile*& entry);
 
     QStringList Arguments;
     std::unique_ptr<TSumoraThread> FWorker;
@@ -145,6 +147,7 @@ private:
     std::array<THashTypeRow, htLast + 1> Rows;
     QDateTime LastSampleTime;
     std::int64_t LastSampleBytes = 0;
+    int LogCursor = 0;
     QString CurrentHint;
     bool Shown = false;
 

@@ -10,6 +10,7 @@
 #include "fCompareFiles.h"
 #include "fLogViewer.h"
 #include "fMain.h"
+#include "fSaveLog.h"
 #include "fSettings.h"
 #include "fText.h"
 #include "uThreads.h"
@@ -388,6 +389,50 @@ private slots:
         QCOMPARE(Script.Shown.size(), 1);
         QCOMPARE(QString::fromStdString(Config.LanguageCode), QString("DEFAULT"));
         QCOMPARE(Main->ActionAddFiles->text(), QString("Add Files")); // nothing re-translated
+    }
+
+    void saveLogWritesTheChosenFile() {
+        writeFile(path("one.txt"), "abc");
+        writeFile(path("two.txt"), "");
+        createMain(HashTypeBit(htMD5));
+        drop({path("one.txt"), path("two.txt")});
+        QVERIFY(waitFinished(2));
+        const QString target = path("log.md5");
+        Config.SaveLogFormat = vfSUM;
+        Config.SaveLogHashType = htMD5;
+        Config.SaveLogFileName = target.toStdString();
+        Config.SaveLogUseFullPath = false;
+        FormSaveLog = new TFormSaveLog(Main.get());
+
+        Script.Answers.push_back(int(QDialog::Rejected));
+        Main->ActionSaveLog->trigger();
+        QVERIFY(!QFile::exists(target));
+
+        Script.Answers.push_back(int(QDialog::Accepted));
+        Main->ActionSaveLog->trigger();
+        QCOMPARE(panel(5), QString("Log file saved"));
+        QCOMPARE(QApplication::overrideCursor(), nullptr);
+        QFile saved(target);
+        QVERIFY(saved.open(QIODevice::ReadOnly));
+        const QList<QByteArray> lines = saved.readAll().split('\n');
+        QCOMPARE(lines.size(), 4); // header, two entries, nothing after the last CR LF
+        QCOMPARE(lines[1], QByteArray(kMD5abc) + "  one.txt\r");
+        QCOMPARE(lines[2], QByteArray("d41d8cd98f00b204e9800998ecf8427e  two.txt\r"));
+
+        // A target that cannot be created: the error box, and the status stays.
+        Main->SetStatusText("before");
+        delete FormSaveLog;
+        Config.SaveLogFileName = path("no-such-folder/log.md5").toStdString();
+        FormSaveLog = new TFormSaveLog(Main.get());
+        Script.Answers.push_back(int(QDialog::Accepted));
+        Script.Shown.clear();
+        Main->ActionSaveLog->trigger();
+        QCOMPARE(Script.Shown.size(), 1);
+        QVERIFY(Script.Shown[0].startsWith("Failed to save the log:\r\n"));
+        QVERIFY(Script.Shown[0].contains("No such file or directory"));
+        QCOMPARE(panel(5), QString("before"));
+        QCOMPARE(QApplication::overrideCursor(), nullptr);
+        FormSaveLog = nullptr;
     }
 
     void menuCommandsOpenTheirWindows() {
