@@ -11,14 +11,15 @@ scripts/build.sh build -DCMAKE_BUILD_TYPE=RelWithDebInfo
 ctest --test-dir build --output-on-failure --parallel "$(nproc)"
 
 # Threaded tests carry the label "threads"; Qt itself is not built with TSan, so its
-# libraries are suppressed as a whole (see tests/tsan.supp).
+# libraries are suppressed as a whole (see tests/tsan.supp). Some tests start a tool
+# (msgfmt, the program itself): a fork that execs at once is safe, so TSan may allow it.
 if grep -rqE --include=CMakeLists.txt '^\s*LABELS threads' tests; then
   cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSUMORA_SANITIZE=thread \
     -DSUMORA_BUILD_BENCH=OFF >/dev/null
   # Only the labelled tests (each test is named after its executable) and what they run.
   targets=$(ctest --test-dir build-tsan -N -L threads | sed -n 's/^ *Test *#[0-9]*: //p')
   cmake --build build-tsan --parallel "$(nproc)" --target $targets
-  TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 suppressions=$PWD/tests/tsan.supp" \
+  TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 die_after_fork=0 suppressions=$PWD/tests/tsan.supp" \
     ctest --test-dir build-tsan --output-on-failure -L threads
 fi
 # The core without the windows once more under AddressSanitizer and its leak checker: the
