@@ -62,9 +62,9 @@ eight_rhash=(--crc32 --md4 --md5 --sha1 --sha256 --sha512 --ripemd160 --ed2k)
 large=$data/large.bin
 tree=$data/tree
 echo "$(nproc) cores, load $(cut -d' ' -f1-3 /proc/loadavg)"
-for spec in CRC32:--crc32: MD4:--md4: MD5:--md5:md5sum SHA1:--sha1:sha1sum \
+for entry in CRC32:--crc32: MD4:--md4: MD5:--md5:md5sum SHA1:--sha1:sha1sum \
             SHA256:--sha256:sha256sum SHA512:--sha512:sha512sum RipeMD160:--ripemd160: ED2K:--ed2k:; do
-  IFS=: read -r type flag coreutil <<<"$spec"
+  IFS=: read -r type flag coreutil <<<"$entry"
   row "1 GiB, $type" 1 "$sumorasum" -a "$type" "$large"
   row "1 GiB, $type" 1 rhash "$flag" "$large"
   [ -n "$coreutil" ] && row "1 GiB, $type" 1 "$coreutil" "$large"
