@@ -1,5 +1,7 @@
 #include "IniFile.h"
 
+#include "TextFile.h"
+
 #include <algorithm>
 
 namespace {
@@ -33,11 +35,7 @@ void TIniFile::Parse(std::string_view text) {
     std::size_t current = std::string_view::npos;
     std::size_t pos = 0;
     while (pos < text.size()) {
-        std::size_t end = text.find_first_of("\r\n", pos);
-        if (end == std::string_view::npos)
-            end = text.size();
-        std::string_view line = trim(text.substr(pos, end - pos));
-        pos = (text.substr(end, 2) == "\r\n") ? end + 2 : end + 1;
+        std::string_view line = trim(NextLine(text, pos));
 
         if (line.empty() || line.front() == ';' || line.front() == '#')
             continue;

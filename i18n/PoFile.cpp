@@ -238,11 +238,7 @@ void TPoFile::parse(std::string_view text) {
 
     std::size_t pos = 0;
     while (pos < text.size()) {
-        std::size_t end = text.find_first_of("\r\n", pos);
-        if (end == std::string_view::npos)
-            end = text.size();
-        std::string_view line = trim(text.substr(pos, end - pos));
-        pos = (text.substr(end, 2) == "\r\n") ? end + 2 : end + 1;
+        std::string_view line = trim(NextLine(text, pos));
 
         if (line.empty()) {
             flush();
