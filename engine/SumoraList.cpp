@@ -40,3 +40,13 @@ void TSumoraList::GetDigests(THashList& list) const {
         if (HasHashType(Types, t))
             list.SetHash(t, Items[std::size_t(t)]->GetDigest());
 }
+
+THashList HashBytes(std::string_view bytes, THashTypes types) {
+    TSumoraList set;
+    set.Init(types);
+    set.UpdateString(bytes);
+    set.Final();
+    THashList list;
+    set.GetDigests(list);
+    return list;
+}

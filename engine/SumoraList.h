@@ -1,8 +1,8 @@
 #pragma once
 
 #include "Adapters.h"
+#include "HashResults.h"
 
-class THashList;
 
 // One adapter per hash type, driving the active ones over the same bytes in one pass.
 class TSumoraList {
@@ -22,3 +22,6 @@ public:
     THashTypes Types = 0;
     std::array<std::unique_ptr<TSumora>, htLast + 1> Items; // slot 0 stays empty
 };
+
+// The digests of bytes held in memory, computed by a set of its own.
+THashList HashBytes(std::string_view bytes, THashTypes types);

@@ -1015,13 +1015,8 @@ void TFormMain::CompareWithPrevious(THashFile* file) {
 
 void TFormMain::HashData(const QByteArray& bytes) {
     ClearFileInfo();
-    TSumoraList set;
-    set.Init(GetSelectedHashTypes());
-    set.UpdateString(std::string_view(bytes.constData(), std::size_t(bytes.size())));
-    set.Final();
-    THashList list;
-    set.GetDigests(list);
-    ShowHashes(list);
+    ShowHashes(HashBytes(std::string_view(bytes.constData(), std::size_t(bytes.size())),
+                         GetSelectedHashTypes()));
     SetStatusText(tr8(sTextHashed));
 }
 

@@ -67,16 +67,6 @@ std::string verdict(const std::string& output, const std::string& name) {
     return "";
 }
 
-THashList digestsOf(const std::string& bytes, THashTypes types) {
-    TSumoraList set;
-    set.Init(types);
-    set.Update(bytes.data(), std::uint32_t(bytes.size()));
-    set.Final();
-    THashList list;
-    set.GetDigests(list);
-    return list;
-}
-
 struct InteropCase {
     const char* Name;
     TVerificationFormat Format;
@@ -109,7 +99,7 @@ TEST_P(Interop, TheToolAcceptsEveryFileAndNoticesAChangedOne) {
     std::vector<std::unique_ptr<THashFile>> log;
     for (const auto& [name, bytes] : files) {
         auto entry = std::make_unique<THashFile>(dir.Write(name, bytes));
-        entry->Hashes = digestsOf(bytes, c.Hashed);
+        entry->Hashes = HashBytes(bytes, c.Hashed);
         log.push_back(std::move(entry));
     }
     std::size_t cursor = 0;

@@ -85,16 +85,6 @@ std::string patternBytes(std::int64_t size) {
     return data;
 }
 
-THashList expectedDigests(const std::string& data, THashTypes types) {
-    TSumoraList set;
-    set.Init(types);
-    set.Update(data.data(), std::uint32_t(data.size()));
-    set.Final();
-    THashList list;
-    set.GetDigests(list);
-    return list;
-}
-
 class WorkerTest : public testing::Test {
 protected:
     void SetUp() override {
@@ -175,7 +165,7 @@ TEST_P(WorkerSequence, PostsExactlyTheseNotifications) {
         EXPECT_TRUE(record->Properties.Valid);
         EXPECT_EQ(record->Properties.Size, c.Sizes[i]);
         EXPECT_EQ(record->ErrorText, "");
-        const THashList expected = expectedDigests(data[i], AllHashTypes());
+        const THashList expected = HashBytes(data[i], AllHashTypes());
         ASSERT_EQ(record->Hashes.Types, AllHashTypes());
         for (THashType t = htFirst; t <= htLast; ++t)
             EXPECT_EQ(record->Hashes.GetHash(t), expected.GetHash(t)) << HashTypeName(t);
@@ -464,10 +454,10 @@ TEST_F(WorkerTest, ChangedHashTypesApplyFromTheNextFile) {
     const THashFile* rb = Recorder.Record("b");
     EXPECT_EQ(ra->Hashes.Types, HashTypeBit(htCRC32));
     EXPECT_EQ(ra->Hashes.GetHash(htCRC32),
-              expectedDigests(patternBytes(10000), HashTypeBit(htCRC32)).GetHash(htCRC32));
+              HashBytes(patternBytes(10000), HashTypeBit(htCRC32)).GetHash(htCRC32));
     EXPECT_EQ(rb->Hashes.Types, HashTypeBit(htMD5));
     EXPECT_EQ(rb->Hashes.GetHash(htMD5),
-              expectedDigests(patternBytes(100), HashTypeBit(htMD5)).GetHash(htMD5));
+              HashBytes(patternBytes(100), HashTypeBit(htMD5)).GetHash(htMD5));
 }
 
 TEST_F(WorkerTest, BytesHashedGrowsAcrossBatches) {
