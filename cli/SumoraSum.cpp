@@ -27,7 +27,9 @@ const char* const kUsage =
     "Exit status: 0 when every file was hashed, 1 when a path could not be hashed,\n"
     "2 on a usage error.\n";
 
-std::string validNames() { return HashTypesToText(AllHashTypes()) + ",all"; }
+std::string validNames() {
+    return HashTypesToText(AllHashTypes()) + ",all";
+}
 
 // Parses a TYPES list; on an unknown name, names it in error and returns false.
 bool parseTypes(const std::string& text, THashTypes& types, std::string& error) {

@@ -56,7 +56,9 @@ TSumoraEngine::TSumoraEngine(std::unique_ptr<CryptoPP::HashTransformation> engin
 
 TSumoraEngine::~TSumoraEngine() = default;
 
-void TSumoraEngine::Init() { Engine->Restart(); }
+void TSumoraEngine::Init() {
+    Engine->Restart();
+}
 
 void TSumoraEngine::Update(const void* buffer, std::uint32_t count) {
     Engine->Update(static_cast<const CryptoPP::byte*>(buffer), count);

@@ -72,7 +72,7 @@ private:
     class Class final : public TSumoraEngine {                                                     \
     public:                                                                                        \
         Class();                                                                                   \
-        const char* ClassName() const override { return #Class; }                                 \
+        const char* ClassName() const override { return #Class; }                                  \
     };
 
 SUMORA_ENGINE_ADAPTER(TSumoraMD2)

@@ -24,14 +24,14 @@ TDateTime toLocal(const struct statx_timestamp& ts) {
 
 bool GetFileProperties(const std::string& path, TFileProperties& properties) {
     constexpr unsigned kMask = STATX_BASIC_STATS | STATX_BTIME;
-    struct statx own{};
+    struct statx own {};
     if (path.empty() || statx(AT_FDCWD, path.c_str(), AT_SYMLINK_NOFOLLOW, kMask, &own) != 0)
         return false;
 
     // A link reports what it points to (that is what gets hashed) plus the link bit;
     // a dangling link falls back to the link itself.
     const bool isLink = S_ISLNK(own.stx_mode);
-    struct statx target{};
+    struct statx target {};
     const struct statx& st =
         isLink && statx(AT_FDCWD, path.c_str(), 0, kMask, &target) == 0 ? target : own;
 

@@ -38,8 +38,7 @@ THashType THashList::FindType(std::string_view text) const {
     return htNone;
 }
 
-bool THashList::Compare(const THashList& other, THashTypes& matched,
-                        THashTypes& mismatched) const {
+bool THashList::Compare(const THashList& other, THashTypes& matched, THashTypes& mismatched) const {
     matched = 0;
     mismatched = 0;
     bool result = true;

@@ -7,7 +7,9 @@
 
 namespace {
 
-template <class T> std::unique_ptr<TSumora> makeAdapter() { return std::make_unique<T>(); }
+template <class T> std::unique_ptr<TSumora> makeAdapter() {
+    return std::make_unique<T>();
+}
 
 const std::array<THashTypeInfo, 10> kHashTypes{{
     {htCRC32, "CRC32", 4, true, "TSumoraCRC32", &makeAdapter<TSumoraCRC32>},
@@ -22,8 +24,12 @@ const std::array<THashTypeInfo, 10> kHashTypes{{
     {htED2K, "ED2K", 16, false, "TSumoraED2K", &makeAdapter<TSumoraED2K>},
 }};
 
-char upperAscii(char c) { return (c >= 'a' && c <= 'z') ? char(c - 'a' + 'A') : c; }
-char lowerAscii(char c) { return (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c; }
+char upperAscii(char c) {
+    return (c >= 'a' && c <= 'z') ? char(c - 'a' + 'A') : c;
+}
+char lowerAscii(char c) {
+    return (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c;
+}
 
 } // namespace
 

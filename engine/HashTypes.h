@@ -25,7 +25,9 @@ constexpr THashType htED2K = 10;
 constexpr THashType htFirst = 1;
 constexpr THashType htLast = 10;
 
-constexpr THashTypes HashTypeBit(THashType t) { return THashTypes(1) << t; }
+constexpr THashTypes HashTypeBit(THashType t) {
+    return THashTypes(1) << t;
+}
 constexpr bool HasHashType(THashTypes set, THashType t) {
     return t >= 0 && t <= htLast && (set & HashTypeBit(t)) != 0;
 }
@@ -35,7 +37,7 @@ class TSumora;
 // One row per hash type; the rest of the program reads this table instead of switching on types.
 struct THashTypeInfo {
     THashType Type;
-    const char* Name;      // exact spelling used in settings, log columns and files
+    const char* Name; // exact spelling used in settings, log columns and files
     int DigestBytes;
     bool UpperCase;        // case of the stored digest text
     const char* ClassName; // the adapter's class name, used in error texts
@@ -50,7 +52,9 @@ THashType HashTypeFromName(std::string_view s);
 int HashTypesCount(THashTypes set);
 std::string HashTypesToText(THashTypes set);
 THashTypes HashTypesFromText(std::string_view s);
-constexpr THashTypes AllHashTypes() { return 0x7FE; }
+constexpr THashTypes AllHashTypes() {
+    return 0x7FE;
+}
 
 // Cuts text at every separator character; empty pieces are dropped, the rest kept untrimmed.
 void SplitText(std::string_view text, std::string_view separators, std::vector<std::string>& list);

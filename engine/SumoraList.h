@@ -3,7 +3,6 @@
 #include "Adapters.h"
 #include "HashResults.h"
 
-
 // One adapter per hash type, driving the active ones over the same bytes in one pass.
 class TSumoraList {
 public:

@@ -25,10 +25,10 @@
 // until it posts that file's FileDone, WorkerMessage or FileSkipped, or the next FileStarted.
 // The receiver reads a field only once the event that announces it has arrived, and releases
 // a record only after one of those events or after WaitFor() returned; a receiver that
-// discards undelivered events (a window being destroyed) does so after WaitFor(). When no receiver is attached at FileStarted the worker keeps the record and
-// frees it when it is done with the file.
-// A reader that does not wait for those events (saving the log while a file is hashed) asks the
-// record instead: it is InProgress() from before FileStarted until after the worker's last
+// discards undelivered events (a window being destroyed) does so after WaitFor(). When no receiver
+// is attached at FileStarted the worker keeps the record and frees it when it is done with the
+// file. A reader that does not wait for those events (saving the log while a file is hashed) asks
+// the record instead: it is InProgress() from before FileStarted until after the worker's last
 // write to it, which comes before the FileDone, WorkerMessage or FileSkipped that ends the file;
 // HashesSnapshot() gives its digests, or none while it is in progress.
 

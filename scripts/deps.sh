@@ -7,6 +7,7 @@ pkgs=(g++ make cmake pkgconf ninja-build
       libgtest-dev libgmock-dev libbenchmark-dev
       rhash  # checks the SFV files the export tests write (coreutils checks the sum files)
       qt6-base-dev fonts-dejavu-core gettext
+      clang-format  # the test command checks the house style
       "$@")
 missing=()
 for p in "${pkgs[@]}"; do

@@ -7,14 +7,19 @@ cd "$(dirname "$0")/.."
 scripts/deps.sh
 export XDG_RUNTIME_DIR=${XDG_RUNTIME_DIR:-$(mktemp -d)}
 
-scripts/build.sh build -DCMAKE_BUILD_TYPE=RelWithDebInfo
+# The house style is checked before anything is built: a file that differs from
+# .clang-format fails the run (clang-format -i FILE mends it).
+mapfile -t sources < <(git ls-files '*.cpp' '*.h' 2>/dev/null || find . -path ./build\* -prune -o \( -name '*.cpp' -o -name '*.h' \) -print)
+clang-format --dry-run -Werror "${sources[@]}"
+
+scripts/build.sh build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSUMORA_STRICT=ON
 ctest --test-dir build --output-on-failure --parallel "$(nproc)"
 
 # Threaded tests carry the label "threads"; Qt itself is not built with TSan, so its
 # libraries are suppressed as a whole (see tests/tsan.supp). Some tests start a tool
 # (msgfmt, the program itself): a fork that execs at once is safe, so TSan may allow it.
 if grep -rqE --include=CMakeLists.txt '^\s*LABELS threads' tests; then
-  cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSUMORA_SANITIZE=thread \
+  cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSUMORA_SANITIZE=thread -DSUMORA_STRICT=ON \
     -DSUMORA_BUILD_BENCH=OFF >/dev/null
   # Only the labelled tests (each test is named after its executable) and what they run.
   targets=$(ctest --test-dir build-tsan -N -L threads | sed -n 's/^ *Test *#[0-9]*: //p')
@@ -24,7 +29,7 @@ if grep -rqE --include=CMakeLists.txt '^\s*LABELS threads' tests; then
 fi
 # The core without the windows once more under AddressSanitizer and its leak checker: the
 # worker hands records and texts from thread to thread, and one kept or freed twice shows here.
-scripts/build.sh build-asan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSUMORA_SANITIZE=address \
+scripts/build.sh build-asan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSUMORA_SANITIZE=address -DSUMORA_STRICT=ON \
   -DSUMORA_BUILD_BENCH=OFF -DSUMORA_BUILD_GUI=OFF
 ASAN_OPTIONS="detect_leaks=1 halt_on_error=1" \
   ctest --test-dir build-asan --output-on-failure --parallel "$(nproc)"

@@ -21,7 +21,9 @@ template <class T> bool scripted(T& answer) {
 }
 } // namespace
 
-void UseScript(TScript* script) { Script = script; }
+void UseScript(TScript* script) {
+    Script = script;
+}
 
 QStringList GetOpenFileNames(QWidget* parent, const QString& title, const QString& filter) {
     QStringList files;
@@ -67,9 +69,15 @@ void Message(QWidget* parent, TMessageKind kind, const QString& text) {
     QString shown = text;
     shown.replace(QLatin1String("\r\n"), QLatin1String("\n"));
     switch (kind) {
-    case TMessageKind::Information: QMessageBox::information(parent, QString(), shown); break;
-    case TMessageKind::Warning: QMessageBox::warning(parent, QString(), shown); break;
-    case TMessageKind::Error: QMessageBox::critical(parent, QString(), shown); break;
+    case TMessageKind::Information:
+        QMessageBox::information(parent, QString(), shown);
+        break;
+    case TMessageKind::Warning:
+        QMessageBox::warning(parent, QString(), shown);
+        break;
+    case TMessageKind::Error:
+        QMessageBox::critical(parent, QString(), shown);
+        break;
     }
 }
 

@@ -5,8 +5,12 @@
 #include <QWidget>
 
 namespace {
-TRect toRect(const QRect& r) { return TRect{r.x(), r.y(), r.width(), r.height()}; }
-QRect toQRect(const TRect& r) { return QRect(r.Left, r.Top, r.Width, r.Height); }
+TRect toRect(const QRect& r) {
+    return TRect{r.x(), r.y(), r.width(), r.height()};
+}
+QRect toQRect(const TRect& r) {
+    return QRect(r.Left, r.Top, r.Width, r.Height);
+}
 
 QRect desktop() {
     QRect all;
@@ -18,8 +22,8 @@ QRect desktop() {
 
 void Capture(TFormLocation& location, const QWidget* window) {
     // A maximised or minimised window is remembered by the bounds it returns to.
-    const bool normal = !(window->windowState() & (Qt::WindowMaximized | Qt::WindowMinimized |
-                                                   Qt::WindowFullScreen));
+    const bool normal = !(window->windowState() &
+                          (Qt::WindowMaximized | Qt::WindowMinimized | Qt::WindowFullScreen));
     location.CaptureBounds(toRect(normal ? window->geometry() : window->normalGeometry()));
 }
 

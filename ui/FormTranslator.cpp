@@ -34,7 +34,9 @@ std::string passText(const std::string& key, const std::string& english) {
 }
 
 // Pop-up tooltips are off throughout the program, so their texts are never shown.
-bool shownProperty(const char* property) { return std::string_view(property) != "toolTip"; }
+bool shownProperty(const char* property) {
+    return std::string_view(property) != "toolTip";
+}
 
 // A button that shows an action takes its texts from that action; only a text of its own
 // (one that differs from the action's) is the button's to translate.
@@ -55,7 +57,8 @@ void translateObject(QObject* object, const char* formClass, const std::string& 
         if (key.empty())
             continue;
         const QVariant value = object->property(row.QtProperty);
-        if (!value.isValid() || value.toString().isEmpty() || !ownText(object, row.QtProperty, value))
+        if (!value.isValid() || value.toString().isEmpty() ||
+            !ownText(object, row.QtProperty, value))
             continue;
         const std::string text =
             passText(FormTextKey(formClass, component, key), value.toString().toStdString());
@@ -80,7 +83,9 @@ void translateChildren(QObject* parent, const char* formClass) {
 
 } // namespace
 
-void SetFormTextCollector(TFormTextCollector collector) { Collector = std::move(collector); }
+void SetFormTextCollector(TFormTextCollector collector) {
+    Collector = std::move(collector);
+}
 
 void TranslateForm(QWidget* form, const char* formClass) {
     if (!InstalledTranslator() && !Collector)

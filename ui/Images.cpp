@@ -5,7 +5,9 @@
 
 // The pictures are compiled into the static ui library; a static library's resources must be
 // registered by hand, once, before the first lookup.
-static void registerResources() { Q_INIT_RESOURCE(assets); }
+static void registerResources() {
+    Q_INIT_RESOURCE(assets);
+}
 
 namespace Images {
 
@@ -17,7 +19,8 @@ void ensureResources() {
 
 QPixmap load(int size, int number) {
     ensureResources();
-    return QPixmap(QStringLiteral(":/icons/%1/%2.png").arg(size).arg(number, 2, 10, QLatin1Char('0')));
+    return QPixmap(
+        QStringLiteral(":/icons/%1/%2.png").arg(size).arg(number, 2, 10, QLatin1Char('0')));
 }
 
 QPixmap canvas(int size) {
@@ -27,8 +30,12 @@ QPixmap canvas(int size) {
 }
 } // namespace
 
-QPixmap Small(int number) { return load(16, number); }
-QPixmap Big(int number) { return load(32, number); }
+QPixmap Small(int number) {
+    return load(16, number);
+}
+QPixmap Big(int number) {
+    return load(32, number);
+}
 
 QIcon Icon(int number) {
     QIcon icon;

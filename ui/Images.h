@@ -7,10 +7,10 @@
 // the status bar, 32-pixel ones for the toolbar.
 namespace Images {
 
-constexpr int Idle = 0, Busy = 1, AddFiles = 2, AddFolder = 3, Cancel = 4, Skip = 5,
-              SelectAll = 6, SelectNone = 7, HashText = 8, Rehash = 9, ToggleMessages = 10,
-              CompareHash = 11, NoWarnings = 12, Warnings = 13, Errors = 14, SelectOne = 15,
-              CopyToClipboard = 16, SaveLog = 17, ViewLog = 18, ClearLog = 19, Settings = 20;
+constexpr int Idle = 0, Busy = 1, AddFiles = 2, AddFolder = 3, Cancel = 4, Skip = 5, SelectAll = 6,
+              SelectNone = 7, HashText = 8, Rehash = 9, ToggleMessages = 10, CompareHash = 11,
+              NoWarnings = 12, Warnings = 13, Errors = 14, SelectOne = 15, CopyToClipboard = 16,
+              SaveLog = 17, ViewLog = 18, ClearLog = 19, Settings = 20;
 
 QPixmap Small(int number);
 QPixmap Big(int number);

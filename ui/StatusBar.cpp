@@ -7,8 +7,8 @@
 namespace {
 constexpr int kFixedWidths[TStatusBar::PanelCount] = {30, 30, 70, 100, 50, 50};
 constexpr Qt::Alignment kAlignment[TStatusBar::PanelCount] = {
-    Qt::AlignCenter, Qt::AlignCenter, Qt::AlignCenter, Qt::AlignCenter, Qt::AlignCenter,
-    Qt::AlignLeft | Qt::AlignVCenter};
+    Qt::AlignCenter, Qt::AlignCenter, Qt::AlignCenter,
+    Qt::AlignCenter, Qt::AlignCenter, Qt::AlignLeft | Qt::AlignVCenter};
 } // namespace
 
 int PanelAtPoint(const std::vector<int>& panelWidths, int barWidth, int barHeight, int x, int y) {
@@ -37,7 +37,9 @@ TStatusBar::TStatusBar(QWidget* parent) : QWidget(parent) {
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
 }
 
-QSize TStatusBar::sizeHint() const { return QSize(449, 23); }
+QSize TStatusBar::sizeHint() const {
+    return QSize(449, 23);
+}
 
 void TStatusBar::SetPanelText(int panel, const QString& text) {
     if (Texts[std::size_t(panel)] == text)
@@ -98,7 +100,8 @@ void TStatusBar::paintEvent(QPaintEvent*) {
 
 void TStatusBar::mouseReleaseEvent(QMouseEvent* event) {
     if (event->button() == Qt::LeftButton)
-        emit PanelClicked(PanelAtPoint(event->position().toPoint().x(), event->position().toPoint().y()));
+        emit PanelClicked(
+            PanelAtPoint(event->position().toPoint().x(), event->position().toPoint().y()));
 }
 
 void TStatusBar::mouseMoveEvent(QMouseEvent* event) {

@@ -12,7 +12,9 @@
 // Status-bar geometry: the panel at a point of the bar (right and bottom edges count as
 // inside), or -1.
 int PanelAtPoint(const std::vector<int>& panelWidths, int barWidth, int barHeight, int x, int y);
-inline QRect BoundsRect(int width, int height) { return QRect(0, 0, width, height); }
+inline QRect BoundsRect(int width, int height) {
+    return QRect(0, 0, width, height);
+}
 // The top-left point at which a rectangle of r's size is centred within bounds.
 QPoint CenterRect(const QRect& r, const QRect& bounds);
 

@@ -43,7 +43,8 @@ std::vector<std::pair<std::string, std::string>> ResourceStringTexts() {
     return texts;
 }
 
-std::string TemplateCatalogueText(const std::vector<std::pair<std::string, std::string>>& keyedTexts) {
+std::string
+TemplateCatalogueText(const std::vector<std::pair<std::string, std::string>>& keyedTexts) {
     // A msgid may stand only once in a catalogue, so texts shared by several keys are one
     // entry listing all of them.
     std::vector<std::string> order;

@@ -22,7 +22,9 @@ const char* const TFormAbout::Website = "sumora.example.org";
 namespace {
 constexpr int kAfterShow = 1025;
 
-QString releaseDateText() { return QString::fromStdString(ReleaseDateText()); }
+QString releaseDateText() {
+    return QString::fromStdString(ReleaseDateText());
+}
 
 QLabel* named(QLabel* label, const char* name) {
     label->setObjectName(QLatin1String(name));
@@ -140,7 +142,8 @@ bool TFormAbout::eventFilter(QObject* watched, QEvent* event) {
             return true;
         }
         if (mouse->button() == Qt::LeftButton && watched == Label_Email) {
-            OpenPath(this, QStringLiteral("mailto:%1?subject=Sumora").arg(QString::fromUtf8(Email)));
+            OpenPath(this,
+                     QStringLiteral("mailto:%1?subject=Sumora").arg(QString::fromUtf8(Email)));
             return true;
         }
         if (mouse->button() == Qt::LeftButton && watched == Label_Website) {

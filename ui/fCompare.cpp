@@ -162,4 +162,6 @@ void TFormCompare::UpdateComparison() {
         EditHashUser->setFocus();
 }
 
-bool TFormCompare::Matched() const { return !Image_Good->isHidden(); }
+bool TFormCompare::Matched() const {
+    return !Image_Good->isHidden();
+}

@@ -23,20 +23,23 @@ QStringList CompareFilesReport(const THashFile& fileA, const THashFile& fileB, b
     const int m = HashTypesCount(same), x = HashTypesCount(different);
     auto line = [](THashType t, const THashFile& f) {
         return QStringLiteral("* %1: %2")
-            .arg(QString::fromStdString(HashTypeName(t)), QString::fromStdString(f.Hashes.GetHash(t)));
+            .arg(QString::fromStdString(HashTypeName(t)),
+                 QString::fromStdString(f.Hashes.GetHash(t)));
     };
 
     QStringList lines{QString::fromStdString(
         FormatText(sNumMatchedHashes.Text(), {std::to_string(m), std::to_string(m + x)}))};
     if (m > 0) {
-        lines << QString() << QString::fromStdString(sMatchingHashes.Text() + " " + HashTypesToText(same));
+        lines << QString()
+              << QString::fromStdString(sMatchingHashes.Text() + " " + HashTypesToText(same));
         for (THashType t = htFirst; t <= htLast; ++t)
             if (HasHashType(same, t))
                 lines << line(t, fileA);
     }
     if (x > 0) {
         lines << QString()
-              << QString::fromStdString(sNotMatchingHashes.Text() + " " + HashTypesToText(different));
+              << QString::fromStdString(sNotMatchingHashes.Text() + " " +
+                                        HashTypesToText(different));
         for (THashType t = htFirst; t <= htLast; ++t)
             if (HasHashType(different, t))
                 lines << line(t, fileA) << line(t, fileB);
@@ -113,4 +116,6 @@ bool TFormCompareFiles::Compare(const THashFile& fileA, const THashFile& fileB) 
     return matched;
 }
 
-bool TFormCompareFiles::Matched() const { return !Image_Good->isHidden(); }
+bool TFormCompareFiles::Matched() const {
+    return !Image_Good->isHidden();
+}

@@ -30,10 +30,14 @@ int TLogViewerModel::columnCount(const QModelIndex& parent) const {
 QString TLogViewerModel::CellText(int row, int column) const {
     const Row& r = Rows[std::size_t(row)];
     switch (column) {
-    case 0: return QString::number(row + 1);
-    case 1: return r.File;
-    case 2: return r.Size;
-    default: return r.Hashes[std::size_t(column - 2)];
+    case 0:
+        return QString::number(row + 1);
+    case 1:
+        return r.File;
+    case 2:
+        return r.Size;
+    default:
+        return r.Hashes[std::size_t(column - 2)];
     }
 }
 
@@ -57,8 +61,8 @@ QVariant TLogViewerModel::headerData(int section, Qt::Orientation orientation, i
     return {};
 }
 
-bool TLogViewerModel::setHeaderData(int section, Qt::Orientation orientation,
-                                    const QVariant& value, int role) {
+bool TLogViewerModel::setHeaderData(int section, Qt::Orientation orientation, const QVariant& value,
+                                    int role) {
     if (orientation != Qt::Horizontal || role != Qt::EditRole || section < 0 ||
         section >= ColumnCount)
         return false;
@@ -117,7 +121,8 @@ TFormLogViewer::TFormLogViewer(QWidget* mainWindow)
         b->setAutoRaise(true);
         FToolBar->addWidget(b);
     }
-    connect(FCopyToClipboard, &QToolButton::clicked, this, &TFormLogViewer::TB_CopyToClipboardClick);
+    connect(FCopyToClipboard, &QToolButton::clicked, this,
+            &TFormLogViewer::TB_CopyToClipboardClick);
 
     FListView->setObjectName(QStringLiteral("ListView"));
     FListView->setModel(FModel);
@@ -151,10 +156,10 @@ TFormLogViewer::TFormLogViewer(QWidget* mainWindow)
     TranslateForm(this, "TFormLogViewer");
     for (int c = 0; c < TLogViewerModel::FixedColumns; ++c) {
         const QString caption = FModel->headerData(c, Qt::Horizontal, Qt::DisplayRole).toString();
-        FModel->setHeaderData(c, Qt::Horizontal,
-                              TranslateFormText("TFormLogViewer", "ListView", "CAPTION", caption,
-                                                "COLUMNS", c),
-                              Qt::EditRole);
+        FModel->setHeaderData(
+            c, Qt::Horizontal,
+            TranslateFormText("TFormLogViewer", "ListView", "CAPTION", caption, "COLUMNS", c),
+            Qt::EditRole);
     }
 }
 
@@ -183,7 +188,8 @@ void TFormLogViewer::BindActions(QAction* clearLog, QAction* saveLog) {
 }
 
 void TFormLogViewer::AddFile(THashFile* entry) {
-    entry->LogIndex = FModel->AppendRow(QFile::decodeName(QByteArray::fromStdString(entry->FileName)));
+    entry->LogIndex =
+        FModel->AppendRow(QFile::decodeName(QByteArray::fromStdString(entry->FileName)));
 }
 
 void TFormLogViewer::UpdateFile(const THashFile* entry) {
@@ -203,7 +209,9 @@ void TFormLogViewer::UpdateFile(const THashFile* entry) {
                     entry->Hashes.Types, hashes);
 }
 
-void TFormLogViewer::Clear() { FModel->Clear(); }
+void TFormLogViewer::Clear() {
+    FModel->Clear();
+}
 
 QString TFormLogViewer::SelectedRowsText() const {
     std::vector<int> rows;

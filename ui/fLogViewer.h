@@ -32,7 +32,8 @@ public:
                        int role) override;
 
     int AppendRow(const QString& fileName);
-    void FillRow(int row, const QString& size, THashTypes types, const std::array<QString, htLast + 1>& hashes);
+    void FillRow(int row, const QString& size, THashTypes types,
+                 const std::array<QString, htLast + 1>& hashes);
     void Clear();
     // The text of a cell as copied: column 0 is the row number.
     QString CellText(int row, int column) const;

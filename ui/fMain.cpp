@@ -41,6 +41,7 @@
 #include <QMimeData>
 #include <QPainter>
 #include <QProgressBar>
+#include <QScopeGuard>
 #include <QStackedWidget>
 #include <QStatusTipEvent>
 #include <QStyledItemDelegate>
@@ -49,7 +50,6 @@
 #include <QToolBar>
 #include <QToolButton>
 #include <QVBoxLayout>
-#include <QScopeGuard>
 
 #include <cmath>
 
@@ -74,9 +74,15 @@ const char* const TFormMain::ForumAddress = "https://sumora.example.org/forum/";
 
 namespace {
 
-QString tr8(const TResourceString& s) { return QString::fromStdString(s.Text()); }
-QString fromPath(const std::string& path) { return QFile::decodeName(QByteArray::fromStdString(path)); }
-std::string toPath(const QString& path) { return QFile::encodeName(path).toStdString(); }
+QString tr8(const TResourceString& s) {
+    return QString::fromStdString(s.Text());
+}
+QString fromPath(const std::string& path) {
+    return QFile::decodeName(QByteArray::fromStdString(path));
+}
+std::string toPath(const QString& path) {
+    return QFile::encodeName(path).toStdString();
+}
 
 struct TRowSpec {
     const char* Caption; // the tick box's short caption
@@ -169,8 +175,10 @@ TFormMain::TFormMain(const QStringList& arguments, QWidget* parent)
     QApplication::instance()->installEventFilter(this);
     for (int t = htFirst; t <= htLast; ++t) {
         const QString name = QString::fromStdString(" (" + HashTypeName(t) + ")");
-        Rows[std::size_t(t)].CopyButton->setStatusTip(Rows[std::size_t(t)].CopyButton->statusTip() + name);
-        Rows[std::size_t(t)].CompareButton->setStatusTip(Rows[std::size_t(t)].CompareButton->statusTip() + name);
+        Rows[std::size_t(t)].CopyButton->setStatusTip(Rows[std::size_t(t)].CopyButton->statusTip() +
+                                                      name);
+        Rows[std::size_t(t)].CompareButton->setStatusTip(
+            Rows[std::size_t(t)].CompareButton->statusTip() + name);
     }
 
     LastSampleTime = QDateTime::currentDateTimeUtc();
@@ -211,11 +219,13 @@ TFormMain::~TFormMain() {
 
 void TFormMain::CreateActions() {
     ActionAddFiles = makeAction(this, "ActionAddFiles", "Add Files", "Add Files", Images::AddFiles);
-    ActionAddFolder = makeAction(this, "ActionAddFolder", "Add Folder", "Add Folder", Images::AddFolder);
+    ActionAddFolder =
+        makeAction(this, "ActionAddFolder", "Add Folder", "Add Folder", Images::AddFolder);
     ActionTextHash = makeAction(this, "ActionTextHash", "Hash Text", "Hash Text", Images::HashText);
     ActionSettings = makeAction(this, "ActionSettings", "Settings", "", Images::Settings);
     ActionExit = makeAction(this, "ActionExit", "Exit", "", -1);
-    ActionRehashFile = makeAction(this, "ActionRehashFile", "", "Rehash current file", Images::Rehash);
+    ActionRehashFile =
+        makeAction(this, "ActionRehashFile", "", "Rehash current file", Images::Rehash);
     ActionViewLog = makeAction(this, "ActionViewLog", "View Log", "View Log", Images::ViewLog);
     ActionSaveLog = makeAction(this, "ActionSaveLog", "Save Log", "", Images::SaveLog,
                                QKeySequence(Qt::CTRL | Qt::Key_S));
@@ -230,22 +240,24 @@ void TFormMain::CreateActions() {
                                  QKeySequence(Qt::CTRL | Qt::Key_Equal));
     ActionSelectNone = makeAction(this, "ActionSelectNone", "Select None", "", Images::SelectNone,
                                   QKeySequence(Qt::CTRL | Qt::Key_Minus));
-    ActionCompareToNextFile = makeAction(this, "ActionCompareToNextFile",
-                                         "Compare to next file (Hold SHIFT)", "", -1);
-    ActionCompareNextTwoFiles = makeAction(this, "ActionCompareNextTwoFiles",
-                                           "Compare next two files (Hold CTRL)", "", -1);
+    ActionCompareToNextFile =
+        makeAction(this, "ActionCompareToNextFile", "Compare to next file (Hold SHIFT)", "", -1);
+    ActionCompareNextTwoFiles =
+        makeAction(this, "ActionCompareNextTwoFiles", "Compare next two files (Hold CTRL)", "", -1);
     ActionCompareToNextFile->setCheckable(true);
     ActionCompareNextTwoFiles->setCheckable(true);
-    ActionExportToClipboard = makeAction(this, "ActionExportToClipboard",
-                                         "Export file info to clipboard", "", -1,
-                                         QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_C));
+    ActionExportToClipboard =
+        makeAction(this, "ActionExportToClipboard", "Export file info to clipboard", "", -1,
+                   QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_C));
     ActionHelp = makeAction(this, "ActionHelp", "Help (online)", "", -1, QKeySequence(Qt::Key_F1));
     ActionForum = makeAction(this, "ActionForum", "Forum (online)", "", -1);
     ActionHistory = makeAction(this, "ActionHistory", "Version History", "", -1);
     ActionCopyrights = makeAction(this, "ActionCopyrights", "Copyrights", "", -1);
-    ActionAbout = makeAction(this, "ActionAbout", "About", "", -1, QKeySequence(Qt::SHIFT | Qt::Key_F1));
+    ActionAbout =
+        makeAction(this, "ActionAbout", "About", "", -1, QKeySequence(Qt::SHIFT | Qt::Key_F1));
     // Ctrl with the key beside "0" on many keyboards also gives "+"; accept both.
-    ActionSelectAll->setShortcuts({QKeySequence(Qt::CTRL | Qt::Key_Equal), QKeySequence(Qt::CTRL | Qt::Key_Plus)});
+    ActionSelectAll->setShortcuts(
+        {QKeySequence(Qt::CTRL | Qt::Key_Equal), QKeySequence(Qt::CTRL | Qt::Key_Plus)});
 
     const auto on = [this](QAction* a, void (TFormMain::*handler)()) {
         connect(a, &QAction::triggered, this, handler);
@@ -262,7 +274,8 @@ void TFormMain::CreateActions() {
     on(ActionExportToClipboard, &TFormMain::ActionExportToClipboardExecute);
     on(ActionSaveLog, &TFormMain::ActionSaveLogExecute);
     connect(ActionExit, &QAction::triggered, this, &QWidget::close);
-    connect(ActionSelectAll, &QAction::triggered, this, [this] { SetSelectedHashTypes(AllHashTypes()); });
+    connect(ActionSelectAll, &QAction::triggered, this,
+            [this] { SetSelectedHashTypes(AllHashTypes()); });
     connect(ActionSelectNone, &QAction::triggered, this, [this] { SetSelectedHashTypes(0); });
     connect(ActionViewLog, &QAction::triggered, this, [] { ShowNonModal(FormLogViewer); });
     connect(ActionAbout, &QAction::triggered, this, [] { ShowNonModal(FormAbout); });
@@ -272,14 +285,14 @@ void TFormMain::CreateActions() {
         if (FormSettings)
             Dialogs::Exec(FormSettings);
     });
-    connect(ActionHelp, &QAction::triggered, this, [this] { OpenPath(this, QString::fromLatin1(HelpAddress)); });
-    connect(ActionForum, &QAction::triggered, this, [this] { OpenPath(this, QString::fromLatin1(ForumAddress)); });
-    connect(ActionHistory, &QAction::triggered, this, [this] {
-        OpenPath(this, fromPath(ProgramFolder() + "History.txt"));
-    });
-    connect(ActionCopyrights, &QAction::triggered, this, [this] {
-        OpenPath(this, fromPath(ProgramFolder() + "Copyrights.txt"));
-    });
+    connect(ActionHelp, &QAction::triggered, this,
+            [this] { OpenPath(this, QString::fromLatin1(HelpAddress)); });
+    connect(ActionForum, &QAction::triggered, this,
+            [this] { OpenPath(this, QString::fromLatin1(ForumAddress)); });
+    connect(ActionHistory, &QAction::triggered, this,
+            [this] { OpenPath(this, fromPath(ProgramFolder() + "History.txt")); });
+    connect(ActionCopyrights, &QAction::triggered, this,
+            [this] { OpenPath(this, fromPath(ProgramFolder() + "Copyrights.txt")); });
     for (QAction* a : findChildren<QAction*>())
         addAction(a); // shortcuts work wherever the focus is in the window
 }
@@ -287,7 +300,8 @@ void TFormMain::CreateActions() {
 void TFormMain::CreateMenus() {
     QMenuBar* bar = menuBar();
     bar->setObjectName(QStringLiteral("MainMenu"));
-    auto menu = [bar](const char* name, const char* caption, std::initializer_list<QAction*> items) {
+    auto menu = [bar](const char* name, const char* caption,
+                      std::initializer_list<QAction*> items) {
         QMenu* m = bar->addMenu(QString::fromUtf8(caption));
         m->setObjectName(QLatin1String(name));
         for (QAction* a : items) {
@@ -299,8 +313,8 @@ void TFormMain::CreateMenus() {
         return m;
     };
     menu("MI_File", "File",
-         {ActionAddFiles, ActionAddFolder, nullptr, ActionTextHash, nullptr, ActionSettings, nullptr,
-          ActionExit});
+         {ActionAddFiles, ActionAddFolder, nullptr, ActionTextHash, nullptr, ActionSettings,
+          nullptr, ActionExit});
     menu("MI_Log", "Log",
          {ActionViewLog, ActionSaveLog, ActionClearLog, nullptr, ActionToggleMessages,
           ActionCopyMessages, ActionClearMessages});
@@ -317,7 +331,8 @@ void TFormMain::BuildLanguageMenu() {
     Languages.OnSelect = [this](const std::string& code) {
         const std::string message = Languages.SelectLanguage(Config.LanguageCode, code);
         if (!message.empty())
-            Dialogs::Message(this, Dialogs::TMessageKind::Information, QString::fromStdString(message));
+            Dialogs::Message(this, Dialogs::TMessageKind::Information,
+                             QString::fromStdString(message));
     };
     Languages.Scan(LanguagesFolder(), FlagsFolder());
     auto* group = new QActionGroup(MI_Language);
@@ -344,12 +359,15 @@ void TFormMain::CreateControls() {
     MainToolBar->setIconSize(QSize(32, 32));
     MainToolBar->setContextMenuPolicy(Qt::PreventContextMenu);
     addToolBar(Qt::TopToolBarArea, MainToolBar);
-    const std::pair<QAction*, const char*> buttons[] = {
-        {ActionAddFiles, "TB_AddFiles"}, {ActionAddFolder, "TB_AddFolder"},
-        {ActionTextHash, "TB_HashText"}, {nullptr, nullptr},
-        {ActionViewLog, "TB_ViewLog"},   {ActionSaveLog, "TB_SaveLog"},
-        {nullptr, nullptr},              {ActionSkip, "TB_Skip"},
-        {ActionCancel, "TB_Cancel"}};
+    const std::pair<QAction*, const char*> buttons[] = {{ActionAddFiles, "TB_AddFiles"},
+                                                        {ActionAddFolder, "TB_AddFolder"},
+                                                        {ActionTextHash, "TB_HashText"},
+                                                        {nullptr, nullptr},
+                                                        {ActionViewLog, "TB_ViewLog"},
+                                                        {ActionSaveLog, "TB_SaveLog"},
+                                                        {nullptr, nullptr},
+                                                        {ActionSkip, "TB_Skip"},
+                                                        {ActionCancel, "TB_Cancel"}};
     for (auto [action, name] : buttons) {
         if (!action) {
             MainToolBar->addSeparator();
@@ -380,7 +398,8 @@ void TFormMain::CreateControls() {
     Panel_HoldControl = new QLabel(
         QStringLiteral("Hold SHIFT to compare to next or CTRL to compare two files"), hints);
     Panel_HoldControl->setObjectName(QStringLiteral("Panel_HoldControl"));
-    for (auto [label, pixels, height] : {std::tuple{Panel_DragAndDrop, 19, 32}, std::tuple{Panel_HoldControl, 13, 16}}) {
+    for (auto [label, pixels, height] :
+         {std::tuple{Panel_DragAndDrop, 19, 32}, std::tuple{Panel_HoldControl, 13, 16}}) {
         QFont f = label->font();
         f.setPixelSize(pixels);
         label->setFont(f);
@@ -461,12 +480,16 @@ void TFormMain::CreateControls() {
         row.CheckBox->setFont(boxFont);
         row.CheckBox->setContextMenuPolicy(Qt::CustomContextMenu);
         connect(row.CheckBox, &QWidget::customContextMenuRequested, this,
-                [box = row.CheckBox, hashTypesMenu](const QPoint& p) { hashTypesMenu->popup(box->mapToGlobal(p)); });
+                [box = row.CheckBox, hashTypesMenu](const QPoint& p) {
+                    hashTypesMenu->popup(box->mapToGlobal(p));
+                });
         row.Edit = readOnlyField(rowsBox, ("Edit" + suffix).toLatin1().constData());
         row.Edit->setFont(digestFont);
         row.Edit->setMinimumWidth(280);
-        row.CopyButton = flatButton(rowsBox, "SB_Copy" + suffix, Images::CopyToClipboard, "Copy to clipboard");
-        row.CompareButton = flatButton(rowsBox, "SB_Compare" + suffix, Images::CompareHash, "Compare hash");
+        row.CopyButton =
+            flatButton(rowsBox, "SB_Copy" + suffix, Images::CopyToClipboard, "Copy to clipboard");
+        row.CompareButton =
+            flatButton(rowsBox, "SB_Compare" + suffix, Images::CompareHash, "Compare hash");
         row.CopyButton->setFixedSize(23, 24);
         row.CompareButton->setFixedSize(23, 24);
         grid->addWidget(row.SelectButton, t, 0);
@@ -475,9 +498,11 @@ void TFormMain::CreateControls() {
         grid->addWidget(row.CopyButton, t, 3);
         grid->addWidget(row.CompareButton, t, 4);
         connect(row.CheckBox, &QCheckBox::toggled, this, [this] { PushHashTypes(); });
-        connect(row.SelectButton, &QToolButton::clicked, this, [this, t] { HandleHashSelectClick(t); });
+        connect(row.SelectButton, &QToolButton::clicked, this,
+                [this, t] { HandleHashSelectClick(t); });
         connect(row.CopyButton, &QToolButton::clicked, this, [this, t] { HandleHashCopyClick(t); });
-        connect(row.CompareButton, &QToolButton::clicked, this, [this, t] { HandleHashCompareClick(t); });
+        connect(row.CompareButton, &QToolButton::clicked, this,
+                [this, t] { HandleHashCompareClick(t); });
     }
     grid->setColumnStretch(2, 1);
     layout->addWidget(rowsBox);
@@ -515,7 +540,9 @@ void TFormMain::CreateControls() {
     messagesMenu->setObjectName(QStringLiteral("PopupMenu_Messages"));
     messagesMenu->addActions({ActionCopyMessages, ActionClearMessages});
     connect(ListBox_Messages, &QWidget::customContextMenuRequested, this,
-            [this, messagesMenu](const QPoint& p) { messagesMenu->popup(ListBox_Messages->mapToGlobal(p)); });
+            [this, messagesMenu](const QPoint& p) {
+                messagesMenu->popup(ListBox_Messages->mapToGlobal(p));
+            });
     messages->addWidget(border);
     messages->addWidget(ListBox_Messages);
     layout->addWidget(Panel_Messages, 1);
@@ -612,9 +639,15 @@ bool TFormMain::eventFilter(QObject* watched, QEvent* e) {
 
 // ---- Actions and their enabled state --------------------------------------------------------
 
-void TFormMain::ActionSkipUpdate() { ActionSkip->setEnabled(FWorker && FWorker->Busy); }
-void TFormMain::ActionCancelUpdate() { ActionCancel->setEnabled(FWorker && FWorker->Busy); }
-void TFormMain::ActionClearLogUpdate() { ActionClearLog->setEnabled(!(FWorker && FWorker->Busy)); }
+void TFormMain::ActionSkipUpdate() {
+    ActionSkip->setEnabled(FWorker && FWorker->Busy);
+}
+void TFormMain::ActionCancelUpdate() {
+    ActionCancel->setEnabled(FWorker && FWorker->Busy);
+}
+void TFormMain::ActionClearLogUpdate() {
+    ActionClearLog->setEnabled(!(FWorker && FWorker->Busy));
+}
 
 void TFormMain::UpdateActions() {
     ActionSkipUpdate();
@@ -668,7 +701,9 @@ void TFormMain::PushHashTypes() {
         FWorker->HashTypes = GetSelectedHashTypes();
 }
 
-void TFormMain::HandleHashSelectClick(THashType t) { SetSelectedHashTypes(HashTypeBit(t)); }
+void TFormMain::HandleHashSelectClick(THashType t) {
+    SetSelectedHashTypes(HashTypeBit(t));
+}
 
 void TFormMain::ApplySettings(bool initial) {
     MainToolBar->setToolButtonStyle(Config.ToolbarCaptions ? Qt::ToolButtonTextBesideIcon
@@ -725,8 +760,9 @@ void TFormMain::CheckModifierKeys(Qt::KeyboardModifiers modifiers) {
 }
 
 void TFormMain::ActionAddFilesExecute() {
-    const QStringList files = Dialogs::GetOpenFileNames(
-        this, QStringLiteral("Add files"), QStringLiteral("All files (*);;Executables (*.exe *.dll)"));
+    const QStringList files =
+        Dialogs::GetOpenFileNames(this, QStringLiteral("Add files"),
+                                  QStringLiteral("All files (*);;Executables (*.exe *.dll)"));
     if (files.isEmpty())
         return;
     CheckModifierKeys(QGuiApplication::queryKeyboardModifiers());
@@ -734,7 +770,8 @@ void TFormMain::ActionAddFilesExecute() {
 }
 
 void TFormMain::ActionAddFolderExecute() {
-    const QStringList folders = Dialogs::GetExistingDirectories(this, QStringLiteral("Add folders"));
+    const QStringList folders =
+        Dialogs::GetExistingDirectories(this, QStringLiteral("Add folders"));
     if (!folders.isEmpty())
         AddPaths(folders);
 }
@@ -761,7 +798,9 @@ void TFormMain::UpdateFileCounts() {
     StatusBar->SetPanelText(2, text);
 }
 
-void TFormMain::SetStatusText(const QString& text) { StatusBar->SetPanelText(5, text); }
+void TFormMain::SetStatusText(const QString& text) {
+    StatusBar->SetPanelText(5, text);
+}
 
 void TFormMain::SetCurrentHint(const QString& hint) {
     if (hint == CurrentHint)
@@ -798,7 +837,9 @@ void TFormMain::TimerSpeedTimer() {
     LastSampleTime = now;
 }
 
-void TFormMain::RepaintStatusBar() { StatusBar->update(); }
+void TFormMain::RepaintStatusBar() {
+    StatusBar->update();
+}
 
 void TFormMain::UpdateMessageState() {
     MessageState = ErrorCount > 0 ? 3 : WarningCount > 0 ? 2 : InfoCount > 0 ? 1 : 0;
@@ -811,9 +852,9 @@ void TFormMain::AddMessage(TMessageKind kind, const QString& text) {
         ++WarningCount;
     else if (kind == mkError)
         ++ErrorCount;
-    auto* item = new QListWidgetItem(
-        QLatin1Char('[') + QTime::currentTime().toString(QStringLiteral("HH:mm:ss")) +
-        QLatin1String("] ") + text);
+    auto* item = new QListWidgetItem(QLatin1Char('[') +
+                                     QTime::currentTime().toString(QStringLiteral("HH:mm:ss")) +
+                                     QLatin1String("] ") + text);
     item->setData(Qt::UserRole, int(kind));
     ListBox_Messages->addItem(item);
     UpdateMessageState();
@@ -828,7 +869,9 @@ void TFormMain::AddMessageLine(const QString& text) {
     SetMessagesVisible(true, false);
 }
 
-bool TFormMain::MessagesVisible() const { return Panel_Messages->height() > 10; }
+bool TFormMain::MessagesVisible() const {
+    return Panel_Messages->height() > 10;
+}
 
 int TFormMain::CollapsedHeight() const {
     // The client height at which the messages area has no height at all.
@@ -836,7 +879,8 @@ int TFormMain::CollapsedHeight() const {
 }
 
 void TFormMain::SetMessagesVisible(bool show, bool force) {
-    const bool normal = !(windowState() & (Qt::WindowMaximized | Qt::WindowMinimized | Qt::WindowFullScreen));
+    const bool normal =
+        !(windowState() & (Qt::WindowMaximized | Qt::WindowMinimized | Qt::WindowFullScreen));
     if (!force && (show == MessagesVisible() || !normal))
         return;
     int height = CollapsedHeight();
@@ -848,7 +892,9 @@ void TFormMain::SetMessagesVisible(bool show, bool force) {
         l->setGeometry(centralWidget()->rect());
 }
 
-void TFormMain::ActionToggleMessagesExecute() { SetMessagesVisible(!MessagesVisible(), false); }
+void TFormMain::ActionToggleMessagesExecute() {
+    SetMessagesVisible(!MessagesVisible(), false);
+}
 
 void TFormMain::ActionCopyMessagesExecute() {
     QString text;
@@ -1023,9 +1069,10 @@ void TFormMain::HashData(const QByteArray& bytes) {
 QString TFormMain::ExportText() const {
     const QString eol = QStringLiteral("\r\n");
     QString text = EditFile->text() + eol;
-    for (auto [label, field] : {std::pair{LabelFileSize, EditFileSize}, std::pair{LabelAttributes, EditAttributes},
-                                std::pair{LabelFileTimeCreated, EditFileTimeCreated},
-                                std::pair{LabelFileTimeModified, EditFileTimeModified}})
+    for (auto [label, field] :
+         {std::pair{LabelFileSize, EditFileSize}, std::pair{LabelAttributes, EditAttributes},
+          std::pair{LabelFileTimeCreated, EditFileTimeCreated},
+          std::pair{LabelFileTimeModified, EditFileTimeModified}})
         text += label->text() + QLatin1Char(' ') + field->text() + eol;
     THashList shown;
     FillHashList(shown);
@@ -1035,7 +1082,9 @@ QString TFormMain::ExportText() const {
     return text;
 }
 
-void TFormMain::ActionExportToClipboardExecute() { QApplication::clipboard()->setText(ExportText()); }
+void TFormMain::ActionExportToClipboardExecute() {
+    QApplication::clipboard()->setText(ExportText());
+}
 
 // ---- Saving the log -----------------------------------------------------------------------
 

@@ -90,11 +90,11 @@ public:
     QMenu* MI_Language = nullptr;
 
     QAction *ActionAddFiles, *ActionAddFolder, *ActionTextHash, *ActionSettings, *ActionExit,
-        *ActionRehashFile, *ActionViewLog, *ActionSaveLog, *ActionClearLog,
-        *ActionToggleMessages, *ActionCopyMessages, *ActionClearMessages, *ActionSkip,
-        *ActionCancel, *ActionSelectAll, *ActionSelectNone, *ActionCompareToNextFile,
-        *ActionCompareNextTwoFiles, *ActionExportToClipboard, *ActionHelp, *ActionForum,
-        *ActionHistory, *ActionCopyrights, *ActionAbout;
+        *ActionRehashFile, *ActionViewLog, *ActionSaveLog, *ActionClearLog, *ActionToggleMessages,
+        *ActionCopyMessages, *ActionClearMessages, *ActionSkip, *ActionCancel, *ActionSelectAll,
+        *ActionSelectNone, *ActionCompareToNextFile, *ActionCompareNextTwoFiles,
+        *ActionExportToClipboard, *ActionHelp, *ActionForum, *ActionHistory, *ActionCopyrights,
+        *ActionAbout;
 
     // Addresses opened by Help and Forum.
     static const char* const HelpAddress;

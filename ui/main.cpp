@@ -42,7 +42,7 @@ void closeOnSignals(QWidget* window) {
         [[maybe_unused]] ssize_t n = ::read(SignalPipe[0], &byte, 1);
         window->close();
     });
-    struct sigaction action{};
+    struct sigaction action {};
     action.sa_handler = onSignal;
     sigemptyset(&action.sa_mask);
     action.sa_flags = SA_RESTART;

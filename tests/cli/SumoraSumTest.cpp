@@ -46,18 +46,35 @@ TEST_F(SumoraSumTest, AllTypesInAscendingOrderByDefault) {
     Result r = run({p});
     EXPECT_EQ(r.Status, 0);
     EXPECT_EQ(r.Err, "");
-    EXPECT_EQ(r.Out,
-              "CRC32 (" + p + ") = 352441C2\n"
-              "MD2 (" + p + ") = da853b0d3f88d99b30283a69e6ded6bb\n"
-              "MD4 (" + p + ") = a448017aaf21d8525fc10ae87aa6729d\n"
-              "MD5 (" + p + ") = 900150983cd24fb0d6963f7d28e17f72\n"
-              "SHA1 (" + p + ") = a9993e364706816aba3e25717850c26c9cd0d89d\n"
-              "SHA256 (" + p + ") = BA7816BF8F01CFEA414140DE5DAE2223B00361A396177A9CB410FF61F20015AD\n"
-              "SHA512 (" + p + ") = DDAF35A193617ABACC417349AE20413112E6FA4E89A97EA20A9EEEE64B55D39A"
-              "2192992A274FC1A836BA3C23A3FEEBBD454D4423643CE80E2A9AC94FA54CA49F\n"
-              "RipeMD128 (" + p + ") = C14A12199C66E4BA84636B0F69144C77\n"
-              "RipeMD160 (" + p + ") = 8EB208F7E05D987A9B044A8E98C6B087F15A0BFC\n"
-              "ED2K (" + p + ") = a448017aaf21d8525fc10ae87aa6729d\n");
+    EXPECT_EQ(r.Out, "CRC32 (" + p +
+                         ") = 352441C2\n"
+                         "MD2 (" +
+                         p +
+                         ") = da853b0d3f88d99b30283a69e6ded6bb\n"
+                         "MD4 (" +
+                         p +
+                         ") = a448017aaf21d8525fc10ae87aa6729d\n"
+                         "MD5 (" +
+                         p +
+                         ") = 900150983cd24fb0d6963f7d28e17f72\n"
+                         "SHA1 (" +
+                         p +
+                         ") = a9993e364706816aba3e25717850c26c9cd0d89d\n"
+                         "SHA256 (" +
+                         p +
+                         ") = BA7816BF8F01CFEA414140DE5DAE2223B00361A396177A9CB410FF61F20015AD\n"
+                         "SHA512 (" +
+                         p +
+                         ") = DDAF35A193617ABACC417349AE20413112E6FA4E89A97EA20A9EEEE64B55D39A"
+                         "2192992A274FC1A836BA3C23A3FEEBBD454D4423643CE80E2A9AC94FA54CA49F\n"
+                         "RipeMD128 (" +
+                         p +
+                         ") = C14A12199C66E4BA84636B0F69144C77\n"
+                         "RipeMD160 (" +
+                         p +
+                         ") = 8EB208F7E05D987A9B044A8E98C6B087F15A0BFC\n"
+                         "ED2K (" +
+                         p + ") = a448017aaf21d8525fc10ae87aa6729d\n");
 }
 
 TEST_F(SumoraSumTest, ChosenTypesComeOutAscendingWhateverTheirOrder) {
@@ -65,10 +82,16 @@ TEST_F(SumoraSumTest, ChosenTypesComeOutAscendingWhateverTheirOrder) {
     for (const char* flag : {"-a", "--algorithms"}) {
         Result r = run({flag, "SHA1,CRC32,SHA1", e, s});
         EXPECT_EQ(r.Status, 0);
-        EXPECT_EQ(r.Out, "CRC32 (" + e + ") = 00000000\n"
-                         "SHA1 (" + e + ") = da39a3ee5e6b4b0d3255bfef95601890afd80709\n"
-                         "CRC32 (" + s + ") = 352441C2\n"
-                         "SHA1 (" + s + ") = a9993e364706816aba3e25717850c26c9cd0d89d\n");
+        EXPECT_EQ(r.Out, "CRC32 (" + e +
+                             ") = 00000000\n"
+                             "SHA1 (" +
+                             e +
+                             ") = da39a3ee5e6b4b0d3255bfef95601890afd80709\n"
+                             "CRC32 (" +
+                             s +
+                             ") = 352441C2\n"
+                             "SHA1 (" +
+                             s + ") = a9993e364706816aba3e25717850c26c9cd0d89d\n");
     }
     EXPECT_EQ(run({"-aMD5", e}).Out, "MD5 (" + e + ") = d41d8cd98f00b204e9800998ecf8427e\n");
     EXPECT_EQ(run({"--algorithms=all", e}).Out, run({e}).Out);
@@ -80,8 +103,10 @@ TEST_F(SumoraSumTest, BadPathsAreReportedAndTheRestHashed) {
                       good = path("abc.txt");
     Result r = run({"-a", "MD5", missing, path("folder"), good});
     EXPECT_EQ(r.Status, 1);
-    EXPECT_EQ(r.Out, "MD5 (" + inside + ") = 900150983cd24fb0d6963f7d28e17f72\n"
-                     "MD5 (" + good + ") = 900150983cd24fb0d6963f7d28e17f72\n");
+    EXPECT_EQ(r.Out, "MD5 (" + inside +
+                         ") = 900150983cd24fb0d6963f7d28e17f72\n"
+                         "MD5 (" +
+                         good + ") = 900150983cd24fb0d6963f7d28e17f72\n");
     EXPECT_EQ(r.Err, "sumorasum: " + missing + ": No such file or directory\n");
 }
 
@@ -134,8 +159,9 @@ TEST_F(SumoraSumTest, UsageErrorsExitWithTwo) {
     };
     const std::string p = path("abc.txt");
     const Case cases[] = {
-        {{"-a", "md5", p}, "sumorasum: unknown hash type 'md5'; valid names: CRC32,MD2,MD4,MD5,SHA1,"
-                           "SHA256,SHA512,RipeMD128,RipeMD160,ED2K,all\n"},
+        {{"-a", "md5", p},
+         "sumorasum: unknown hash type 'md5'; valid names: CRC32,MD2,MD4,MD5,SHA1,"
+         "SHA256,SHA512,RipeMD128,RipeMD160,ED2K,all\n"},
         {{"-a", "RMD160", p}, "sumorasum: unknown hash type 'RMD160'"},
         {{"-a", ",", p}, "sumorasum: no hash type given"},
         {{p, "-a"}, "sumorasum: -a needs a list of hash types"},

@@ -14,8 +14,10 @@ TEST(DateTime, EncodeKnownDays) {
 }
 
 TEST(DateTime, DecodeRoundTrips) {
-    const TDateTimeFields samples[] = {{2026, 12, 15, 23, 59, 59, 999}, {2000, 2, 29, 0, 0, 0, 0},
-                                       {1999, 12, 31, 12, 34, 56, 789}, {1899, 12, 29, 6, 0, 0, 0}};
+    const TDateTimeFields samples[] = {{2026, 12, 15, 23, 59, 59, 999},
+                                       {2000, 2, 29, 0, 0, 0, 0},
+                                       {1999, 12, 31, 12, 34, 56, 789},
+                                       {1899, 12, 29, 6, 0, 0, 0}};
     for (const TDateTimeFields& f : samples) {
         TDateTimeFields g = DecodeDateTime(EncodeDateTime(f));
         EXPECT_EQ(std::tie(g.Year, g.Month, g.Day, g.Hour, g.Minute, g.Second, g.Millisecond),

@@ -74,15 +74,16 @@ TEST_P(ED2KLengthTest, EveryWayOfFeedingGivesTheBlockRule) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Lengths, ED2KLengthTest,
-                         testing::Values(std::size_t(0), std::size_t(1), ED2KBlockSize - 1, ED2KBlockSize,
-                                         ED2KBlockSize + 1, 2 * ED2KBlockSize,
+                         testing::Values(std::size_t(0), std::size_t(1), ED2KBlockSize - 1,
+                                         ED2KBlockSize, ED2KBlockSize + 1, 2 * ED2KBlockSize,
                                          2 * ED2KBlockSize + 5));
 
 TEST(ED2K, BoundaryRulesAgainstPlainMD4) {
     const std::string& all = patternData();
     TSumoraED2K a;
     // Up to and including one whole block the digest is MD4 of the data, with no empty block.
-    for (std::size_t n : {std::size_t(0), std::size_t(ED2KBlockSize - 1), std::size_t(ED2KBlockSize)})
+    for (std::size_t n :
+         {std::size_t(0), std::size_t(ED2KBlockSize - 1), std::size_t(ED2KBlockSize)})
         EXPECT_EQ(feed(a, all.substr(0, n), {}), md4Hex(all.data(), n)) << n;
     EXPECT_EQ(feed(a, "", {}), "31d6cfe0d16ae931b73c59d7e0c089c0");
 
@@ -90,11 +91,13 @@ TEST(ED2K, BoundaryRulesAgainstPlainMD4) {
     CryptoPP::Weak::MD4 md4;
     unsigned char blocks[32];
     md4.CalculateDigest(blocks, reinterpret_cast<const CryptoPP::byte*>(all.data()), ED2KBlockSize);
-    md4.CalculateDigest(blocks + 16, reinterpret_cast<const CryptoPP::byte*>(all.data()) + ED2KBlockSize, 1);
+    md4.CalculateDigest(blocks + 16,
+                        reinterpret_cast<const CryptoPP::byte*>(all.data()) + ED2KBlockSize, 1);
     EXPECT_EQ(feed(a, all.substr(0, ED2KBlockSize + 1), {}), md4Hex(blocks, 32));
 
     // Exactly two blocks: two digests, no third for an empty block.
-    md4.CalculateDigest(blocks + 16, reinterpret_cast<const CryptoPP::byte*>(all.data()) + ED2KBlockSize,
+    md4.CalculateDigest(blocks + 16,
+                        reinterpret_cast<const CryptoPP::byte*>(all.data()) + ED2KBlockSize,
                         ED2KBlockSize);
     EXPECT_EQ(feed(a, all.substr(0, 2 * ED2KBlockSize), {}), md4Hex(blocks, 32));
 }

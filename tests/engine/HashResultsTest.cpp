@@ -1,5 +1,5 @@
-#include "Errors.h"
 #include "HashResults.h"
+#include "Errors.h"
 
 #include <gtest/gtest.h>
 
@@ -46,12 +46,13 @@ struct CompareCase {
 };
 
 TEST(HashList, CompareTable) {
-    const THashTypes md5 = HashTypeBit(htMD5), sha1 = HashTypeBit(htSHA1), crc = HashTypeBit(htCRC32);
+    const THashTypes md5 = HashTypeBit(htMD5), sha1 = HashTypeBit(htSHA1),
+                     crc = HashTypeBit(htCRC32);
     const CompareCase cases[] = {
         {"nothing in common", listOf({{htMD5, "aa"}}), listOf({{htSHA1, "aa"}}), false, 0, 0},
         {"both empty", THashList(), THashList(), false, 0, 0},
-        {"extra type ignored", listOf({{htMD5, "ab"}, {htSHA1, "cd"}}), listOf({{htMD5, "AB"}}), true,
-         md5, 0},
+        {"extra type ignored", listOf({{htMD5, "ab"}, {htSHA1, "cd"}}), listOf({{htMD5, "AB"}}),
+         true, md5, 0},
         {"one differs", listOf({{htMD5, "ab"}, {htSHA1, "cd"}, {htCRC32, "01"}}),
          listOf({{htMD5, "ab"}, {htSHA1, "ce"}, {htCRC32, "01"}}), false, md5 | crc, sha1},
     };

@@ -12,8 +12,8 @@ THashTypes set(std::initializer_list<THashType> types) {
 }
 
 TEST(HashTypes, NamesRoundTripInCanonicalOrder) {
-    const char* names[] = {"", "CRC32", "MD2", "MD4", "MD5", "SHA1", "SHA256",
-                           "SHA512", "RipeMD128", "RipeMD160", "ED2K"};
+    const char* names[] = {"",       "CRC32",  "MD2",       "MD4",       "MD5", "SHA1",
+                           "SHA256", "SHA512", "RipeMD128", "RipeMD160", "ED2K"};
     for (THashType t = 0; t <= htLast; ++t) {
         EXPECT_EQ(HashTypeName(t), names[t]);
         EXPECT_EQ(HashTypeFromName(names[t]), t);
@@ -40,7 +40,8 @@ TEST_P(HashTypesFromTextTest, Parses) {
 
 INSTANTIATE_TEST_SUITE_P(
     Table, HashTypesFromTextTest,
-    testing::Values(TextCase{"", 0}, TextCase{",,,", 0}, TextCase{"CRC32,,MD5,", set({htCRC32, htMD5})},
+    testing::Values(TextCase{"", 0}, TextCase{",,,", 0},
+                    TextCase{"CRC32,,MD5,", set({htCRC32, htMD5})},
                     TextCase{"CRC32, MD5", set({htNone, htCRC32})}, TextCase{"md5", set({htNone})},
                     TextCase{"ED2K,MD5,CRC32", set({htCRC32, htMD5, htED2K})},
                     TextCase{"CRC32,MD2,MD4,MD5,SHA1,SHA256,SHA512,RipeMD128,RipeMD160,ED2K",

@@ -1,5 +1,5 @@
-#include "HashResults.h"
 #include "SumoraList.h"
+#include "HashResults.h"
 #include "Vectors.h"
 
 #include <gtest/gtest.h>

@@ -72,14 +72,16 @@ private slots:
         Catcher.Opened.clear();
         QTest::mouseClick(about.findChild<QLabel*>("Label_Email"), Qt::LeftButton);
         QTest::mouseClick(about.findChild<QLabel*>("Label_Website"), Qt::LeftButton);
-        QCOMPARE(Catcher.Opened, (QList<QUrl>{QUrl("mailto:support@sumora.example.org?subject=Sumora"),
-                                              QUrl("https://sumora.example.org/")}));
+        QCOMPARE(Catcher.Opened,
+                 (QList<QUrl>{QUrl("mailto:support@sumora.example.org?subject=Sumora"),
+                              QUrl("https://sumora.example.org/")}));
     }
 
     void openPathWarnsWhenNothingOpens() {
         Script.Shown.clear();
         QVERIFY(!OpenPath(nullptr, "/nonexistent/History.txt"));
-        QCOMPARE(Script.Shown, QStringList{"Could not open the following path:\r\n\r\n/nonexistent/History.txt"});
+        QCOMPARE(Script.Shown,
+                 QStringList{"Could not open the following path:\r\n\r\n/nonexistent/History.txt"});
         // An existing file goes to the handler as a file, whatever its name looks like.
         QTemporaryFile file;
         QVERIFY(file.open());

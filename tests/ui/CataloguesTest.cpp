@@ -157,13 +157,13 @@ private slots:
             QCOMPARE(item.Caption, std::string(languages[i].Caption));
             QCOMPARE(QFileInfo(QString::fromStdString(item.FlagFile)).canonicalFilePath(),
                      QFileInfo(folder() + "/Flags/" + languages[i].Flag).canonicalFilePath());
-            QVERIFY(!QFileInfo(QString::fromStdString(item.FlagFile)).canonicalFilePath().isEmpty());
+            QVERIFY(
+                !QFileInfo(QString::fromStdString(item.FlagFile)).canonicalFilePath().isEmpty());
             TLanguageInfo info;
             QVERIFY(langs.FindLanguage(item.Code, info));
             QCOMPARE(info.Header.Translators, std::string("Sumora developers"));
         }
     }
-
 };
 
 QTEST_MAIN(CataloguesTest)

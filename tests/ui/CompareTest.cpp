@@ -23,7 +23,8 @@ class CompareTest : public QObject {
             return e->text();
         return w.findChild<QLabel*>(name)->text();
     }
-    static THashFile file(const char* name, std::initializer_list<std::pair<THashType, const char*>> h) {
+    static THashFile file(const char* name,
+                          std::initializer_list<std::pair<THashType, const char*>> h) {
         THashFile f(name);
         for (auto& [t, d] : h)
             f.Hashes.SetHash(t, d);
@@ -98,19 +99,21 @@ private slots:
         QCOMPARE(TrimControlAndSpace("\t x y \r\n"), QString("x y"));
     }
 
-
     void compareFilesReportsMatchesAndMismatches() {
         TFormCompareFiles d;
-        THashFile a = file("/a", {{htCRC32, "352441C2"}, {htMD5, kMD5}, {htSHA1, kSHA1}, {htSHA256, "AA"}});
-        THashFile b = file("/b", {{htCRC32, "352441c2"}, {htMD5, kMD5}, {htSHA1, "ffff"}, {htED2K, "bb"}});
+        THashFile a =
+            file("/a", {{htCRC32, "352441C2"}, {htMD5, kMD5}, {htSHA1, kSHA1}, {htSHA256, "AA"}});
+        THashFile b =
+            file("/b", {{htCRC32, "352441c2"}, {htMD5, kMD5}, {htSHA1, "ffff"}, {htED2K, "bb"}});
         QVERIFY(!d.Compare(a, b));
         QVERIFY(!d.Matched());
         QCOMPARE(d.findChild<QLineEdit*>("Edit_FileA")->text(), QString("/a"));
         QCOMPARE(d.findChild<QLineEdit*>("Edit_FileB")->text(), QString("/b"));
-        QCOMPARE(d.findChild<QPlainTextEdit*>("Memo_Notes")->toPlainText().split('\n'),
-                 (QStringList{"Result: 2 out of 3 available hashes matched.", "",
-                              "Matching: CRC32,MD5", "* CRC32: 352441C2", QString("* MD5: ") + kMD5, "",
-                              "Not matching: SHA1", QString("* SHA1: ") + kSHA1, "* SHA1: ffff"}));
+        QCOMPARE(
+            d.findChild<QPlainTextEdit*>("Memo_Notes")->toPlainText().split('\n'),
+            (QStringList{"Result: 2 out of 3 available hashes matched.", "", "Matching: CRC32,MD5",
+                         "* CRC32: 352441C2", QString("* MD5: ") + kMD5, "", "Not matching: SHA1",
+                         QString("* SHA1: ") + kSHA1, "* SHA1: ffff"}));
 
         // Called again while open: everything is replaced.
         THashFile c = file("/c", {{htMD5, kMD5}});

@@ -47,8 +47,9 @@ private slots:
         QCOMPARE(a->LogIndex, 0);
         done(v, a, 1234567, {{htMD5, "900150983cd24fb0d6963f7d28e17f72"}, {htSHA1, "a9993e36"}});
         QCOMPARE(visibleCaptions(v), (QStringList{"#", "File", "Size", "MD5", "SHA1"}));
-        QCOMPARE(v.SelectedRowsText(),
-                 QString("1\t/data/a.bin\t1,234,567\t900150983cd24fb0d6963f7d28e17f72\ta9993e36\r\n"));
+        QCOMPARE(
+            v.SelectedRowsText(),
+            QString("1\t/data/a.bin\t1,234,567\t900150983cd24fb0d6963f7d28e17f72\ta9993e36\r\n"));
     }
 
     void failedAndSkippedRowsKeepNumberAndPath() {
@@ -75,8 +76,10 @@ private slots:
         for (int i = 0; i < 4; ++i)
             done(v, started(v, "/f" + std::to_string(i)), i, {{htMD4, "x"}});
         auto* sel = v.ListView()->selectionModel();
-        sel->select(v.Model()->index(3, 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
-        sel->select(v.Model()->index(1, 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
+        sel->select(v.Model()->index(3, 0),
+                    QItemSelectionModel::Select | QItemSelectionModel::Rows);
+        sel->select(v.Model()->index(1, 0),
+                    QItemSelectionModel::Select | QItemSelectionModel::Rows);
         QCOMPARE(v.SelectedRowsText(), QString("2\t/f1\t1\tx\r\n4\t/f3\t3\tx\r\n"));
         v.findChild<QToolButton*>("TB_CopyToClipboard")->click();
         QCOMPARE(QApplication::clipboard()->text(), v.SelectedRowsText());

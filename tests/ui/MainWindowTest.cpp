@@ -80,10 +80,12 @@ class MainWindowTest : public QObject {
     }
     // Waits until the worker has gone through everything queued and the window has heard it.
     bool waitFinished(int count) {
-        return QTest::qWaitFor([&] {
-            return Main->HashLog.Count() == count && !Main->Worker()->Busy &&
-                   FileQueue.Count() == 0 && panel(5) == QLatin1String("Finished");
-        }, 20000);
+        return QTest::qWaitFor(
+            [&] {
+                return Main->HashLog.Count() == count && !Main->Worker()->Busy &&
+                       FileQueue.Count() == 0 && panel(5) == QLatin1String("Finished");
+            },
+            20000);
     }
     void createMain(THashTypes types = AllHashTypes()) {
         Config.SetDefaults();
@@ -120,7 +122,8 @@ private slots:
         createMain();
         QCOMPARE(Main->GetSelectedHashTypes(), AllHashTypes());
         QCOMPARE(Main->Worker()->HashTypes.load(), AllHashTypes());
-        QCOMPARE(Main->findChild<QToolButton*>("TB_AddFiles")->toolButtonStyle(), Qt::ToolButtonIconOnly);
+        QCOMPARE(Main->findChild<QToolButton*>("TB_AddFiles")->toolButtonStyle(),
+                 Qt::ToolButtonIconOnly);
         QVERIFY(!Main->MessagesVisible());
         QCOMPARE(Main->height(), Main->CollapsedHeight());
         QCOMPARE(Main->minimumSize(), Main->size());
@@ -204,7 +207,8 @@ private slots:
         // The two top-level files come first, in listing order, then the sub-folder depth first.
         QVERIFY(logged.mid(0, 2).contains(tree.filePath("top.txt")));
         QVERIFY(logged.mid(0, 2).contains(tree.filePath(".dotfile")));
-        QCOMPARE(logged.mid(2), (QStringList{tree.filePath("sub/inner.txt"), tree.filePath("sub/deeper/deep.txt")}));
+        QCOMPARE(logged.mid(2), (QStringList{tree.filePath("sub/inner.txt"),
+                                             tree.filePath("sub/deeper/deep.txt")}));
     }
 
     void missingPathWarnsInTheMessagesArea() {
@@ -215,7 +219,9 @@ private slots:
         QCOMPARE(Main->height(), collapsed + 80);
         const QStringList lines = messages();
         QCOMPARE(lines.size(), 2);
-        QVERIFY(QRegularExpression("^\\[\\d\\d:\\d\\d:\\d\\d\\] File not found$").match(lines[0]).hasMatch());
+        QVERIFY(QRegularExpression("^\\[\\d\\d:\\d\\d:\\d\\d\\] File not found$")
+                    .match(lines[0])
+                    .hasMatch());
         QCOMPARE(lines[1], path("does-not-exist"));
         QCOMPARE(Main->MessageState, 2);
 
@@ -460,19 +466,25 @@ private slots:
         Main->ActionHistory->trigger(); // no History.txt beside the test program
         Main->ActionCopyrights->trigger();
         const QString folder = QString::fromStdString(ProgramFolder());
-        QCOMPARE(Script.Shown, (QStringList{"Could not open the following path:\r\n\r\n" + folder + "History.txt",
-                                            "Could not open the following path:\r\n\r\n" + folder + "Copyrights.txt"}));
+        QCOMPARE(Script.Shown,
+                 (QStringList{"Could not open the following path:\r\n\r\n" + folder + "History.txt",
+                              "Could not open the following path:\r\n\r\n" + folder +
+                                  "Copyrights.txt"}));
     }
 
     void windowTextsAreTranslated() {
         QTemporaryDir dir;
         const QString po = dir.filePath("sumora.de.po");
-        writeFile(po, "msgid \"\"\nmsgstr \"Content-Type: text/plain; charset=UTF-8\\n\"\n\n"
-                      "#: tformmain.actionaddfiles.caption\nmsgid \"Add Files\"\nmsgstr \"Dateien hinzufügen\"\n\n"
-                      "#: TFORMMAIN:SB_COPYCRC32:HINT\nmsgid \"Copy to clipboard\"\nmsgstr \"In die Zwischenablage\"\n\n"
-                      "#: tformmain.caption\nmsgid \"Sumora\"\nmsgstr \"Sumora (de)\"\n\n"
-                      "#: tformmain.labelfilesize.caption\nmsgid \"File size:\"\nmsgstr \"Dateigröße:\"\n\n"
-                      "#: fmain.sstatusfinished\nmsgid \"Finished\"\nmsgstr \"Fertig\"\n");
+        writeFile(
+            po,
+            "msgid \"\"\nmsgstr \"Content-Type: text/plain; charset=UTF-8\\n\"\n\n"
+            "#: tformmain.actionaddfiles.caption\nmsgid \"Add Files\"\nmsgstr \"Dateien "
+            "hinzufügen\"\n\n"
+            "#: TFORMMAIN:SB_COPYCRC32:HINT\nmsgid \"Copy to clipboard\"\nmsgstr \"In die "
+            "Zwischenablage\"\n\n"
+            "#: tformmain.caption\nmsgid \"Sumora\"\nmsgstr \"Sumora (de)\"\n\n"
+            "#: tformmain.labelfilesize.caption\nmsgid \"File size:\"\nmsgstr \"Dateigröße:\"\n\n"
+            "#: fmain.sstatusfinished\nmsgid \"Finished\"\nmsgstr \"Fertig\"\n");
         UseCatalogue(po.toStdString());
         createMain();
         ReleaseTranslator();
@@ -485,7 +497,8 @@ private slots:
         // is found as a source text.
         QCOMPARE(Main->findChild<QToolButton*>("SB_CopyMD5")->statusTip(),
                  QString("In die Zwischenablage (MD5)"));
-        QCOMPARE(QString::fromStdString(FindResourceString("fmain.sstatusfinished")->Text()), QString("Fertig"));
+        QCOMPARE(QString::fromStdString(FindResourceString("fmain.sstatusfinished")->Text()),
+                 QString("Fertig"));
         ResetResourceStrings();
     }
 };

@@ -43,14 +43,17 @@ private slots:
             QVERIFY2(written.contains("[General]\r\n"), written.constData());
             QVERIFY(written.contains("HashTypes=MD5,SHA1\r\n"));
             // The window's bounds were captured on the way out; remembering stays on.
-            QVERIFY(QRegularExpression("MainForm=1,-?\\d+,-?\\d+,\\d+,\\d+\r\n").match(QString::fromUtf8(written)).hasMatch());
+            QVERIFY(QRegularExpression("MainForm=1,-?\\d+,-?\\d+,\\d+,\\d+\r\n")
+                        .match(QString::fromUtf8(written))
+                        .hasMatch());
         }
     }
 
     void unreadableSettingsAreNotOverwritten() {
         // Root reads any file, so as root the program runs as "nobody" for this case.
         const bool asRoot = ::geteuid() == 0;
-        if (asRoot && QProcess::execute("setpriv", {"--reuid=nobody", "--regid=nogroup", "--clear-groups", "true"}) != 0)
+        if (asRoot && QProcess::execute("setpriv", {"--reuid=nobody", "--regid=nogroup",
+                                                    "--clear-groups", "true"}) != 0)
             QSKIP("setpriv cannot switch to nobody here");
         QTemporaryDir dir;
         QFile::setPermissions(dir.path(), QFileDevice::Permissions(0x7777));

@@ -27,16 +27,26 @@ private slots:
     void holdsMessageAndWindowTextsByKey_data() {
         QTest::addColumn<QString>("key");
         QTest::addColumn<QString>("english");
-        QTest::newRow("message") << "fmain.sstatusfinished" << "Finished";
-        QTest::newRow("engine") << "usumora.snotsupportedhashtype" << "Not supported hash type: %s";
-        QTest::newRow("unit symbol") << "ufunctions.ssizekb" << "KB";
-        QTest::newRow("action") << "tformmain.actionaddfiles.caption" << "Add Files";
-        QTest::newRow("hint") << "tformmain.actionskip.hint" << "Skip current file";
-        QTest::newRow("button's own hint") << "tformmain.tb_savelog.hint" << "Save Log";
-        QTest::newRow("menu") << "tformmain.mi_options.caption" << "Options";
-        QTest::newRow("window") << "tformlogviewer.caption" << "Log Viewer";
-        QTest::newRow("column") << "tformlogviewer.listview.columns[2].caption" << "Size";
-        QTest::newRow("about") << "tformabout.label_email2.caption" << "Email:";
+        QTest::newRow("message") << "fmain.sstatusfinished"
+                                 << "Finished";
+        QTest::newRow("engine") << "usumora.snotsupportedhashtype"
+                                << "Not supported hash type: %s";
+        QTest::newRow("unit symbol") << "ufunctions.ssizekb"
+                                     << "KB";
+        QTest::newRow("action") << "tformmain.actionaddfiles.caption"
+                                << "Add Files";
+        QTest::newRow("hint") << "tformmain.actionskip.hint"
+                              << "Skip current file";
+        QTest::newRow("button's own hint") << "tformmain.tb_savelog.hint"
+                                           << "Save Log";
+        QTest::newRow("menu") << "tformmain.mi_options.caption"
+                              << "Options";
+        QTest::newRow("window") << "tformlogviewer.caption"
+                                << "Log Viewer";
+        QTest::newRow("column") << "tformlogviewer.listview.columns[2].caption"
+                                << "Size";
+        QTest::newRow("about") << "tformabout.label_email2.caption"
+                               << "Email:";
     }
 
     void holdsMessageAndWindowTextsByKey() {

@@ -24,10 +24,18 @@ private slots:
         QTest::addColumn<QString>("logViewer");
         QTest::addColumn<QString>("finished");
         QTest::addColumn<QString>("cancelButton");
-        QTest::newRow("German") << "de" << "Dateien hinzufügen" << "Einstellungen"
-                                << "Protokollanzeige" << "Fertig" << "Abbrechen";
-        QTest::newRow("Russian") << "ru" << "Добавить файлы" << "Настройки"
-                                 << "Просмотр журнала" << "Готово" << "Отмена";
+        QTest::newRow("German") << "de"
+                                << "Dateien hinzufügen"
+                                << "Einstellungen"
+                                << "Protokollanzeige"
+                                << "Fertig"
+                                << "Abbrechen";
+        QTest::newRow("Russian") << "ru"
+                                 << "Добавить файлы"
+                                 << "Настройки"
+                                 << "Просмотр журнала"
+                                 << "Готово"
+                                 << "Отмена";
     }
     void startedWithLangShowsTheLanguage() {
         QFETCH(QString, code);
