@@ -7,6 +7,7 @@
 #include <QCryptographicHash>
 #include <QDataStream>
 #include <QDir>
+#include <QFileInfo>
 #include <QLocalSocket>
 
 #include <sys/socket.h>
@@ -39,7 +40,9 @@ bool isServerAlive(const QString& name) {
 
 TSingleInstance::TSingleInstance(QString serverName, QObject* parent)
     : QObject(parent), Name(std::move(serverName)) {
-    Server.setSocketOptions(QLocalServer::UserAccessOption);
+    // No socket options: with them Qt renames the new socket over an existing one, even over a
+    // live instance's. Without, listening fails where a socket exists and the check below
+    // decides. Strangers are kept out by the peer check and the private runtime folder.
     connect(&Server, &QLocalServer::newConnection, this, &TSingleInstance::Accept);
 }
 
@@ -48,7 +51,7 @@ bool TSingleInstance::Listen() {
         return true;
     if (Server.listen(Name))
         return true;
-    if (Server.serverError() != QAbstractSocket::AddressInUseError || isServerAlive(Name))
+    if (!QFileInfo::exists(Name) || isServerAlive(Name))
         return false;
     // Left behind by an instance that did not end normally: nobody answers there.
     QLocalServer::removeServer(Name);
