@@ -67,7 +67,9 @@ int printVersion() {
             std::size_t end = header.find('\n', start);
             if (end == std::string::npos)
                 end = header.size();
-            const std::string line = header.substr(start, end - start);
+            std::string line = header.substr(start, end - start);
+            while (!line.empty() && (line.back() == '\r' || line.back() == ' '))
+                line.pop_back(); // catalogues written with CR LF line ends
             if (line.rfind("Language: ", 0) == 0)
                 language = line.substr(10);
             else if (line.rfind("X-Language-Name-Native: ", 0) == 0)
