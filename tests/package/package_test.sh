@@ -99,4 +99,18 @@ grep -q '^\[General\]' "$work/home/.config/sumora/Settings.ini" || fail "setting
 [ ! -e "$usr/bin/Settings.ini" ] || fail "settings written beside the installed program"
 run_and_stop HOME="$work/home" XDG_CONFIG_HOME="$work/xdg" -- "$usr/bin/sumora" --new-window
 [ -f "$work/xdg/sumora/Settings.ini" ] || fail "XDG_CONFIG_HOME not followed"
+
+# The portable folder of a plain install stays as it was: everything side by side.
+if grep -q '^SUMORA_PORTABLE:BOOL=ON$' "$build/CMakeCache.txt"; then
+  portable="$work/portable"
+  cmake --install "$build" --prefix "$portable" >/dev/null
+  for f in sumora sumorasum sumora.png sumora.desktop History.txt Copyrights.txt \
+    Languages/sumora.de.po Languages/Flags/de.png; do
+    [ -e "$portable/$f" ] || fail "portable folder lacks $f"
+  done
+  [ ! -e "$portable/bin" ] && [ ! -e "$portable/share" ] || fail "package layout in the portable folder"
+  grep -qx "Exec=\"$portable/sumora\" %F" "$portable/sumora.desktop" || fail "portable desktop entry"
+  out=$(LANG=de "$portable/sumora" --version)
+  [[ "$out" == *"from $portable/Languages"* ]] || fail "portable catalogue: $out"
+fi
 echo "package checks passed"
