@@ -132,16 +132,20 @@ bool parseTag(std::string_view line, TChecksumEntry& entry) {
     return !entry.Name.empty();
 }
 
-// "digest  name" or "digest *name".
-bool parseGnu(std::string_view line, THashType fileType, TChecksumEntry& entry) {
+// "digest  name" or "digest *name"; with oneSpace also "digest name", as coreutils accepts.
+bool parseGnu(std::string_view line, THashType fileType, bool oneSpace, TChecksumEntry& entry) {
     std::size_t n = 0;
     while (n < line.size() && isHex(line[n]))
         ++n;
     const THashTypes byLength = HashTypesOfDigestLength(n);
-    if (byLength == 0 || n + 2 >= line.size() || line[n] != ' ' ||
-        (line[n + 1] != ' ' && line[n + 1] != '*'))
+    if (byLength == 0 || n + 1 >= line.size() || line[n] != ' ')
         return false;
-    entry.Name = std::string(line.substr(n + 2));
+    std::size_t name = n + 1;
+    if (line[name] == ' ' || line[name] == '*')
+        ++name;
+    else if (!oneSpace)
+        return false;
+    entry.Name = std::string(line.substr(name));
     if (entry.Name.empty())
         return false;
     entry.Digest = std::string(line.substr(0, n));
@@ -246,8 +250,8 @@ TChecksumFile ParseChecksumText(std::string_view text, const std::string& path) 
         if (escaped)
             line.remove_prefix(1);
         bool ok = line.find('\0') == std::string_view::npos &&
-                  (parseGnu(line, fileType, entry) || parseTag(line, entry) ||
-                   (!escaped && parseSfv(line, entry)));
+                  (parseGnu(line, fileType, false, entry) || parseTag(line, entry) ||
+                   (!escaped && parseSfv(line, entry)) || parseGnu(line, fileType, true, entry));
         if (ok && escaped) {
             std::string name;
             ok = unescapeName(entry.Name, name);

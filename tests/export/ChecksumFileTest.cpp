@@ -97,6 +97,11 @@ INSTANTIATE_TEST_SUITE_P(
                              "/d/f", "352441c2", bit(htCRC32)},
                     LineCase{"SfvNonAscii", "/d/x.sfv", "Grüße.txt 352441C2", TChecksumSyntax::SFV,
                              "Grüße.txt", "/d/Grüße.txt", "352441C2", bit(htCRC32)},
+                    LineCase{"GnuOneSpace", "/d/x.md5", kMd5 + " a b", TChecksumSyntax::GNU, "a b",
+                             "/d/a b", kMd5, bit(htMD5)},
+                    // An SFV line wins over a one-space sum line when the last word is a CRC.
+                    LineCase{"SfvBeforeOneSpaceSum", "/d/x", kMd5 + " 352441C2",
+                             TChecksumSyntax::SFV, kMd5, "/d/" + kMd5, "352441C2", bit(htCRC32)},
                     LineCase{"CrcSumLine", "/d/x", "352441C2  f", TChecksumSyntax::GNU, "f", "/d/f",
                              "352441C2", bit(htCRC32)}),
     [](const testing::TestParamInfo<LineCase>& info) { return std::string(info.param.Label); });
