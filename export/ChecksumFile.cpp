@@ -219,6 +219,9 @@ std::string EscapeChecksumName(std::string_view name, bool& needsMark) {
         } else if (c == '\n') {
             out += "\\n";
             needsMark = true;
+        } else if (c == '\r') { // a carriage return before the line end would be taken for CR LF
+            out += "\\r";
+            needsMark = true;
         } else {
             out += c;
         }

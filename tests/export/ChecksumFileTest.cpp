@@ -173,7 +173,8 @@ TEST(ChecksumFileTest, EscapeRoundTrip) {
         bool Mark;
     };
     for (const Case& c : {Case{"plain name", "plain name", false}, Case{"a\\b", "a\\\\b", true},
-                          Case{"two\nlines", "two\\nlines", true}}) {
+                          Case{"two\nlines", "two\\nlines", true},
+                          Case{"ends in CR\r", "ends in CR\\r", true}}) {
         bool mark = false;
         EXPECT_EQ(EscapeChecksumName(c.Name, mark), c.Written);
         EXPECT_EQ(mark, c.Mark);
