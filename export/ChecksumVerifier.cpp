@@ -159,6 +159,12 @@ void TChecksumVerifier::FileSkipped(const std::string& path) {
     QueuedJob(path);
 }
 
+void TChecksumVerifier::Cancel() {
+    for (TJob& job : Jobs)
+        job.State = TJob::Ended;
+    Queued = 0;
+}
+
 void TChecksumVerifier::Restart() {
     for (int i = 0; i < Count(); ++i)
         Decide(i, TVerifyResult());
@@ -222,6 +228,8 @@ void RunVerification(TChecksumVerifier& verifier, const std::function<void(int e
     worker.DetachWindow();
     worker.Terminate();
     worker.WaitFor();
+    if (cancelled())
+        verifier.Cancel();
 }
 
 std::string VerifyStatusText(TVerifyStatus status) {

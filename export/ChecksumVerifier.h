@@ -10,6 +10,15 @@
 // its candidate types are hashed together, and the ED2K digest of a file that ends on a block
 // boundary is compared in both conventions.
 //
+// A window drives it with its own worker, on the UI thread:
+//     verifier.Add(file) for each checksum file; then, whenever verifier.Outstanding() is 0:
+//         if (!verifier.NextBatch(types, paths)) -> finished (Counts(), VerifySummaryText)
+//         worker.HashTypes = types; push paths onto the worker's queue
+//     FileStarted: keep the record; FileDone: verifier.FileDone(record->FileName,
+//     record->Hashes); WorkerMessage: verifier.FileFailed(record->FileName, text);
+//     FileSkipped: verifier.FileSkipped(path). Each returns the rows to repaint.
+//     Cancel: clear the queue, RequestSkip(), verifier.Cancel(). Verify Again: Restart().
+//
 // Not thread-safe: one thread drives it.
 
 #include "ChecksumFile.h"
@@ -65,6 +74,9 @@ public:
     // The file was skipped: its entries stay Pending.
     void FileSkipped(const std::string& path);
 
+    // The driver gave up (Cancel): files handed out and every file not yet handed out end
+    // with their entries Pending, and NextBatch returns false until Restart.
+    void Cancel();
     // Every result back to Pending and every file to be handed out again (Verify Again).
     void Restart();
 

@@ -288,6 +288,13 @@ TEST(ChecksumVerifierTest, EachFileIsHandedOutOnceWithEveryCandidateType) {
     EXPECT_EQ(verifier.Counts().Pending, 12);
     ASSERT_TRUE(verifier.NextBatch(types, paths));
     EXPECT_EQ(paths, std::vector<std::string>{"/d/abc"});
+
+    // A cancelled run hands out nothing more; a late report of a queued file decides nothing.
+    verifier.Cancel();
+    EXPECT_EQ(verifier.Outstanding(), 0);
+    EXPECT_FALSE(verifier.NextBatch(types, paths));
+    EXPECT_TRUE(verifier.FileDone("/d/abc", abc).empty());
+    EXPECT_EQ(verifier.Counts().Pending, 12);
 }
 
 TEST(ChecksumVerifierTest, CancelLeavesTheRestPending) {
