@@ -172,9 +172,9 @@ TEST(ChecksumFileTest, EscapeRoundTrip) {
         std::string Written;
         bool Mark;
     };
-    for (const Case& c : {Case{"plain name", "plain name", false}, Case{"a\\b", "a\\\\b", true},
-                          Case{"two\nlines", "two\\nlines", true},
-                          Case{"ends in CR\r", "ends in CR\\r", true}}) {
+    for (const Case& c :
+         {Case{"plain name", "plain name", false}, Case{"a\\b", "a\\\\b", true},
+          Case{"two\nlines", "two\\nlines", true}, Case{"ends in CR\r", "ends in CR\\r", true}}) {
         bool mark = false;
         EXPECT_EQ(EscapeChecksumName(c.Name, mark), c.Written);
         EXPECT_EQ(mark, c.Mark);
