@@ -1,5 +1,6 @@
 #include "fMain.h"
 
+#include "AbsolutePath.h"
 #include "Config.h"
 #include "Dialogs.h"
 #include "FormLocationQt.h"
@@ -8,6 +9,7 @@
 #include "Images.h"
 #include "Languages.h"
 #include "OpenPath.h"
+#include "PathEntry.h"
 #include "ResourceStrings.h"
 #include "StatusBar.h"
 #include "WorkerEvents.h"
@@ -159,7 +161,7 @@ QString DateTimeText(TDateTime value) {
                              f.Minute, f.Second);
 }
 
-TFormMain::TFormMain(const QStringList& arguments, QWidget* parent)
+TFormMain::TFormMain(const std::vector<std::string>& arguments, QWidget* parent)
     : QMainWindow(parent), Arguments(arguments) {
     setObjectName(QStringLiteral("FormMain"));
     setWindowTitle(QStringLiteral("Sumora"));
@@ -609,11 +611,8 @@ void TFormMain::dragEnterEvent(QDragEnterEvent* e) {
 }
 
 void TFormMain::dropEvent(QDropEvent* e) {
-    QStringList paths;
-    for (const QUrl& url : e->mimeData()->urls())
-        if (url.isLocalFile())
-            paths << url.toLocalFile();
-    if (paths.isEmpty())
+    const std::vector<std::string> paths = PathsFromUrls(e->mimeData()->urls());
+    if (paths.empty())
         return;
     e->acceptProposedAction();
     CheckModifierKeys(e->modifiers());
@@ -720,34 +719,34 @@ void TFormMain::HideHintPanels() {
     PathStack->setCurrentIndex(1);
 }
 
-void TFormMain::AddPath(const QString& path, bool updateCounts) {
+void TFormMain::AddPath(const std::string& path, bool updateCounts) {
     HideHintPanels();
     const auto push = [](const std::string& file) { FileQueue.Push(file); };
-    if (QueuePath(toPath(path), push) == TPathKind::None) {
+    const std::string full = AbsolutePath(path);
+    if (QueuePath(full, push) == TPathKind::None) {
         AddMessage(mkWarning, tr8(sFileNotFound));
-        AddMessageLine(path);
+        AddMessageLine(fromPath(full));
     }
     if (updateCounts)
         UpdateFileCounts();
 }
 
-void TFormMain::AddPaths(const QStringList& paths) {
-    for (const QString& p : paths)
+void TFormMain::AddPaths(const std::vector<std::string>& paths) {
+    for (const std::string& p : paths)
         AddPath(p, false);
     UpdateFileCounts();
 }
 
 void TFormMain::ProcessCommandLine() {
     CheckModifierKeys(QGuiApplication::queryKeyboardModifiers());
-    QStringList paths;
-    for (qsizetype i = 0; i < Arguments.size(); ++i) {
+    std::vector<std::string> paths;
+    for (std::size_t i = 0; i < Arguments.size(); ++i) {
         // The language choice is not a path: it would only show two "File not found" lines.
-        if ((Arguments[i] == QLatin1String("--lang") || Arguments[i] == QLatin1String("--LANG")) &&
-            i + 1 < Arguments.size()) {
+        if ((Arguments[i] == "--lang" || Arguments[i] == "--LANG") && i + 1 < Arguments.size()) {
             ++i;
             continue;
         }
-        paths << Arguments[i];
+        paths.push_back(Arguments[i]);
     }
     AddPaths(paths);
 }
@@ -760,19 +759,19 @@ void TFormMain::CheckModifierKeys(Qt::KeyboardModifiers modifiers) {
 }
 
 void TFormMain::ActionAddFilesExecute() {
-    const QStringList files =
-        Dialogs::GetOpenFileNames(this, QStringLiteral("Add files"),
-                                  QStringLiteral("All files (*);;Executables (*.exe *.dll)"));
-    if (files.isEmpty())
+    const std::vector<std::string> files = PathsFromUrls(
+        Dialogs::GetOpenFileUrls(this, QStringLiteral("Add files"),
+                                 QStringLiteral("All files (*);;Executables (*.exe *.dll)")));
+    if (files.empty())
         return;
     CheckModifierKeys(QGuiApplication::queryKeyboardModifiers());
     AddPaths(files);
 }
 
 void TFormMain::ActionAddFolderExecute() {
-    const QStringList folders =
-        Dialogs::GetExistingDirectories(this, QStringLiteral("Add folders"));
-    if (!folders.isEmpty())
+    const std::vector<std::string> folders =
+        PathsFromUrls(Dialogs::GetExistingDirectoryUrls(this, QStringLiteral("Add folders")));
+    if (!folders.empty())
         AddPaths(folders);
 }
 
@@ -782,7 +781,7 @@ void TFormMain::ActionRehashFileExecute() {
         return;
     }
     CheckModifierKeys(QGuiApplication::queryKeyboardModifiers());
-    AddPaths({EditFile->text()});
+    AddPaths({PathOfField(EditFile->text(), EditFilePath)});
 }
 
 // ---- Status bar, progress, speed and messages -------------------------------------------------
@@ -950,6 +949,7 @@ void TFormMain::HandleWorkerEvent(TWorkerEvent& event) {
         UpdateFileCounts();
         ClearFileInfo();
         EditFile->setText(fromPath(file->FileName));
+        EditFilePath = file->FileName;
         SetStatusText(tr8(sStatusWorking));
         break;
     }

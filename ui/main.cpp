@@ -66,7 +66,9 @@ int main(int argc, char** argv) {
     if (!toolkit.isEmpty())
         QApplication::installTranslator(&toolkit);
 
-    CreateForms(QApplication::arguments().mid(1));
+    // argv as the system gave it (Qt's own options already taken out): QApplication::arguments
+    // would lose the bytes of a file name that is not UTF-8.
+    CreateForms(std::vector<std::string>(argv + 1, argv + argc));
 
     closeOnSignals(FormMain);
     FormMain->show();
