@@ -70,6 +70,7 @@ SUMORA_RESOURCESTRING(sHashesOfFilesDontMatch, "fmain.shashesoffilesdontmatch",
                       "Hashes of files do not match");
 SUMORA_RESOURCESTRING(sLogFileSaved, "fmain.slogfilesaved", "Log file saved");
 SUMORA_RESOURCESTRING(sFailedToSaveLog, "fmain.sfailedtosavelog", "Failed to save the log:");
+SUMORA_RESOURCESTRING(sLogFileNotSaved, "fmain.slogfilenotsaved", "Log file not saved");
 
 const char* const TFormMain::HelpAddress = "https://sumora.example.org/help/";
 const char* const TFormMain::ForumAddress = "https://sumora.example.org/forum/";
@@ -1098,7 +1099,13 @@ bool TFormMain::NextLogEntry(const THashFile*& entry) {
 void TFormMain::ActionSaveLogExecute() {
     if (!FormSaveLog || Dialogs::Exec(FormSaveLog) != QDialog::Accepted)
         return;
-    QString failure;
+    QString failure = FormSaveLog->TargetProblem();
+    if (!failure.isEmpty()) {
+        SetStatusText(tr8(sLogFileNotSaved));
+        Dialogs::Message(this, Dialogs::TMessageKind::Warning, failure);
+        return;
+    }
+    bool failed = false;
     {
         // The busy cursor covers the writing only, and goes on every way out of it.
         QApplication::setOverrideCursor(Qt::WaitCursor);
@@ -1115,9 +1122,11 @@ void TFormMain::ActionSaveLogExecute() {
             SetStatusText(tr8(sLogFileSaved));
         } catch (const std::exception& e) {
             failure = QString::fromStdString(e.what());
+            failed = true;
+            SetStatusText(tr8(sLogFileNotSaved));
         }
     }
-    if (!failure.isNull())
+    if (failed)
         Dialogs::Message(this, Dialogs::TMessageKind::Error,
                          tr8(sFailedToSaveLog) + QLatin1String("\r\n") + failure);
 }
