@@ -72,8 +72,8 @@ SUMORA_RESOURCESTRING(sLogFileSaved, "fmain.slogfilesaved", "Log file saved");
 SUMORA_RESOURCESTRING(sFailedToSaveLog, "fmain.sfailedtosavelog", "Failed to save the log:");
 SUMORA_RESOURCESTRING(sLogFileNotSaved, "fmain.slogfilenotsaved", "Log file not saved");
 
-const char* const TFormMain::HelpAddress = "https://sumora.example.org/help/";
-const char* const TFormMain::ForumAddress = "https://sumora.example.org/forum/";
+const char* const TFormMain::UserGuideFile = "README.md";
+const char* const TFormMain::ForumAddress = ""; // no forum yet: the menu item stays hidden
 
 namespace {
 
@@ -252,7 +252,7 @@ void TFormMain::CreateActions() {
     ActionExportToClipboard =
         makeAction(this, "ActionExportToClipboard", "Export file info to clipboard", "", -1,
                    QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_C));
-    ActionHelp = makeAction(this, "ActionHelp", "Help (online)", "", -1, QKeySequence(Qt::Key_F1));
+    ActionHelp = makeAction(this, "ActionHelp", "User Guide", "", -1, QKeySequence(Qt::Key_F1));
     ActionForum = makeAction(this, "ActionForum", "Forum (online)", "", -1);
     ActionHistory = makeAction(this, "ActionHistory", "Version History", "", -1);
     ActionCopyrights = makeAction(this, "ActionCopyrights", "Copyrights", "", -1);
@@ -288,8 +288,10 @@ void TFormMain::CreateActions() {
         if (FormSettings)
             Dialogs::Exec(FormSettings);
     });
+    // The user guide is shipped beside the program, so help works without a network.
     connect(ActionHelp, &QAction::triggered, this,
-            [this] { OpenPath(this, QString::fromLatin1(HelpAddress)); });
+            [this] { OpenPath(this, fromPath(ProgramFolder() + UserGuideFile)); });
+    ActionForum->setVisible(*ForumAddress != '\0');
     connect(ActionForum, &QAction::triggered, this,
             [this] { OpenPath(this, QString::fromLatin1(ForumAddress)); });
     connect(ActionHistory, &QAction::triggered, this,
@@ -339,6 +341,7 @@ void TFormMain::BuildLanguageMenu() {
     };
     Languages.Scan(LanguagesFolder(), FlagsFolder());
     auto* group = new QActionGroup(MI_Language);
+    group->setExclusionPolicy(QActionGroup::ExclusionPolicy::ExclusiveOptional);
     for (const TLanguageMenuItem& item : Languages.BuildMenu()) {
         if (item.Separator) {
             MI_Language->addSeparator();
@@ -350,7 +353,14 @@ void TFormMain::BuildLanguageMenu() {
         a->setActionGroup(group);
         if (!item.FlagFile.empty())
             a->setIcon(QIcon(QString::fromStdString(item.FlagFile)));
-        connect(a, &QAction::triggered, this, [tag = item.Tag] { Languages.ItemClick(tag); });
+        a->setData(item.Checked);
+        connect(a, &QAction::triggered, this, [tag = item.Tag, group] {
+            // A click only chooses the language of the next start: the mark stays on the
+            // language in effect.
+            for (QAction* other : group->actions())
+                other->setChecked(other->data().toBool());
+            Languages.ItemClick(tag);
+        });
     }
 }
 
@@ -411,6 +421,13 @@ void TFormMain::CreateControls() {
         label->setStyleSheet(QStringLiteral("color: navy"));
         hintLayout->addWidget(label);
     }
+    // The drop area holds the keyboard focus at start (Enter or Space there adds files), rather
+    // than the first read-only field below it.
+    Panel_DragAndDrop->setFocusPolicy(Qt::StrongFocus);
+    Panel_DragAndDrop->setStyleSheet(
+        QStringLiteral("QLabel { color: navy } QLabel:focus { border: 1px dotted navy }"));
+    Panel_DragAndDrop->installEventFilter(this);
+    Panel_DragAndDrop->setFocus();
     auto* pathRow = new QWidget(PathStack);
     auto* pathLayout = new QHBoxLayout(pathRow);
     pathLayout->setContentsMargins(16, 8, 16, 8);
@@ -495,6 +512,9 @@ void TFormMain::CreateControls() {
             flatButton(rowsBox, "SB_Compare" + suffix, Images::CompareHash, "Compare hash");
         row.CopyButton->setFixedSize(23, 24);
         row.CompareButton->setFixedSize(23, 24);
+        // Reachable with Tab, yet a click leaves the focus where it was.
+        row.CopyButton->setFocusPolicy(Qt::TabFocus);
+        row.CompareButton->setFocusPolicy(Qt::TabFocus);
         grid->addWidget(row.SelectButton, t, 0);
         grid->addWidget(row.CheckBox, t, 1);
         grid->addWidget(row.Edit, t, 2);
@@ -623,6 +643,13 @@ void TFormMain::dropEvent(QDropEvent* e) {
 bool TFormMain::eventFilter(QObject* watched, QEvent* e) {
     if (e->type() == QEvent::ToolTip)
         return true; // hints appear in the status bar only, never as pop-ups
+    if (watched == Panel_DragAndDrop && e->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent*>(e)->key();
+        if (key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Space) {
+            ActionAddFiles->trigger();
+            return true;
+        }
+    }
     if (watched == EditFile && e->type() == QEvent::KeyPress) {
         const int key = static_cast<QKeyEvent*>(e)->key();
         if (key == Qt::Key_Return || key == Qt::Key_Enter) {
@@ -715,9 +742,12 @@ void TFormMain::ApplySettings(bool initial) {
 // ---- Adding paths -----------------------------------------------------------------------------
 
 void TFormMain::HideHintPanels() {
+    const bool hadFocus = focusWidget() == Panel_DragAndDrop;
     Panel_DragAndDrop->hide();
     Panel_HoldControl->hide();
     PathStack->setCurrentIndex(1);
+    if (hadFocus)
+        EditFile->setFocus(); // the path field takes the drop area's place
 }
 
 void TFormMain::AddPath(const std::string& path, bool updateCounts) {

@@ -100,8 +100,9 @@ public:
         *ActionExportToClipboard, *ActionHelp, *ActionForum, *ActionHistory, *ActionCopyrights,
         *ActionAbout;
 
-    // Addresses opened by Help and Forum.
-    static const char* const HelpAddress;
+    // Help opens this file beside the program; Forum opens the address, and is hidden while
+    // there is none.
+    static const char* const UserGuideFile;
     static const char* const ForumAddress;
 
 public slots:
