@@ -426,7 +426,6 @@ void TFormMain::CreateControls() {
     Panel_DragAndDrop->setFocusPolicy(Qt::StrongFocus);
     Panel_DragAndDrop->setStyleSheet(
         QStringLiteral("QLabel { color: navy } QLabel:focus { border: 1px dotted navy }"));
-    Panel_DragAndDrop->installEventFilter(this);
     Panel_DragAndDrop->setFocus();
     auto* pathRow = new QWidget(PathStack);
     auto* pathLayout = new QHBoxLayout(pathRow);
@@ -435,6 +434,7 @@ void TFormMain::CreateControls() {
     EditFile = new QLineEdit(pathRow);
     EditFile->setObjectName(QStringLiteral("EditFile"));
     EditFile->installEventFilter(this);
+    Panel_DragAndDrop->installEventFilter(this);
     SB_Rehash = new QToolButton(pathRow);
     SB_Rehash->setObjectName(QStringLiteral("SB_Rehash"));
     SB_Rehash->setDefaultAction(ActionRehashFile);
