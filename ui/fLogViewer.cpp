@@ -12,6 +12,7 @@
 #include <QClipboard>
 #include <QFile>
 #include <QHeaderView>
+#include <QShortcut>
 #include <QTableView>
 #include <QToolBar>
 #include <QToolButton>
@@ -123,6 +124,10 @@ TFormLogViewer::TFormLogViewer(QWidget* mainWindow)
     }
     connect(FCopyToClipboard, &QToolButton::clicked, this,
             &TFormLogViewer::TB_CopyToClipboardClick);
+    // Esc closes the viewer as it closes the program's dialogs.
+    auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
+    escape->setObjectName(QStringLiteral("ShortcutClose"));
+    connect(escape, &QShortcut::activated, this, &QWidget::close);
 
     FListView->setObjectName(QStringLiteral("ListView"));
     FListView->setModel(FModel);
@@ -173,6 +178,7 @@ void TFormLogViewer::showEvent(QShowEvent* event) {
         r.moveCenter(main->geometry().center());
         setGeometry(r);
     }
+    FitToScreen(this);
     Placed = true;
 }
 

@@ -1,5 +1,6 @@
 #include "fMain.h"
 
+#include "AbsolutePath.h"
 #include "Config.h"
 #include "Dialogs.h"
 #include "FormLocationQt.h"
@@ -8,6 +9,7 @@
 #include "Images.h"
 #include "Languages.h"
 #include "OpenPath.h"
+#include "PathEntry.h"
 #include "ResourceStrings.h"
 #include "StatusBar.h"
 #include "WorkerEvents.h"
@@ -68,9 +70,10 @@ SUMORA_RESOURCESTRING(sHashesOfFilesDontMatch, "fmain.shashesoffilesdontmatch",
                       "Hashes of files do not match");
 SUMORA_RESOURCESTRING(sLogFileSaved, "fmain.slogfilesaved", "Log file saved");
 SUMORA_RESOURCESTRING(sFailedToSaveLog, "fmain.sfailedtosavelog", "Failed to save the log:");
+SUMORA_RESOURCESTRING(sLogFileNotSaved, "fmain.slogfilenotsaved", "Log file not saved");
 
-const char* const TFormMain::HelpAddress = "https://sumora.example.org/help/";
-const char* const TFormMain::ForumAddress = "https://sumora.example.org/forum/";
+const char* const TFormMain::UserGuideFile = "README.md";
+const char* const TFormMain::ForumAddress = ""; // no forum yet: the menu item stays hidden
 
 namespace {
 
@@ -159,7 +162,7 @@ QString DateTimeText(TDateTime value) {
                              f.Minute, f.Second);
 }
 
-TFormMain::TFormMain(const QStringList& arguments, QWidget* parent)
+TFormMain::TFormMain(const std::vector<std::string>& arguments, QWidget* parent)
     : QMainWindow(parent), Arguments(arguments) {
     setObjectName(QStringLiteral("FormMain"));
     setWindowTitle(QStringLiteral("Sumora"));
@@ -249,7 +252,7 @@ void TFormMain::CreateActions() {
     ActionExportToClipboard =
         makeAction(this, "ActionExportToClipboard", "Export file info to clipboard", "", -1,
                    QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_C));
-    ActionHelp = makeAction(this, "ActionHelp", "Help (online)", "", -1, QKeySequence(Qt::Key_F1));
+    ActionHelp = makeAction(this, "ActionHelp", "User Guide", "", -1, QKeySequence(Qt::Key_F1));
     ActionForum = makeAction(this, "ActionForum", "Forum (online)", "", -1);
     ActionHistory = makeAction(this, "ActionHistory", "Version History", "", -1);
     ActionCopyrights = makeAction(this, "ActionCopyrights", "Copyrights", "", -1);
@@ -285,8 +288,10 @@ void TFormMain::CreateActions() {
         if (FormSettings)
             Dialogs::Exec(FormSettings);
     });
+    // The user guide is shipped beside the program, so help works without a network.
     connect(ActionHelp, &QAction::triggered, this,
-            [this] { OpenPath(this, QString::fromLatin1(HelpAddress)); });
+            [this] { OpenPath(this, fromPath(DataPath(UserGuideFile))); });
+    ActionForum->setVisible(*ForumAddress != '\0');
     connect(ActionForum, &QAction::triggered, this,
             [this] { OpenPath(this, QString::fromLatin1(ForumAddress)); });
     connect(ActionHistory, &QAction::triggered, this,
@@ -336,6 +341,7 @@ void TFormMain::BuildLanguageMenu() {
     };
     Languages.Scan(LanguagesFolder(), FlagsFolder());
     auto* group = new QActionGroup(MI_Language);
+    group->setExclusionPolicy(QActionGroup::ExclusionPolicy::ExclusiveOptional);
     for (const TLanguageMenuItem& item : Languages.BuildMenu()) {
         if (item.Separator) {
             MI_Language->addSeparator();
@@ -347,7 +353,14 @@ void TFormMain::BuildLanguageMenu() {
         a->setActionGroup(group);
         if (!item.FlagFile.empty())
             a->setIcon(QIcon(QString::fromStdString(item.FlagFile)));
-        connect(a, &QAction::triggered, this, [tag = item.Tag] { Languages.ItemClick(tag); });
+        a->setData(item.Checked);
+        connect(a, &QAction::triggered, this, [tag = item.Tag, group] {
+            // A click only chooses the language of the next start: the mark stays on the
+            // language in effect.
+            for (QAction* other : group->actions())
+                other->setChecked(other->data().toBool());
+            Languages.ItemClick(tag);
+        });
     }
 }
 
@@ -408,6 +421,12 @@ void TFormMain::CreateControls() {
         label->setStyleSheet(QStringLiteral("color: navy"));
         hintLayout->addWidget(label);
     }
+    // The drop area holds the keyboard focus at start (Enter or Space there adds files), rather
+    // than the first read-only field below it.
+    Panel_DragAndDrop->setFocusPolicy(Qt::StrongFocus);
+    Panel_DragAndDrop->setStyleSheet(
+        QStringLiteral("QLabel { color: navy } QLabel:focus { border: 1px dotted navy }"));
+    Panel_DragAndDrop->setFocus();
     auto* pathRow = new QWidget(PathStack);
     auto* pathLayout = new QHBoxLayout(pathRow);
     pathLayout->setContentsMargins(16, 8, 16, 8);
@@ -415,6 +434,7 @@ void TFormMain::CreateControls() {
     EditFile = new QLineEdit(pathRow);
     EditFile->setObjectName(QStringLiteral("EditFile"));
     EditFile->installEventFilter(this);
+    Panel_DragAndDrop->installEventFilter(this);
     SB_Rehash = new QToolButton(pathRow);
     SB_Rehash->setObjectName(QStringLiteral("SB_Rehash"));
     SB_Rehash->setDefaultAction(ActionRehashFile);
@@ -492,6 +512,9 @@ void TFormMain::CreateControls() {
             flatButton(rowsBox, "SB_Compare" + suffix, Images::CompareHash, "Compare hash");
         row.CopyButton->setFixedSize(23, 24);
         row.CompareButton->setFixedSize(23, 24);
+        // Reachable with Tab, yet a click leaves the focus where it was.
+        row.CopyButton->setFocusPolicy(Qt::TabFocus);
+        row.CompareButton->setFocusPolicy(Qt::TabFocus);
         grid->addWidget(row.SelectButton, t, 0);
         grid->addWidget(row.CheckBox, t, 1);
         grid->addWidget(row.Edit, t, 2);
@@ -609,11 +632,8 @@ void TFormMain::dragEnterEvent(QDragEnterEvent* e) {
 }
 
 void TFormMain::dropEvent(QDropEvent* e) {
-    QStringList paths;
-    for (const QUrl& url : e->mimeData()->urls())
-        if (url.isLocalFile())
-            paths << url.toLocalFile();
-    if (paths.isEmpty())
+    const std::vector<std::string> paths = PathsFromUrls(e->mimeData()->urls());
+    if (paths.empty())
         return;
     e->acceptProposedAction();
     CheckModifierKeys(e->modifiers());
@@ -623,6 +643,13 @@ void TFormMain::dropEvent(QDropEvent* e) {
 bool TFormMain::eventFilter(QObject* watched, QEvent* e) {
     if (e->type() == QEvent::ToolTip)
         return true; // hints appear in the status bar only, never as pop-ups
+    if (watched == Panel_DragAndDrop && e->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent*>(e)->key();
+        if (key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Space) {
+            ActionAddFiles->trigger();
+            return true;
+        }
+    }
     if (watched == EditFile && e->type() == QEvent::KeyPress) {
         const int key = static_cast<QKeyEvent*>(e)->key();
         if (key == Qt::Key_Return || key == Qt::Key_Enter) {
@@ -715,39 +742,42 @@ void TFormMain::ApplySettings(bool initial) {
 // ---- Adding paths -----------------------------------------------------------------------------
 
 void TFormMain::HideHintPanels() {
+    const bool hadFocus = focusWidget() == Panel_DragAndDrop;
     Panel_DragAndDrop->hide();
     Panel_HoldControl->hide();
     PathStack->setCurrentIndex(1);
+    if (hadFocus)
+        EditFile->setFocus(); // the path field takes the drop area's place
 }
 
-void TFormMain::AddPath(const QString& path, bool updateCounts) {
+void TFormMain::AddPath(const std::string& path, bool updateCounts) {
     HideHintPanels();
     const auto push = [](const std::string& file) { FileQueue.Push(file); };
-    if (QueuePath(toPath(path), push) == TPathKind::None) {
+    const std::string full = AbsolutePath(path);
+    if (QueuePath(full, push) == TPathKind::None) {
         AddMessage(mkWarning, tr8(sFileNotFound));
-        AddMessageLine(path);
+        AddMessageLine(fromPath(full));
     }
     if (updateCounts)
         UpdateFileCounts();
 }
 
-void TFormMain::AddPaths(const QStringList& paths) {
-    for (const QString& p : paths)
+void TFormMain::AddPaths(const std::vector<std::string>& paths) {
+    for (const std::string& p : paths)
         AddPath(p, false);
     UpdateFileCounts();
 }
 
 void TFormMain::ProcessCommandLine() {
     CheckModifierKeys(QGuiApplication::queryKeyboardModifiers());
-    QStringList paths;
-    for (qsizetype i = 0; i < Arguments.size(); ++i) {
+    std::vector<std::string> paths;
+    for (std::size_t i = 0; i < Arguments.size(); ++i) {
         // The language choice is not a path: it would only show two "File not found" lines.
-        if ((Arguments[i] == QLatin1String("--lang") || Arguments[i] == QLatin1String("--LANG")) &&
-            i + 1 < Arguments.size()) {
+        if ((Arguments[i] == "--lang" || Arguments[i] == "--LANG") && i + 1 < Arguments.size()) {
             ++i;
             continue;
         }
-        paths << Arguments[i];
+        paths.push_back(Arguments[i]);
     }
     AddPaths(paths);
 }
@@ -760,19 +790,19 @@ void TFormMain::CheckModifierKeys(Qt::KeyboardModifiers modifiers) {
 }
 
 void TFormMain::ActionAddFilesExecute() {
-    const QStringList files =
-        Dialogs::GetOpenFileNames(this, QStringLiteral("Add files"),
-                                  QStringLiteral("All files (*);;Executables (*.exe *.dll)"));
-    if (files.isEmpty())
+    const std::vector<std::string> files = PathsFromUrls(
+        Dialogs::GetOpenFileUrls(this, QStringLiteral("Add files"),
+                                 QStringLiteral("All files (*);;Executables (*.exe *.dll)")));
+    if (files.empty())
         return;
     CheckModifierKeys(QGuiApplication::queryKeyboardModifiers());
     AddPaths(files);
 }
 
 void TFormMain::ActionAddFolderExecute() {
-    const QStringList folders =
-        Dialogs::GetExistingDirectories(this, QStringLiteral("Add folders"));
-    if (!folders.isEmpty())
+    const std::vector<std::string> folders =
+        PathsFromUrls(Dialogs::GetExistingDirectoryUrls(this, QStringLiteral("Add folders")));
+    if (!folders.empty())
         AddPaths(folders);
 }
 
@@ -782,7 +812,7 @@ void TFormMain::ActionRehashFileExecute() {
         return;
     }
     CheckModifierKeys(QGuiApplication::queryKeyboardModifiers());
-    AddPaths({EditFile->text()});
+    AddPaths({PathOfField(EditFile->text(), EditFilePath)});
 }
 
 // ---- Status bar, progress, speed and messages -------------------------------------------------
@@ -950,6 +980,7 @@ void TFormMain::HandleWorkerEvent(TWorkerEvent& event) {
         UpdateFileCounts();
         ClearFileInfo();
         EditFile->setText(fromPath(file->FileName));
+        EditFilePath = file->FileName;
         SetStatusText(tr8(sStatusWorking));
         break;
     }
@@ -1098,7 +1129,13 @@ bool TFormMain::NextLogEntry(const THashFile*& entry) {
 void TFormMain::ActionSaveLogExecute() {
     if (!FormSaveLog || Dialogs::Exec(FormSaveLog) != QDialog::Accepted)
         return;
-    QString failure;
+    QString failure = FormSaveLog->TargetProblem();
+    if (!failure.isEmpty()) {
+        SetStatusText(tr8(sLogFileNotSaved));
+        Dialogs::Message(this, Dialogs::TMessageKind::Warning, failure);
+        return;
+    }
+    bool failed = false;
     {
         // The busy cursor covers the writing only, and goes on every way out of it.
         QApplication::setOverrideCursor(Qt::WaitCursor);
@@ -1115,9 +1152,11 @@ void TFormMain::ActionSaveLogExecute() {
             SetStatusText(tr8(sLogFileSaved));
         } catch (const std::exception& e) {
             failure = QString::fromStdString(e.what());
+            failed = true;
+            SetStatusText(tr8(sLogFileNotSaved));
         }
     }
-    if (!failure.isNull())
+    if (failed)
         Dialogs::Message(this, Dialogs::TMessageKind::Error,
                          tr8(sFailedToSaveLog) + QLatin1String("\r\n") + failure);
 }

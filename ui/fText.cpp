@@ -1,5 +1,6 @@
 #include "fText.h"
 
+#include "FormLocationQt.h"
 #include "FormTranslator.h"
 #include "Forms.h"
 #include "Images.h"
@@ -162,5 +163,6 @@ void TFormText::showEvent(QShowEvent* event) {
         r.moveCenter(main->frameGeometry().center());
         move(r.topLeft());
     }
+    FitToScreen(this);
     Placed = true;
 }
