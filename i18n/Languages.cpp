@@ -194,6 +194,7 @@ bool ReadHeaderText(std::string_view text, std::vector<std::string>& items) {
 
 bool ReadHeader(const std::string& fileName, std::vector<std::string>& items,
                 std::size_t* bytesRead) {
+    constexpr std::size_t kLongestHeaderLine = 1 << 20;
     THeaderScanner scanner(items);
     if (bytesRead)
         *bytesRead = 0;
@@ -222,6 +223,9 @@ bool ReadHeader(const std::string& fileName, std::vector<std::string>& items,
         }
         pending.erase(0, pos);
         pos = 0;
+        // No header has a line this long: a file that holds one is not read on to its end.
+        if (pending.size() > kLongestHeaderLine)
+            break;
         const ssize_t n = ::read(fd, piece, sizeof piece);
         if (n < 0 && errno == EINTR)
             continue;

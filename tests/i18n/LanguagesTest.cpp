@@ -135,6 +135,10 @@ TEST(LanguageFiles, OnlyTheHeaderOfALargeCatalogueIsRead) {
     const std::string headless = dir.Write("app.ru.po", body);
     EXPECT_FALSE(ReadHeader(headless, items, &bytesRead));
     EXPECT_LE(bytesRead, 16384u);
+    // Nor is a file of one endless line.
+    const std::string oneLine = dir.Write("app.fr.po", std::string(8u << 20, 'x'));
+    EXPECT_FALSE(ReadHeader(oneLine, items, &bytesRead));
+    EXPECT_LE(bytesRead, (1u << 20) + 16384u);
     EXPECT_FALSE(ReadHeader(dir.File("missing.de.po"), items, &bytesRead));
     EXPECT_EQ(bytesRead, 0u);
 }
