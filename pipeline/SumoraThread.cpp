@@ -147,8 +147,9 @@ void TSumoraThread::SetBusy(bool busy, const std::string& path) {
         Busy = busy;
         Notify(busy ? WorkerBusy : WorkerIdle);
     }
-    // A request that reached an idle worker (the window saw Busy just before it turned false)
-    // has no file to name; answering it would report a skip that never happened.
+    // Only a file that a request stopped is named: a request that came after its file was done
+    // (or while the worker was idle) applied to no file, and naming one would report a skip
+    // that never happened.
     if (Abandoned)
         NotifyText(FileSkipped, CurrentFile);
     Abandoned = false;
