@@ -34,7 +34,7 @@ public:
         Fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOCTTY | O_NONBLOCK,
                     0666);
         if (Fd < 0)
-            throw EFCreateError(FormatText(sCannotCreateFile.Text(), {path, std::strerror(errno)}));
+            throw EFCreateError(FormatText(sCannotCreateFile, {path, std::strerror(errno)}));
         const int flags = ::fcntl(Fd, F_GETFL);
         if (flags != -1)
             ::fcntl(Fd, F_SETFL, flags & ~O_NONBLOCK);
@@ -57,7 +57,7 @@ public:
     }
 
     EWriteError WriteError() const {
-        return EWriteError(FormatText(sUnableToWriteFile.Text(), {Path, std::strerror(Error)}));
+        return EWriteError(FormatText(sUnableToWriteFile, {Path, std::strerror(Error)}));
     }
 
     const std::string Path;
@@ -91,7 +91,7 @@ private:
 
 ETVerificationError unsupportedFormat(TVerificationFormat format) {
     return ETVerificationError(
-        FormatText(sNotSupportedVerificationFormat.Text(), {std::to_string(int(format))}));
+        FormatText(sNotSupportedVerificationFormat, {std::to_string(int(format))}));
 }
 
 // The text after the last '/'. A colon is an ordinary character in a Linux file name, so
