@@ -1,6 +1,7 @@
 #include "ChecksumCheck.h"
 
 #include "ChecksumVerifier.h"
+#include "FileNameEscape.h"
 
 #include <cstring>
 
@@ -10,8 +11,7 @@ namespace {
 std::string shownName(const std::string& name) {
     if (name.find('\n') == std::string::npos)
         return name;
-    bool marked = false;
-    return "\\" + EscapeChecksumName(name, marked);
+    return "\\" + EscapeFileName(name);
 }
 
 std::string plural(int n, const char* one, const char* many) {

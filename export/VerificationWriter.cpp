@@ -1,7 +1,7 @@
 #include "VerificationWriter.h"
 
-#include "ChecksumFile.h"
 #include "FileErrors.h"
+#include "FileNameEscape.h"
 #include "HashResults.h"
 #include "ResourceStrings.h"
 
@@ -145,9 +145,9 @@ std::string TVerificationWriter::EntryLine(const THashFile& entry) const {
         return name + " " + digest;
     case vfSUM: {
         // A line break would end the line, and coreutils reads a backslash as an escape.
-        bool escaped = false;
-        const std::string written = EscapeChecksumName(name, escaped);
-        return (escaped ? "\\" : "") + digest + "  " + written;
+        if (FileNameNeedsEscape(name))
+            return "\\" + digest + "  " + EscapeFileName(name);
+        return digest + "  " + name;
     }
     default:
         throw unsupportedFormat(Format);
