@@ -197,15 +197,22 @@ void TSumoraThread::ProcessFile(const std::string& path) {
 
 void TSumoraThread::HashStream(int fd, std::int64_t total, const std::string& path) {
     Notify(FileProgress, 0);
-    Algorithms.Init(HashTypes.load());
+    Algorithms.MaxLanes = Threads;
+    Algorithms.Init(HashTypes.load(), std::uint64_t(total));
+    // Lanes may still hash earlier buffers while this one is read; whatever ends the file
+    // early lets them drop the rest.
+    struct TAbandonGuard {
+        TSumoraList& Set;
+        ~TAbandonGuard() { Set.Abandon(); }
+    } abandon{Algorithms};
     std::int64_t remaining = total;
     if (remaining > 0) {
         const auto chunk = std::size_t(std::min<std::int64_t>(std::max(BufferSize, 1u), remaining));
-        const std::unique_ptr<char[]> buffer(new char[chunk]);
         while (!Stopping() && !Skip && remaining > 0) {
             const auto n = std::size_t(std::min<std::int64_t>(std::int64_t(chunk), remaining));
-            readExactly(fd, buffer.get(), n, path);
-            Algorithms.Update(buffer.get(), std::uint32_t(n));
+            char* const buffer = Algorithms.NextBuffer(std::uint32_t(chunk));
+            readExactly(fd, buffer, n, path);
+            Algorithms.UpdateBuffer(buffer, std::uint32_t(n));
             remaining -= std::int64_t(n);
             BytesHashed += std::int64_t(n);
             Notify(FileProgress, int(double(total - remaining) / double(total) * 100));
