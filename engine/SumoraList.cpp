@@ -7,10 +7,6 @@
 
 namespace {
 
-// Inputs shorter than this run on the calling thread: waking the lanes and waiting for them
-// costs more than they save on so few bytes.
-constexpr std::uint64_t kMinLaneBytes = 262144;
-
 double costOf(const std::vector<THashType>& lane) {
     double cost = 0;
     for (THashType t : lane)
@@ -75,7 +71,7 @@ void TSumoraList::PlanLanes(THashTypes types, std::uint64_t size) {
         if (HasHashType(types, t))
             active.push_back(t);
     std::vector<std::vector<THashType>> best;
-    if (MaxLanes > 1 && active.size() > 1 && size >= kMinLaneBytes &&
+    if (MaxLanes > 1 && active.size() > 1 && size > MinLaneBytes &&
         costOf(active) > OneCoreNsPerByte) {
         // More lanes only where they shorten the slowest one: all ten types wait for MD2
         // whether the other nine share one lane or three.

@@ -32,8 +32,7 @@ public:
     TSumoraList(const TSumoraList&) = delete;
     TSumoraList& operator=(const TSumoraList&) = delete;
 
-    // Starts a computation. size, when known, is the number of bytes to come: an input that
-    // fits in one buffer is not worth waking lanes for.
+    // Starts a computation. size, when known, is the number of bytes to come (MinLaneBytes).
     void Init(THashTypes types, std::uint64_t size = std::numeric_limits<std::uint64_t>::max());
     // Hashes count bytes of buffer before it returns.
     void Update(const void* buffer, std::uint32_t count);
@@ -56,6 +55,9 @@ public:
     // Most threads hashing at once; 1 keeps every computation on the calling thread. Set it
     // between computations.
     int MaxLanes = 1;
+    // An input of at most this many bytes runs on the calling thread: for one buffer, waking
+    // the lanes and waiting for them costs about what they save.
+    std::uint64_t MinLaneBytes = 262144;
     THashTypes Types = 0;
     std::array<std::unique_ptr<TSumora>, htLast + 1> Items; // slot 0 stays empty
 

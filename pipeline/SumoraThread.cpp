@@ -198,6 +198,7 @@ void TSumoraThread::ProcessFile(const std::string& path) {
 void TSumoraThread::HashStream(int fd, std::int64_t total, const std::string& path) {
     Notify(FileProgress, 0);
     Algorithms.MaxLanes = Threads;
+    Algorithms.MinLaneBytes = BufferSize;
     Algorithms.Init(HashTypes.load(), std::uint64_t(total));
     // Lanes may still hash earlier buffers while this one is read; whatever ends the file
     // early lets them drop the rest.

@@ -150,8 +150,8 @@ INSTANTIATE_TEST_SUITE_P(
                     TOneCoreCase{HashTypeBit(htMD2), UINT64_MAX},
                     TOneCoreCase{HashTypeBit(htCRC32) | HashTypeBit(htSHA1), UINT64_MAX},
                     TOneCoreCase{0, UINT64_MAX},
-                    // A file that fits in one buffer is not worth the hand-over.
-                    TOneCoreCase{AllHashTypes(), 4096}));
+                    // An input that fits in one buffer is not worth the hand-over.
+                    TOneCoreCase{AllHashTypes(), 262144}));
 
 TEST(Lanes, AbandonedComputationLeavesTheSetReadyForTheNext) {
     TSumoraList set;
