@@ -40,6 +40,25 @@ void BM_Set(benchmark::State& state) {
 }
 BENCHMARK(BM_Set)->DenseRange(1, 10)->Arg(0);
 
+// The eight types rhash also has, and all ten, on one lane and split over two and three, fed
+// through the ring as the worker feeds it. Wall time: the lanes are threads.
+void BM_Lanes(benchmark::State& state) {
+    const THashTypes eight = AllHashTypes() & ~HashTypeBit(htMD2) & ~HashTypeBit(htRipeMD128);
+    const THashTypes types = state.range(0) == 8 ? eight : AllHashTypes();
+    TSumoraList set;
+    set.MaxLanes = int(state.range(1));
+    set.Init(types);
+    for (auto _ : state) {
+        char* b = set.NextBuffer(kBuffer); // what it holds does not change the speed
+        set.UpdateBuffer(b, kBuffer);
+    }
+    set.Final();
+    state.SetBytesProcessed(std::int64_t(state.iterations()) * std::int64_t(kBuffer));
+    state.SetLabel(std::to_string(state.range(0)) + " types, " + std::to_string(set.LaneCount()) +
+                   " lanes");
+}
+BENCHMARK(BM_Lanes)->ArgsProduct({{8, 10}, {1, 2, 3}})->UseRealTime();
+
 // Every library's code for each type, side by side, through the core interface the adapters
 // use; the engine takes the fastest (EngineDigestLibrary). "not available": OpenSSL's MD4 is
 // in its legacy provider, which is not loaded.
