@@ -1,14 +1,19 @@
 #include "Config.h"
 #include "Forms.h"
+#include "HashJob.h"
 #include "Languages.h"
 #include "TranslationKit.h"
 #include "fMain.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QSocketNotifier>
+#include <QTimer>
 #include <QTranslator>
 
+#include <algorithm>
 #include <csignal>
+#include <cstdio>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -50,9 +55,40 @@ void closeOnSignals(QWidget* window) {
     sigaction(SIGTERM, &action, nullptr);
 }
 
+// For the scripts under bench/: with SUMORA_BENCH_EXIT set, the window closes itself (the
+// normal close, settings included) once its job has gone idle after hashing at least one file,
+// and prints on standard error the files logged, the milliseconds from start to the last file
+// shown, and the longest gap between two ticks of a 10 ms timer, that is the longest time the
+// event loop was held up.
+void benchProbe(TFormMain* window, const QElapsedTimer& started) {
+    if (qEnvironmentVariableIsEmpty("SUMORA_BENCH_EXIT"))
+        return;
+    auto* tick = new QTimer(window);
+    auto* last = new QElapsedTimer;
+    auto* longest = new qint64(0);
+    last->start();
+    QObject::connect(tick, &QTimer::timeout, window,
+                     [=] { *longest = std::max(*longest, last->restart()); });
+    tick->start(10);
+    THashJob* job = window->Job();
+    QObject::connect(job, &THashJob::Flushed, window, [=, &started] {
+        if (job->Busy() || job->Log().Count() == 0 || !tick->isActive())
+            return;
+        tick->stop();
+        std::fprintf(stderr, "sumora-bench files=%d shown_ms=%lld max_stall_ms=%lld\n",
+                     job->Log().Count(), static_cast<long long>(started.elapsed()),
+                     static_cast<long long>(std::max<qint64>(*longest - 10, 0)));
+        delete last;
+        delete longest;
+        window->close();
+    });
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
+    QElapsedTimer started;
+    started.start();
     // Settings first, then the language, so that every window is built already translated.
     Config.SetDefaults();
     // A settings file that exists but cannot be read is not overwritten with defaults.
@@ -69,6 +105,7 @@ int main(int argc, char** argv) {
     CreateForms(QApplication::arguments().mid(1));
 
     closeOnSignals(FormMain);
+    benchProbe(FormMain, started);
     FormMain->show();
     const int result = QApplication::exec();
 
