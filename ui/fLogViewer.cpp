@@ -85,7 +85,6 @@ void TLogViewerModel::AppendRows(std::vector<QString> fileNames) {
         return;
     const int first = int(Rows.size());
     beginInsertRows({}, first, first + int(fileNames.size()) - 1);
-    Rows.reserve(Rows.size() + fileNames.size());
     for (QString& name : fileNames)
         Rows.push_back(Row{std::move(name), {}, {}});
     endInsertRows();

@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <csignal>
 #include <cstdio>
+#include <memory>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -57,29 +58,39 @@ void closeOnSignals(QWidget* window) {
 
 // For the scripts under bench/: with SUMORA_BENCH_EXIT set, the window closes itself (the
 // normal close, settings included) once its job has gone idle after hashing at least one file,
-// and prints on standard error the files logged, the milliseconds from start to the last file
-// shown, and the longest gap between two ticks of a 10 ms timer, that is the longest time the
-// event loop was held up.
+// and prints on standard error the files logged, the milliseconds from the start of main() to
+// the last file shown and from the first path added to it, and the longest gap between two
+// ticks of a 10 ms timer while the job was busy: the longest time the event loop was held up.
 void benchProbe(TFormMain* window, const QElapsedTimer& started) {
     if (qEnvironmentVariableIsEmpty("SUMORA_BENCH_EXIT"))
         return;
-    auto* tick = new QTimer(window);
-    auto* last = new QElapsedTimer;
-    auto* longest = new qint64(0);
-    last->start();
-    QObject::connect(tick, &QTimer::timeout, window,
-                     [=] { *longest = std::max(*longest, last->restart()); });
-    tick->start(10);
+    struct TProbe {
+        QTimer Tick;
+        QElapsedTimer SinceTick;
+        qint64 Longest = 0, WorkStarted = -1;
+    };
+    auto probe = std::make_shared<TProbe>();
+    QObject::connect(&probe->Tick, &QTimer::timeout, window, [p = probe.get()] {
+        p->Longest = std::max(p->Longest, p->SinceTick.restart());
+    });
     THashJob* job = window->Job();
-    QObject::connect(job, &THashJob::Flushed, window, [=, &started] {
-        if (job->Busy() || job->Log().Count() == 0 || !tick->isActive())
+    QObject::connect(job, &THashJob::BusyChanged, window, [p = probe.get(), &started](bool busy) {
+        if (!busy || p->WorkStarted >= 0)
             return;
-        tick->stop();
-        std::fprintf(stderr, "sumora-bench files=%d shown_ms=%lld max_stall_ms=%lld\n",
-                     job->Log().Count(), static_cast<long long>(started.elapsed()),
-                     static_cast<long long>(std::max<qint64>(*longest - 10, 0)));
-        delete last;
-        delete longest;
+        p->WorkStarted = started.elapsed();
+        p->SinceTick.start();
+        p->Tick.start(10);
+    });
+    QObject::connect(job, &THashJob::Flushed, window, [probe, job, window, &started] {
+        if (job->Busy() || job->Log().Count() == 0 || probe->WorkStarted < 0 ||
+            !probe->Tick.isActive())
+            return;
+        probe->Tick.stop();
+        const qint64 now = started.elapsed();
+        std::fprintf(stderr, "sumora-bench files=%d shown_ms=%lld work_ms=%lld max_stall_ms=%lld\n",
+                     job->Log().Count(), static_cast<long long>(now),
+                     static_cast<long long>(now - probe->WorkStarted),
+                     static_cast<long long>(std::max<qint64>(probe->Longest - 10, 0)));
         window->close();
     });
 }
