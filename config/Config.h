@@ -5,8 +5,11 @@
 #include "ProgramFolder.h"
 #include "VerificationFormat.h"
 
+#include <functional>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 // ProgramFolder() + "Settings.ini": the one settings file, beside the program.
 const std::string& SettingsFileName();
@@ -53,6 +56,17 @@ public:
     bool TrySave(const std::string& fileName = SettingsFileName()) const noexcept;
     // The text that SaveToFile writes.
     std::string ToText() const;
+
+    // Whoever shows a setting listens for changes instead of being called by the window that
+    // changes it. Subscribe returns an id for Unsubscribe; Changed calls every listener in the
+    // order they subscribed. The listeners are not settings: SetDefaults and Load keep them.
+    int Subscribe(std::function<void()> listener);
+    void Unsubscribe(int id);
+    void Changed() const;
+
+private:
+    std::vector<std::pair<int, std::function<void()>>> Listeners;
+    int NextListener = 1;
 };
 
 // The program-wide settings, alive for the whole process.

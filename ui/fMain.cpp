@@ -199,6 +199,8 @@ TFormMain::TFormMain(const QStringList& arguments, QWidget* parent)
     SetSelectedHashTypes(Config.HashTypes);
     ApplySettings(true);
 
+    SettingsListener = Config.Subscribe([this] { ApplySettings(false); });
+
     FJob = std::make_unique<THashJob>(FileQueue);
     ConnectJob();
     PushHashTypes();
@@ -210,6 +212,7 @@ TFormMain::TFormMain(const QStringList& arguments, QWidget* parent)
 }
 
 TFormMain::~TFormMain() {
+    Config.Unsubscribe(SettingsListener);
     // The job stops the walk and the worker before its log goes.
     DisplayFile = nullptr;
     FJob.reset();

@@ -145,6 +145,7 @@ private:
     std::unique_ptr<THashJob> FJob;
     std::array<THashTypeRow, htLast + 1> Rows;
     int LogCursor = 0;
+    int SettingsListener = 0;
     // The file the display shows, and how much of it is on screen: the job's events only mark
     // what changed, and the display is redrawn once when a delivery ends.
     const THashFile* DisplayFile = nullptr;
