@@ -285,9 +285,8 @@ void THashJob::Skip() {
 
 void THashJob::Cancel() {
     WalksPending -= Walker->Cancel();
-    // A file being read is reported by FileSkipped; with none, Cancelled() tells the end.
-    CancelPending = !FWorker->Busy;
     FWorker->RequestSkip();
+    CancelPending = true;
     UpdateBusy();
     SampleCounts();
 }
@@ -377,10 +376,10 @@ void THashJob::UpdateBusy() {
         return;
     BusyState = busy;
     emit BusyChanged(busy);
-    if (!busy && CancelPending) {
-        CancelPending = false;
+    // A file the worker took just before the cancel may still turn it busy and idle again;
+    // the run stays cancelled until new paths come.
+    if (!busy && CancelPending)
         emit Cancelled();
-    }
 }
 
 void THashJob::SampleProgress() {
