@@ -36,16 +36,12 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
-#include <QListWidget>
 #include <QMenuBar>
 #include <QMimeData>
-#include <QPainter>
 #include <QProgressBar>
 #include <QScopeGuard>
 #include <QStackedWidget>
 #include <QStatusTipEvent>
-#include <QStyledItemDelegate>
-#include <QTime>
 #include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
@@ -112,25 +108,6 @@ constexpr TRowSpec kRows[htLast + 1] = {{"", ""},
                                         {"RMD128", "RMD128"},
                                         {"RMD160", "RMD160"},
                                         {"ED2K", "ED2K"}};
-
-const QColor kMessageBackground[4] = {QColor(), QColor(), QColor(255, 223, 102),
-                                      QColor(255, 154, 154)};
-
-// Message lines are drawn on the colour of their kind; selection does not change the look.
-class TMessageDelegate : public QStyledItemDelegate {
-public:
-    using QStyledItemDelegate::QStyledItemDelegate;
-    void paint(QPainter* painter, const QStyleOptionViewItem& option,
-               const QModelIndex& index) const override {
-        const int kind = index.data(Qt::UserRole).toInt();
-        const QColor background = kind >= mkWarning && kind <= mkError
-                                      ? kMessageBackground[kind]
-                                      : option.palette.color(QPalette::Base);
-        painter->fillRect(option.rect, background);
-        painter->setPen(option.palette.color(QPalette::WindowText));
-        painter->drawText(option.rect, Qt::AlignLeft | Qt::AlignTop, index.data().toString());
-    }
-};
 
 QAction* makeAction(QObject* parent, const char* name, const char* caption, const char* hint,
                     int image, const QKeySequence& shortcut = {}) {
@@ -535,12 +512,12 @@ void TFormMain::CreateControls() {
     border->setObjectName(QStringLiteral("Bevel_Border"));
     border->setFrameShape(QFrame::HLine);
     border->setFrameShadow(QFrame::Sunken);
-    ListBox_Messages = new QListWidget(Panel_Messages);
+    FMessages = new TMessageList(this);
+    ListBox_Messages = new TMessageView(Panel_Messages);
     ListBox_Messages->setObjectName(QStringLiteral("ListBox_Messages"));
-    ListBox_Messages->setFrameShape(QFrame::NoFrame);
-    ListBox_Messages->setUniformItemSizes(true);
-    ListBox_Messages->setItemDelegate(new TMessageDelegate(ListBox_Messages));
+    ListBox_Messages->setModel(FMessages);
     ListBox_Messages->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(FMessages, &TMessageList::StateChanged, this, [this] { RepaintStatusBar(); });
     auto* messagesMenu = new QMenu(this);
     messagesMenu->setObjectName(QStringLiteral("PopupMenu_Messages"));
     messagesMenu->addActions({ActionCopyMessages, ActionClearMessages});
@@ -556,9 +533,10 @@ void TFormMain::CreateControls() {
     StatusBar->DrawPanel = [this](int panel) {
         if (panel == 0)
             return Images::Small(FJob && FJob->Busy() ? Images::Busy : Images::Idle);
-        return Images::Small(MessageState == 3   ? Images::Errors
-                             : MessageState == 2 ? Images::Warnings
-                                                 : Images::NoWarnings);
+        const int state = FMessages->State();
+        return Images::Small(state == 3   ? Images::Errors
+                             : state == 2 ? Images::Warnings
+                                          : Images::NoWarnings);
     };
     connect(StatusBar, &TStatusBar::PanelClicked, this, &TFormMain::StatusBarClick);
     connect(StatusBar, &TStatusBar::MouseMoved, this, &TFormMain::StatusBarMouseMove);
@@ -843,31 +821,13 @@ void TFormMain::RepaintStatusBar() {
     StatusBar->update();
 }
 
-void TFormMain::UpdateMessageState() {
-    MessageState = ErrorCount > 0 ? 3 : WarningCount > 0 ? 2 : InfoCount > 0 ? 1 : 0;
-}
-
 void TFormMain::AddMessage(TMessageKind kind, const QString& text) {
-    if (kind == mkInfo)
-        ++InfoCount;
-    else if (kind == mkWarning)
-        ++WarningCount;
-    else if (kind == mkError)
-        ++ErrorCount;
-    auto* item = new QListWidgetItem(QLatin1Char('[') +
-                                     QTime::currentTime().toString(QStringLiteral("HH:mm:ss")) +
-                                     QLatin1String("] ") + text);
-    item->setData(Qt::UserRole, int(kind));
-    ListBox_Messages->addItem(item);
-    UpdateMessageState();
-    RepaintStatusBar();
+    FMessages->Add(kind, text); // the summary icon follows through StateChanged
     SetMessagesVisible(true, false);
 }
 
 void TFormMain::AddMessageLine(const QString& text) {
-    auto* item = new QListWidgetItem(text);
-    item->setData(Qt::UserRole, int(mkPlain));
-    ListBox_Messages->addItem(item);
+    FMessages->AddLine(text);
     SetMessagesVisible(true, false);
 }
 
@@ -899,17 +859,11 @@ void TFormMain::ActionToggleMessagesExecute() {
 }
 
 void TFormMain::ActionCopyMessagesExecute() {
-    QString text;
-    for (int i = 0; i < ListBox_Messages->count(); ++i)
-        text += ListBox_Messages->item(i)->text() + QLatin1String("\r\n");
-    QApplication::clipboard()->setText(text);
+    QApplication::clipboard()->setText(FMessages->AllText());
 }
 
 void TFormMain::ActionClearMessagesExecute() {
-    ListBox_Messages->clear();
-    InfoCount = WarningCount = ErrorCount = 0;
-    UpdateMessageState();
-    RepaintStatusBar();
+    FMessages->Clear();
     SetMessagesVisible(false, false);
     SetStatusText(tr8(sStatusMessagesCleared));
 }

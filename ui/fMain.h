@@ -1,6 +1,7 @@
 #pragma once
 
 #include "HashResults.h"
+#include "MessageList.h"
 
 #include <QMainWindow>
 
@@ -12,7 +13,6 @@ class QCheckBox;
 class QGroupBox;
 class QLabel;
 class QLineEdit;
-class QListWidget;
 class QMenu;
 class QProgressBar;
 class QStackedWidget;
@@ -31,8 +31,6 @@ struct THashTypeRow {
     QToolButton* CompareButton = nullptr;
     QToolButton* SelectButton = nullptr;
 };
-
-enum TMessageKind { mkPlain = 0, mkInfo = 1, mkWarning = 2, mkError = 3 };
 
 class TFormMain : public QMainWindow {
     Q_OBJECT
@@ -82,8 +80,8 @@ public:
     THashJob* Job() const { return FJob.get(); }
     TSumoraThread* Worker() const;
     const THashTypeRow& Row(THashType t) const { return Rows[std::size_t(t)]; }
-    int InfoCount = 0, WarningCount = 0, ErrorCount = 0;
-    int MessageState = 0;
+    // The message lines and their counters.
+    TMessageList* Messages() const { return FMessages; }
 
     // The language menu, filled by the language catalogue.
     QMenu* MI_Language = nullptr;
@@ -121,7 +119,6 @@ private:
     void RefreshDisplay();
     void UpdateActions();
     void PushHashTypes();
-    void UpdateMessageState();
     void SetCurrentHint(const QString& hint);
     void StatusBarClick(int panel);
     void StatusBarMouseMove(int x, int y);
@@ -165,7 +162,8 @@ private:
     QLineEdit *EditFileSize, *EditAttributes, *EditFileTimeCreated, *EditFileTimeModified;
     QProgressBar* ProgressBar;
     QWidget* Panel_Messages;
-    QListWidget* ListBox_Messages;
+    TMessageList* FMessages;
+    TMessageView* ListBox_Messages;
     TStatusBar* StatusBar;
 };
 

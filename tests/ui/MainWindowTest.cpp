@@ -26,7 +26,7 @@
 #include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
-#include <QListWidget>
+#include <QListView>
 #include <QMenu>
 #include <QMimeData>
 #include <QPlainTextEdit>
@@ -66,9 +66,9 @@ class MainWindowTest : public QObject {
     QString field(const char* name) const { return Main->findChild<QLineEdit*>(name)->text(); }
     QStringList messages() const {
         QStringList lines;
-        auto* list = Main->findChild<QListWidget*>("ListBox_Messages");
-        for (int i = 0; i < list->count(); ++i)
-            lines << list->item(i)->text();
+        auto* list = Main->findChild<QListView*>("ListBox_Messages")->model();
+        for (int i = 0; i < list->rowCount(); ++i)
+            lines << list->index(i, 0).data().toString();
         return lines;
     }
     QString path(const QString& name) const { return Dir.filePath(name); }
@@ -343,7 +343,7 @@ private slots:
                      .hasMatch(),
                  qPrintable(lines[0]));
         QCOMPARE(lines[1], tree.filePath("locked"));
-        QCOMPARE(Main->MessageState, 2);
+        QCOMPARE(Main->Messages()->State(), 2);
     }
 
     void missingPathWarnsInTheMessagesArea() {
@@ -358,13 +358,13 @@ private slots:
                     .match(lines[0])
                     .hasMatch());
         QCOMPARE(lines[1], path("does-not-exist"));
-        QCOMPARE(Main->MessageState, 2);
+        QCOMPARE(Main->Messages()->State(), 2);
 
         Main->ActionCopyMessages->trigger();
         QCOMPARE(QApplication::clipboard()->text(), lines.join("\r\n") + "\r\n");
 
         Main->ActionClearMessages->trigger();
-        QCOMPARE(Main->MessageState, 0);
+        QCOMPARE(Main->Messages()->State(), 0);
         QVERIFY(!Main->MessagesVisible());
         QCOMPARE(Main->height(), collapsed);
         QCOMPARE(panel(5), QString("Messages cleared"));
