@@ -93,22 +93,6 @@ std::string durationText(int seconds) {
     return text;
 }
 
-struct TRowSpec {
-    const char* Caption; // the tick box's short caption
-    const char* Suffix;  // the control name suffix
-};
-constexpr TRowSpec kRows[htLast + 1] = {{"", ""},
-                                        {"CRC32", "CRC32"},
-                                        {"MD2", "MD2"},
-                                        {"MD4", "MD4"},
-                                        {"MD5", "MD5"},
-                                        {"SHA1", "SHA1"},
-                                        {"SHA256", "SHA256"},
-                                        {"SHA512", "SHA512"},
-                                        {"RMD128", "RMD128"},
-                                        {"RMD160", "RMD160"},
-                                        {"ED2K", "ED2K"}};
-
 QAction* makeAction(QObject* parent, const char* name, const char* caption, const char* hint,
                     int image, const QKeySequence& shortcut = {}) {
     auto* a = new QAction(parent);
@@ -127,16 +111,6 @@ QLineEdit* readOnlyField(QWidget* parent, const char* name) {
     e->setObjectName(QLatin1String(name));
     e->setReadOnly(true);
     return e;
-}
-
-QToolButton* flatButton(QWidget* parent, const QString& name, int image, const char* hint) {
-    auto* b = new QToolButton(parent);
-    b->setObjectName(name);
-    b->setIcon(Images::Icon(image));
-    b->setAutoRaise(true);
-    b->setStatusTip(QString::fromUtf8(hint));
-    b->setFocusPolicy(Qt::NoFocus);
-    return b;
 }
 
 } // namespace
@@ -163,12 +137,11 @@ TFormMain::TFormMain(const QStringList& arguments, QWidget* parent)
 
     // Hints go to the status bar only: no pop-up tooltips anywhere in the program.
     QApplication::instance()->installEventFilter(this);
-    for (int t = htFirst; t <= htLast; ++t) {
+    for (THashType t = htFirst; t <= htLast; ++t) {
         const QString name = QString::fromStdString(" (" + HashTypeName(t) + ")");
-        Rows[std::size_t(t)].CopyButton->setStatusTip(Rows[std::size_t(t)].CopyButton->statusTip() +
-                                                      name);
-        Rows[std::size_t(t)].CompareButton->setStatusTip(
-            Rows[std::size_t(t)].CompareButton->statusTip() + name);
+        const THashTypeRow& row = Grid->Row(t);
+        row.CopyButton->setStatusTip(row.CopyButton->statusTip() + name);
+        row.CompareButton->setStatusTip(row.CompareButton->statusTip() + name);
     }
 
     ShowProgress(-1);
@@ -440,54 +413,14 @@ void TFormMain::CreateControls() {
     infoMargins->addWidget(GroupBoxFileInfo);
     layout->addWidget(infoBox);
 
-    auto* rowsBox = new QWidget(central);
-    auto* grid = new QGridLayout(rowsBox);
-    grid->setContentsMargins(16, 4, 16, 4);
-    grid->setHorizontalSpacing(2);
-    grid->setVerticalSpacing(0);
-    QFont digestFont = QFontDatabase::systemFont(QFontDatabase::FixedFont);
-    digestFont.setPixelSize(13);
     auto* hashTypesMenu = new QMenu(this);
     hashTypesMenu->setObjectName(QStringLiteral("PopupMenu_HashTypes"));
     hashTypesMenu->addActions({ActionSelectAll, ActionSelectNone});
-    for (THashType t = htFirst; t <= htLast; ++t) {
-        const QString suffix = QLatin1String(kRows[t].Suffix);
-        THashTypeRow& row = Rows[std::size_t(t)];
-        row.SelectButton = flatButton(rowsBox, "SB_Select" + suffix, Images::SelectOne, "");
-        row.SelectButton->setFixedSize(16, 24);
-        row.CheckBox = new QCheckBox(QLatin1String(kRows[t].Caption), rowsBox);
-        row.CheckBox->setObjectName("CheckBox" + suffix);
-        QFont boxFont = row.CheckBox->font();
-        boxFont.setPixelSize(15);
-        row.CheckBox->setFont(boxFont);
-        row.CheckBox->setContextMenuPolicy(Qt::CustomContextMenu);
-        connect(row.CheckBox, &QWidget::customContextMenuRequested, this,
-                [box = row.CheckBox, hashTypesMenu](const QPoint& p) {
-                    hashTypesMenu->popup(box->mapToGlobal(p));
-                });
-        row.Edit = readOnlyField(rowsBox, ("Edit" + suffix).toLatin1().constData());
-        row.Edit->setFont(digestFont);
-        row.Edit->setMinimumWidth(280);
-        row.CopyButton =
-            flatButton(rowsBox, "SB_Copy" + suffix, Images::CopyToClipboard, "Copy to clipboard");
-        row.CompareButton =
-            flatButton(rowsBox, "SB_Compare" + suffix, Images::CompareHash, "Compare hash");
-        row.CopyButton->setFixedSize(23, 24);
-        row.CompareButton->setFixedSize(23, 24);
-        grid->addWidget(row.SelectButton, t, 0);
-        grid->addWidget(row.CheckBox, t, 1);
-        grid->addWidget(row.Edit, t, 2);
-        grid->addWidget(row.CopyButton, t, 3);
-        grid->addWidget(row.CompareButton, t, 4);
-        connect(row.CheckBox, &QCheckBox::toggled, this, [this] { PushHashTypes(); });
-        connect(row.SelectButton, &QToolButton::clicked, this,
-                [this, t] { HandleHashSelectClick(t); });
-        connect(row.CopyButton, &QToolButton::clicked, this, [this, t] { HandleHashCopyClick(t); });
-        connect(row.CompareButton, &QToolButton::clicked, this,
-                [this, t] { HandleHashCompareClick(t); });
-    }
-    grid->setColumnStretch(2, 1);
-    layout->addWidget(rowsBox);
+    Grid = new THashGrid(hashTypesMenu, central);
+    connect(Grid, &THashGrid::SelectionChanged, this, [this] { PushHashTypes(); });
+    connect(Grid, &THashGrid::CopyRequested, this, &TFormMain::HandleHashCopyClick);
+    connect(Grid, &THashGrid::CompareRequested, this, &TFormMain::HandleHashCompareClick);
+    layout->addWidget(Grid);
 
     ProgressBar = new QProgressBar(central);
     ProgressBar->setObjectName(QStringLiteral("ProgressBar"));
@@ -542,7 +475,7 @@ void TFormMain::CreateControls() {
     connect(StatusBar, &TStatusBar::MouseMoved, this, &TFormMain::StatusBarMouseMove);
     layout->addWidget(StatusBar);
 
-    for (QWidget* w : {static_cast<QWidget*>(infoBox), rowsBox, progressBox})
+    for (QWidget* w : {static_cast<QWidget*>(infoBox), static_cast<QWidget*>(Grid), progressBox})
         w->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     resize(449, 560);
 }
@@ -661,26 +594,16 @@ void TFormMain::ActionClearLogExecute() {
 // ---- Hash-type selection ----------------------------------------------------------------------
 
 THashTypes TFormMain::GetSelectedHashTypes() const {
-    THashTypes types = 0;
-    for (THashType t = htFirst; t <= htLast; ++t)
-        if (Rows[std::size_t(t)].CheckBox->isChecked())
-            types |= HashTypeBit(t);
-    return types;
+    return Grid->Selected();
 }
 
 void TFormMain::SetSelectedHashTypes(THashTypes types) {
-    for (THashType t = htFirst; t <= htLast; ++t)
-        Rows[std::size_t(t)].CheckBox->setChecked(HasHashType(types, t));
-    PushHashTypes();
+    Grid->SetSelected(types); // pushed through SelectionChanged
 }
 
 void TFormMain::PushHashTypes() {
     if (FJob)
         FJob->SetHashTypes(GetSelectedHashTypes());
-}
-
-void TFormMain::HandleHashSelectClick(THashType t) {
-    SetSelectedHashTypes(HashTypeBit(t));
 }
 
 void TFormMain::ApplySettings(bool initial) {
@@ -967,8 +890,7 @@ void TFormMain::ClearFileInfo() {
     EditFile->clear();
     for (QLineEdit* e : {EditFileSize, EditAttributes, EditFileTimeCreated, EditFileTimeModified})
         e->clear();
-    for (THashType t = htFirst; t <= htLast; ++t)
-        Rows[std::size_t(t)].Edit->clear();
+    Grid->Clear();
 }
 
 void TFormMain::ShowFileProperties(const TFileProperties& p) {
@@ -979,31 +901,19 @@ void TFormMain::ShowFileProperties(const TFileProperties& p) {
 }
 
 void TFormMain::ShowHashes(const THashList& list) {
-    for (THashType t = htFirst; t <= htLast; ++t) {
-        QLineEdit* e = Rows[std::size_t(t)].Edit;
-        e->setText(QString::fromStdString(ApplyHashCase(list.GetHash(t), Config.UpperCaseHash)));
-        e->setCursorPosition(0); // long digests show their beginning
-    }
+    Grid->ShowHashes(list, Config.UpperCaseHash);
 }
 
 void TFormMain::RecaseHashFields(bool upper) {
-    for (THashType t = htFirst; t <= htLast; ++t) {
-        QLineEdit* e = Rows[std::size_t(t)].Edit;
-        e->setText(QString::fromStdString(ApplyHashCase(e->text().toStdString(), upper)));
-    }
+    Grid->Recase(upper);
 }
 
 void TFormMain::FillHashList(THashList& list) const {
-    list.Clear();
-    for (THashType t = htFirst; t <= htLast; ++t) {
-        const THashTypeRow& row = Rows[std::size_t(t)];
-        if (row.CheckBox->isChecked() && !row.Edit->text().isEmpty())
-            list.SetHash(t, row.Edit->text().toStdString());
-    }
+    Grid->FillHashList(list);
 }
 
 void TFormMain::HandleHashCopyClick(THashType t) {
-    QLineEdit* e = Rows[std::size_t(t)].Edit;
+    QLineEdit* e = Grid->Row(t).Edit;
     e->selectAll();
     QApplication::clipboard()->setText(e->text());
     SetStatusText(QString::fromStdString(HashTypeName(t) + " " + sHashCoppied.Text()));
@@ -1013,7 +923,7 @@ void TFormMain::HandleHashCompareClick(THashType t) {
     if (!FormCompare)
         return;
     FillHashList(FormCompare->HashList);
-    FormCompare->SetCompare(t, Rows[std::size_t(t)].Edit->text());
+    FormCompare->SetCompare(t, Grid->Text(t));
 }
 
 void TFormMain::CompareWithPrevious(THashFile* file) {

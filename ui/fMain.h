@@ -1,5 +1,6 @@
 #pragma once
 
+#include "HashGrid.h"
 #include "HashResults.h"
 #include "MessageList.h"
 
@@ -22,15 +23,6 @@ class QToolButton;
 class THashJob;
 class TStatusBar;
 class TSumoraThread;
-
-// The controls of one hash type's row.
-struct THashTypeRow {
-    QLineEdit* Edit = nullptr;
-    QCheckBox* CheckBox = nullptr;
-    QToolButton* CopyButton = nullptr;
-    QToolButton* CompareButton = nullptr;
-    QToolButton* SelectButton = nullptr;
-};
 
 class TFormMain : public QMainWindow {
     Q_OBJECT
@@ -79,7 +71,7 @@ public:
     // The hashing of queued files, with the hash log.
     THashJob* Job() const { return FJob.get(); }
     TSumoraThread* Worker() const;
-    const THashTypeRow& Row(THashType t) const { return Rows[std::size_t(t)]; }
+    const THashTypeRow& Row(THashType t) const { return Grid->Row(t); }
     // The message lines and their counters.
     TMessageList* Messages() const { return FMessages; }
 
@@ -124,7 +116,6 @@ private:
     void StatusBarMouseMove(int x, int y);
     void HandleHashCopyClick(THashType t);
     void HandleHashCompareClick(THashType t);
-    void HandleHashSelectClick(THashType t);
     void ActionAddFilesExecute();
     void ActionAddFolderExecute();
     void ActionRehashFileExecute();
@@ -140,7 +131,6 @@ private:
 
     QStringList Arguments;
     std::unique_ptr<THashJob> FJob;
-    std::array<THashTypeRow, htLast + 1> Rows;
     int LogCursor = 0;
     int SettingsListener = 0;
     // The file the display shows, and how much of it is on screen: the job's events only mark
@@ -165,6 +155,7 @@ private:
     TMessageList* FMessages;
     TMessageView* ListBox_Messages;
     TStatusBar* StatusBar;
+    THashGrid* Grid;
 };
 
 // "YYYY-MM-DD HH:MM:SS", or empty for the zero time.
