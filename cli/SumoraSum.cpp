@@ -1,5 +1,6 @@
 #include "SumoraSum.h"
 
+#include "ChecksumCheck.h"
 #include "FolderExpansion.h"
 #include "SumoraBuild.h"
 #include "SumoraThread.h"
@@ -12,16 +13,23 @@ namespace {
 
 const char* const kUsage =
     "Usage: sumorasum [-a TYPES] PATH...\n"
+    "  or:  sumorasum -c [--quiet] CHECKSUMFILE...\n"
     "Print the digests of each file, one line per file and hash type:\n"
     "  NAME (PATH) = DIGEST\n"
+    "With -c, check the files that checksum files list (SFV, md5sum-style sum files and\n"
+    "'TYPE (NAME) = DIGEST' tags); names are relative to the checksum file's folder.\n"
     "\n"
     "  -a, --algorithms TYPES  comma-separated hash types, or 'all' (the default):\n"
     "                          CRC32,MD2,MD4,MD5,SHA1,SHA256,SHA512,RipeMD128,RipeMD160,ED2K\n"
+    "  -c, --check             check the files listed in each CHECKSUMFILE; prints\n"
+    "                          'NAME: OK', 'NAME: FAILED' or 'NAME: FAILED open or read'\n"
+    "      --quiet             with -c, print only the files that are not OK\n"
     "  -h, --help              show this help and exit\n"
     "  -V, --version           show the version and exit\n"
     "\n"
-    "Exit status: 0 when every file was hashed, 1 when a path could not be hashed,\n"
-    "2 on a usage error.\n";
+    "Exit status: 0 when every file was hashed (with -c: every listed file is OK), 1 when\n"
+    "a path could not be hashed (with -c: a file failed, was missing or unreadable, or a\n"
+    "checksum file held no checksum line), 2 on a usage error.\n";
 
 std::string validNames() {
     return HashTypesToText(AllHashTypes()) + ",all";
@@ -104,12 +112,18 @@ int SumoraSumMain(const std::vector<std::string>& args, std::ostream& out, std::
     THashTypes types = AllHashTypes();
     std::vector<std::string> paths;
     bool optionsDone = false;
+    bool check = false;
+    bool quiet = false;
     for (std::size_t i = 0; i < args.size(); ++i) {
         const std::string& a = args[i];
         if (optionsDone || a.empty() || a[0] != '-' || a == "-") {
             paths.push_back(a);
         } else if (a == "--") {
             optionsDone = true;
+        } else if (a == "-c" || a == "--check") {
+            check = true;
+        } else if (a == "--quiet") {
+            quiet = true;
         } else if (a == "-h" || a == "--help") {
             out << kUsage;
             return 0;
@@ -143,6 +157,8 @@ int SumoraSumMain(const std::vector<std::string>& args, std::ostream& out, std::
         err << "sumorasum: no path given\n" << kUsage;
         return 2;
     }
+    if (check)
+        return CheckChecksumFiles(paths, quiet, out, err);
 
     // Paths go through the program's queue to the worker, folders expanded as they are
     // searched; the events are printed here as they arrive, also while folders are searched.

@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <fcntl.h>
+#include <pwd.h>
 #include <random>
 #include <string>
 #include <sys/stat.h>
@@ -53,10 +54,60 @@ void writeAll(int fd, const std::string& text, const std::string& path) {
     }
 }
 
+bool createFolders(std::string folder) {
+    while (folder.size() > 1 && folder.back() == '/')
+        folder.pop_back();
+    struct stat st {};
+    if (folder.empty() || ::stat(folder.c_str(), &st) == 0)
+        return S_ISDIR(st.st_mode) || folder.empty();
+    std::size_t slash = folder.rfind('/');
+    if (slash != std::string::npos && slash > 0 && !createFolders(folder.substr(0, slash)))
+        return false;
+    return ::mkdir(folder.c_str(), 0700) == 0 || errno == EEXIST;
+}
+
+std::string homeFolder() {
+    if (const char* home = std::getenv("HOME"); home && *home)
+        return home;
+    if (const passwd* pw = ::getpwuid(::getuid()); pw && pw->pw_dir)
+        return pw->pw_dir;
+    return {};
+}
+
 } // namespace
 
+std::string SettingsFileNameFor(bool portable, const std::string& programFolder,
+                                const std::string& xdgConfigHome, const std::string& home) {
+    if (portable)
+        return programFolder + "Settings.ini";
+    std::string base;
+    if (!xdgConfigHome.empty() && xdgConfigHome.front() == '/')
+        base = xdgConfigHome;
+    else if (!home.empty())
+        base = home + "/.config";
+    else
+        return programFolder + "Settings.ini"; // nowhere else to go
+    while (base.size() > 1 && base.back() == '/')
+        base.pop_back();
+    return base + "/sumora/Settings.ini";
+}
+
+bool CreateFileFolder(const std::string& fileName) noexcept {
+    try {
+        return createFolders(FolderOfPath(fileName));
+    } catch (...) {
+        return false;
+    }
+}
+
 const std::string& SettingsFileName() {
-    static const std::string name = ProgramFolder() + "Settings.ini";
+    static const std::string name = [] {
+        const std::string& folder = ProgramFolder();
+        // Root may write anywhere, so the installed layout decides for /usr/bin, not access().
+        const bool portable = !IsInstalledLayout(folder) && ::access(folder.c_str(), W_OK) == 0;
+        const char* xdg = std::getenv("XDG_CONFIG_HOME");
+        return SettingsFileNameFor(portable, folder, xdg ? xdg : "", homeFolder());
+    }();
     return name;
 }
 

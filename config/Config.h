@@ -11,8 +11,14 @@
 #include <utility>
 #include <vector>
 
-// ProgramFolder() + "Settings.ini": the one settings file, beside the program.
+// The one settings file. Beside the program when it runs from a folder of its own that this user
+// can write (the portable use); otherwise, installed under /usr or in a folder it cannot write,
+// $XDG_CONFIG_HOME/sumora/Settings.ini (~/.config/sumora/ when that is not set). Decided once.
 const std::string& SettingsFileName();
+// The rule above on given facts: portable means a writable program folder that is not an
+// installed layout. xdgConfigHome counts only when it is an absolute path.
+std::string SettingsFileNameFor(bool portable, const std::string& programFolder,
+                                const std::string& xdgConfigHome, const std::string& home);
 
 // Every setting that outlives a run. Read once at start-up, changed in memory by the windows,
 // written once at the end of the run. Only the user-interface thread touches it.
@@ -68,6 +74,10 @@ private:
     std::vector<std::pair<int, std::function<void()>>> Listeners;
     int NextListener = 1;
 };
+
+// Creates the folder a file goes into, with its missing parents, private to the user (0700);
+// for the per-user settings folder, which may not exist yet. True when the folder exists after.
+bool CreateFileFolder(const std::string& fileName) noexcept;
 
 // The program-wide settings, alive for the whole process.
 extern TConfig Config;

@@ -1,6 +1,7 @@
 #include "ProgramFolder.h"
 
 #include <climits>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -19,6 +20,16 @@ std::string executablePath() {
     if (getcwd(cwd, sizeof cwd))
         return std::string(cwd) + "/sumora";
     return "./sumora";
+}
+
+bool exists(const std::string& path) {
+    struct stat st {};
+    return ::stat(path.c_str(), &st) == 0;
+}
+
+bool isFolder(const std::string& path) {
+    struct stat st {};
+    return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
 } // namespace
@@ -45,4 +56,32 @@ const std::string& ProgramFolder() {
 const std::string& ApplicationName() {
     static const std::string name = NameWithoutExtension(executablePath());
     return name;
+}
+
+std::string SharedDataFolderFor(const std::string& programFolder) {
+    // "/usr/bin/" -> "/usr/" + "share/sumora/"; a folder without a parent has none.
+    std::string folder = programFolder;
+    while (folder.size() > 1 && folder.back() == '/')
+        folder.pop_back();
+    std::size_t slash = folder.rfind('/');
+    if (slash == std::string::npos)
+        return "../share/sumora/";
+    return folder.substr(0, slash + 1) + "share/sumora/";
+}
+
+std::string DataPathFor(const std::string& programFolder, const std::string& name) {
+    const std::string beside = programFolder + name;
+    if (exists(beside))
+        return beside;
+    const std::string shared = SharedDataFolderFor(programFolder) + name;
+    return exists(shared) ? shared : beside;
+}
+
+std::string DataPath(const std::string& name) {
+    return DataPathFor(ProgramFolder(), name);
+}
+
+bool IsInstalledLayout(const std::string& programFolder) {
+    return !isFolder(programFolder + "Languages") &&
+           isFolder(SharedDataFolderFor(programFolder) + "Languages");
 }

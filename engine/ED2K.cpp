@@ -44,6 +44,15 @@ void TSumoraED2K::Update(const void* buffer, std::uint32_t count) {
 }
 
 void TSumoraED2K::Final() {
+    EndsOnBoundary = InBlock == 0 && !Blocks.empty();
+    if (EndsOnBoundary) {
+        std::vector<TDigest> withEmpty = Blocks;
+        withEmpty.emplace_back();
+        CryptoPP::Weak::MD4().CalculateDigest(withEmpty.back().data(), nullptr, 0);
+        CryptoPP::Weak::MD4 md4;
+        md4.Update(withEmpty.front().data(), withEmpty.size() * sizeof(TDigest));
+        md4.Final(DigestWithEmptyBlock.data());
+    }
     // A partial last block is closed; data ending on a boundary adds no empty block.
     if (InBlock > 0 || Blocks.empty()) {
         CloseBlock();
@@ -58,6 +67,13 @@ void TSumoraED2K::Final() {
     } else {
         throw ESumoraError(sED2KNoDigestBlocks.Text());
     }
+}
+
+std::string TSumoraED2K::GetDigestWithEmptyBlock() const {
+    if (!EndsOnBoundary)
+        return {};
+    return ApplyHashCase(BytesToHex(DigestWithEmptyBlock.data(), DigestWithEmptyBlock.size()),
+                         false);
 }
 
 std::string TSumoraED2K::GetDigest() const {

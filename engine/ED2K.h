@@ -17,6 +17,9 @@ public:
     void Update(const void* buffer, std::uint32_t count) override;
     void Final() override;
     const char* ClassName() const override { return "TSumoraED2K"; }
+    // The digest as other tools give it for data ending exactly on a block boundary: they add
+    // a final empty block. Empty when the data did not end on a boundary (both agree there).
+    std::string GetDigestWithEmptyBlock() const;
 
 private:
     using TDigest = std::array<std::uint8_t, 16>;
@@ -25,6 +28,8 @@ private:
     std::unique_ptr<CryptoPP::HashTransformation> Context; // MD4 of the current block
     TDigest BlockDigest{};
     TDigest Digest{};
+    TDigest DigestWithEmptyBlock{};
+    bool EndsOnBoundary = false;
     std::vector<TDigest> Blocks;
     std::uint32_t InBlock = 0;
 };

@@ -11,6 +11,7 @@ void THashList::Clear() {
     Types = 0;
     for (std::string& h : Hashes)
         h.clear();
+    ED2KWithEmptyBlock.clear();
 }
 
 std::string THashList::GetHash(THashType t) const {

@@ -25,6 +25,9 @@ public:
 
     THashTypes Types = 0;
     std::array<std::string, htLast + 1> Hashes;
+    // The ED2K digest with a final empty block, as other tools write it, when the data ended
+    // exactly on a block boundary; empty otherwise. Checking accepts either convention.
+    std::string ED2KWithEmptyBlock;
 };
 
 // Attribute bits of a file, as the program shows them.

@@ -1,5 +1,6 @@
 #include "SumoraList.h"
 
+#include "ED2K.h"
 #include "HashResults.h"
 
 TSumoraList::TSumoraList() {
@@ -39,6 +40,9 @@ void TSumoraList::GetDigests(THashList& list) const {
     for (THashType t = htFirst; t <= htLast; ++t)
         if (HasHashType(Types, t))
             list.SetHash(t, Items[std::size_t(t)]->GetDigest());
+    if (HasHashType(Types, htED2K))
+        list.ED2KWithEmptyBlock =
+            static_cast<const TSumoraED2K&>(*Items[htED2K]).GetDigestWithEmptyBlock();
 }
 
 THashList HashBytes(std::string_view bytes, THashTypes types) {

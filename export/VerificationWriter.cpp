@@ -1,5 +1,6 @@
 #include "VerificationWriter.h"
 
+#include "ChecksumFile.h"
 #include "FileErrors.h"
 #include "HashResults.h"
 #include "ResourceStrings.h"
@@ -142,8 +143,12 @@ std::string TVerificationWriter::EntryLine(const THashFile& entry) const {
     switch (Format) {
     case vfSFV:
         return name + " " + digest;
-    case vfSUM:
-        return digest + "  " + name;
+    case vfSUM: {
+        // A line break would end the line, and coreutils reads a backslash as an escape.
+        bool escaped = false;
+        const std::string written = EscapeChecksumName(name, escaped);
+        return (escaped ? "\\" : "") + digest + "  " + written;
+    }
     default:
         throw unsupportedFormat(Format);
     }

@@ -85,10 +85,10 @@ locale_t caseLocale() {
 } // namespace
 
 std::string LanguagesFolder() {
-    return ProgramFolder() + "Languages";
+    return DataPath("Languages");
 }
 std::string FlagsFolder() {
-    return ProgramFolder() + "Languages/Flags";
+    return LanguagesFolder() + "/Flags";
 }
 std::string ToolkitCatalogueFolder(const std::string& catalogueFolder) {
     return withDelimiter(catalogueFolder) + "LCLStrConsts";

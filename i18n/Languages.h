@@ -28,8 +28,8 @@ struct TLanguageInfo {
 inline constexpr const char* kLanguageDefault = "DEFAULT";     // built-in English
 inline constexpr const char* kLanguageAutomatic = "AUTOMATIC"; // detect at start-up
 
-// ProgramFolder() + "Languages", + "Languages/Flags", and a catalogue folder's toolkit
-// sub-folder "LCLStrConsts".
+// The "Languages" folder beside the program, or in the installed data folder (DataPath), its
+// "Flags" sub-folder, and a catalogue folder's toolkit sub-folder "LCLStrConsts".
 std::string LanguagesFolder();
 std::string FlagsFolder();
 std::string ToolkitCatalogueFolder(const std::string& catalogueFolder);

@@ -8,6 +8,9 @@ pkgs=(g++ make cmake pkgconf ninja-build
       rhash  # checks the SFV files the export tests write (coreutils checks the sum files)
       qt6-base-dev fonts-dejavu-core gettext
       clang-format  # the test command checks the house style
+      # The package test: cpack's dependency list, the Debian checker, the desktop validators
+      # and the man page renderer.
+      dpkg-dev lintian desktop-file-utils appstream man-db
       "$@")
 missing=()
 for p in "${pkgs[@]}"; do

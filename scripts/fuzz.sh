@@ -1,19 +1,23 @@
 #!/usr/bin/env bash
-# Fuzzes the two readers of outside files (Settings.ini and the PO catalogues) with libFuzzer
-# and AddressSanitizer:   bash scripts/fuzz.sh [SECONDS PER TARGET, default 30]
-# Installs clang if missing, builds the two targets into build-fuzz, and runs fuzz_ini then
-# fuzz_po from the seed corpus in tests/fuzz/corpus (copied, so the seeds stay as written).
+# Fuzzes the readers of outside files (Settings.ini, the PO catalogues and checksum files) with
+# libFuzzer and AddressSanitizer:   bash scripts/fuzz.sh [SECONDS PER TARGET, default 30] [TARGET...]
+# Installs clang if missing, builds the targets into build-fuzz, and runs fuzz_ini, fuzz_po and
+# fuzz_checksum (or those named: ini, po, checksum) from the seed corpus in tests/fuzz/corpus
+# (copied, so the seeds stay as written).
 # A crash or a broken invariant fails the script and leaves the input in build-fuzz/artifacts/.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds=${1:-30}
+shift || true
+targets=("$@")
+[ ${#targets[@]} -gt 0 ] || targets=(ini po checksum)
 scripts/deps.sh clang libclang-rt-14-dev
 cmake -S . -B build-fuzz -G Ninja --fresh -DCMAKE_CXX_COMPILER=clang++ \
   -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSUMORA_FUZZ=ON -DSUMORA_SANITIZE=address \
   -DSUMORA_BUILD_BENCH=OFF -DSUMORA_BUILD_GUI=OFF >/dev/null
-cmake --build build-fuzz --parallel "$(nproc)" --target fuzz_ini fuzz_po
+cmake --build build-fuzz --parallel "$(nproc)" --target "${targets[@]/#/fuzz_}"
 mkdir -p build-fuzz/artifacts
-for target in ini po; do
+for target in "${targets[@]}"; do
   work=build-fuzz/corpus-$target
   log=build-fuzz/fuzz_$target.log
   mkdir -p "$work"

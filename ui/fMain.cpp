@@ -245,9 +245,9 @@ void TFormMain::CreateActions() {
     connect(ActionForum, &QAction::triggered, this,
             [this] { OpenPath(this, QString::fromLatin1(ForumAddress)); });
     connect(ActionHistory, &QAction::triggered, this,
-            [this] { OpenPath(this, fromPath(ProgramFolder() + "History.txt")); });
+            [this] { OpenPath(this, fromPath(DataPath("History.txt"))); });
     connect(ActionCopyrights, &QAction::triggered, this,
-            [this] { OpenPath(this, fromPath(ProgramFolder() + "Copyrights.txt")); });
+            [this] { OpenPath(this, fromPath(DataPath("Copyrights.txt"))); });
     for (QAction* a : findChildren<QAction*>())
         addAction(a); // shortcuts work wherever the focus is in the window
 }

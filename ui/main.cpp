@@ -2,10 +2,13 @@
 #include "Forms.h"
 #include "HashJob.h"
 #include "Languages.h"
+#include "SingleInstance.h"
 #include "TranslationKit.h"
+#include "VersionInfo.h"
 #include "fMain.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QSocketNotifier>
 #include <QTimer>
@@ -14,6 +17,7 @@
 #include <algorithm>
 #include <csignal>
 #include <cstdio>
+#include <cstring>
 #include <memory>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -95,6 +99,33 @@ void benchProbe(TFormMain* window, const QElapsedTimer& started) {
     });
 }
 
+// "sumora --version": the version, and the catalogue this start would use, which shows from a
+// terminal whether an installed copy finds its data.
+int printVersion() {
+    std::printf("Sumora %s\n", VersionText().c_str());
+    if (const TTranslator* translator = InstalledTranslator()) {
+        std::string language, native;
+        const std::string& header = translator->Catalogue().Header();
+        std::size_t start = 0;
+        while (start < header.size()) {
+            std::size_t end = header.find('\n', start);
+            if (end == std::string::npos)
+                end = header.size();
+            std::string line = header.substr(start, end - start);
+            while (!line.empty() && (line.back() == '\r' || line.back() == ' '))
+                line.pop_back(); // catalogues written with CR LF line ends
+            if (line.rfind("Language: ", 0) == 0)
+                language = line.substr(10);
+            else if (line.rfind("X-Language-Name-Native: ", 0) == 0)
+                native = line.substr(24);
+            start = end + 1;
+        }
+        std::printf("Language: %s (%s) from %s\n", language.c_str(), native.c_str(),
+                    LanguagesFolder().c_str());
+    }
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -105,6 +136,8 @@ int main(int argc, char** argv) {
     // A settings file that exists but cannot be read is not overwritten with defaults.
     const bool settingsRead = Config.Load();
     Languages.ApplyLanguage(LanguagesFolder(), Config.LanguageCode);
+    if (argc == 2 && std::strcmp(argv[1], "--version") == 0)
+        return printVersion();
 
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Sumora"));
@@ -113,7 +146,19 @@ int main(int argc, char** argv) {
     if (!toolkit.isEmpty())
         QApplication::installTranslator(&toolkit);
 
-    CreateForms(QApplication::arguments().mid(1));
+    // A file opened while a window runs goes to that window, and this start ends there.
+    QStringList arguments = QApplication::arguments().mid(1);
+    const bool newWindow = arguments.removeAll(TSingleInstance::kNewWindowOption) > 0;
+    TSingleInstance instance(InstanceServerName());
+    if (!newWindow) {
+        const QStringList paths = CommandLinePaths(arguments, QDir::currentPath());
+        if (!paths.isEmpty() && TSingleInstance::HandOver(instance.ServerName(), paths))
+            return 0;
+    }
+
+    CreateForms(arguments);
+    if (!newWindow && instance.Listen())
+        instance.DeliverTo(FormMain);
 
     closeOnSignals(FormMain);
     benchProbe(FormMain, started);
@@ -124,7 +169,8 @@ int main(int argc, char** argv) {
     // its children and go with it.
     delete FormMain;
     FormMain = nullptr;
-    if (settingsRead)
+    // The per-user settings folder may not exist yet; the portable one always does.
+    if (settingsRead && CreateFileFolder(SettingsFileName()))
         Config.TrySave();
     ReleaseTranslator();
     return result;

@@ -391,3 +391,48 @@ TEST(ConfigListeners, ChangedTellsEachListenerInOrderUntilItUnsubscribes) {
     config.Changed();
     EXPECT_EQ(told.size(), 3u);
 }
+
+namespace {
+
+TEST(Config, SettingsFileLocation) {
+    struct Case {
+        bool Portable;
+        const char* Xdg;
+        const char* Home;
+        const char* Expected;
+    };
+    for (Case c : {
+             Case{true, "/x/cfg", "/home/u", "/opt/sumora/Settings.ini"},
+             Case{false, "/x/cfg", "/home/u", "/x/cfg/sumora/Settings.ini"},
+             Case{false, "/x/cfg/", "/home/u", "/x/cfg/sumora/Settings.ini"},
+             Case{false, "", "/home/u", "/home/u/.config/sumora/Settings.ini"},
+             // A relative XDG_CONFIG_HOME is invalid and ignored.
+             Case{false, "cfg", "/home/u", "/home/u/.config/sumora/Settings.ini"},
+             Case{false, "", "", "/opt/sumora/Settings.ini"},
+         }) {
+        EXPECT_EQ(SettingsFileNameFor(c.Portable, "/opt/sumora/", c.Xdg, c.Home), c.Expected)
+            << c.Portable << " " << c.Xdg << " " << c.Home;
+    }
+}
+
+TEST(Config, ThePerUserFolderIsCreatedPrivately) {
+    TempFolder dir;
+    const std::string file = dir.File("config/sumora/Settings.ini");
+    TConfig c;
+    c.SetDefaults();
+    c.ToolbarCaptions = true;
+    ASSERT_TRUE(CreateFileFolder(file));
+    ASSERT_TRUE(CreateFileFolder(file)); // already there
+    ASSERT_TRUE(c.TrySave(file));
+    EXPECT_EQ(TempFolder::Read(file), c.ToText());
+    for (const char* folder : {"config", "config/sumora"}) {
+        struct stat st {};
+        ASSERT_EQ(::stat(dir.File(folder).c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 0777, 0700u) << folder;
+    }
+    // A file in the way is no folder.
+    dir.Write("plain", "x");
+    EXPECT_FALSE(CreateFileFolder(dir.File("plain/sumora/Settings.ini")));
+}
+
+} // namespace

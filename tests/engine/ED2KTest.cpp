@@ -109,4 +109,33 @@ TEST(ED2K, InitForgetsEarlierBlocks) {
     EXPECT_EQ(feed(a, "abc", {}), "a448017aaf21d8525fc10ae87aa6729d");
 }
 
+// Other tools add an empty block's digest when the data ends on a boundary. The adapter gives
+// that form too, and only then.
+TEST(ED2K, DigestWithEmptyBlockOnlyOnABoundary) {
+    const std::string& all = patternData();
+    TSumoraED2K a;
+    unsigned char blocks[48];
+    CryptoPP::Weak::MD4 md4;
+    for (std::size_t k : {std::size_t(1), std::size_t(2)}) {
+        for (std::size_t i = 0; i < k; ++i)
+            md4.CalculateDigest(blocks + 16 * i,
+                                reinterpret_cast<const CryptoPP::byte*>(all.data()) +
+                                    i * ED2KBlockSize,
+                                ED2KBlockSize);
+        md4.CalculateDigest(blocks + 16 * k, nullptr, 0);
+        feed(a, all.substr(0, k * ED2KBlockSize), {});
+        EXPECT_EQ(a.GetDigestWithEmptyBlock(), md4Hex(blocks, 16 * (k + 1))) << k;
+        EXPECT_NE(a.GetDigestWithEmptyBlock(), a.GetDigest());
+    }
+    for (std::size_t n : {std::size_t(0), std::size_t(1), std::size_t(ED2KBlockSize - 1),
+                          std::size_t(ED2KBlockSize + 1), std::size_t(2 * ED2KBlockSize + 5)}) {
+        feed(a, all.substr(0, n), {});
+        EXPECT_EQ(a.GetDigestWithEmptyBlock(), "") << n;
+    }
+    // The value rhash 1.4.3 prints for 9,728,000 zero bytes.
+    feed(a, std::string(ED2KBlockSize, '\0'), {});
+    EXPECT_EQ(a.GetDigestWithEmptyBlock(), "fc21d9af828f92a8df64beac3357425d");
+    EXPECT_EQ(a.GetDigest(), "d7def262a127cd79096a108e7a9fc138");
+}
+
 } // namespace

@@ -74,15 +74,30 @@ private slots:
         QVERIFY2(missing.isEmpty(), qPrintable(missing.join(", ")));
     }
 
-    // Texts of the verification file writer, carried ahead of their arrival in the template.
+    // Texts of the verification file writer and of the checksum verifier, carried ahead of
+    // their arrival in the template.
     void verificationTextsAreTranslated_data() {
         QTest::addColumn<QString>("code");
         QTest::addColumn<QString>("key");
         QTest::addColumn<QString>("english");
+        QTest::addColumn<bool>("mayStayEnglish"); // "OK" is German too
         for (const char* code : {"de", "ru"}) {
-            auto row = [code](const char* key, const char* english) {
-                QTest::addRow("%s %s", code, key) << code << key << english;
+            auto row = [code](const char* key, const char* english, bool same = false) {
+                QTest::addRow("%s %s", code, key) << code << key << english << same;
             };
+            const bool de = std::string(code) == "de";
+            row("uchecksumverifier.sverifyok", "OK", de);
+            row("uchecksumverifier.sverifyfailed", "FAILED");
+            row("uchecksumverifier.sverifymissing", "MISSING");
+            row("uchecksumverifier.sverifyerror", "ERROR");
+            row("uchecksumverifier.ssummaryok", "%d OK", de);
+            row("uchecksumverifier.ssummaryfailed", "%d FAILED");
+            row("uchecksumverifier.ssummarymissing", "%d MISSING");
+            row("uchecksumverifier.ssummaryerror", "%d ERROR");
+            row("uchecksumverifier.ssummarynotchecked", "%d not checked");
+            row("uchecksumverifier.ssummarybadline", "%d line improperly formatted");
+            row("uchecksumverifier.ssummarybadlines", "%d lines improperly formatted");
+            row("uchecksumverifier.sed2kwithemptyblock", "ED2K with a final empty block");
             row("uverificationfile.snotsupportedverificationformat",
                 "Not supported verification format (%d)");
             row("uverificationfile.scannotcreatefile", "Cannot create file \"%s\": %s");
@@ -94,6 +109,7 @@ private slots:
         QFETCH(QString, code);
         QFETCH(QString, key);
         QFETCH(QString, english);
+        QFETCH(bool, mayStayEnglish);
         const TPoFile po = load(catalogue(code));
         const std::string* byKey = po.Find(key.toStdString(), "");
         QVERIFY(byKey && !byKey->empty());
@@ -101,7 +117,8 @@ private slots:
         const std::string* byText = po.Find("", english.toStdString());
         QVERIFY(byText);
         QCOMPARE(*byText, *byKey);
-        QVERIFY(*byKey != english.toStdString());
+        if (!mayStayEnglish)
+            QVERIFY(*byKey != english.toStdString());
     }
 
     void gettextAcceptsTheCatalogues_data() {

@@ -1,4 +1,6 @@
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -83,6 +85,69 @@ private slots:
         QCOMPARE(sumora.exitCode(), 0);
         QFile::setPermissions(ini, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
         QCOMPARE(readAll(ini), QByteArray("[General]\r\nHashTypes=MD5\r\n"));
+    }
+    // Where the settings land: beside a program whose folder can be written (portable use),
+    // else in the per-user folder. Root writes anywhere, so as root the read-only case runs
+    // as "nobody".
+    void settingsLocation_data() {
+        QTest::addColumn<bool>("readOnly");
+        QTest::addColumn<bool>("xdgSet");
+        QTest::newRow("writable folder") << false << true;
+        QTest::newRow("read-only folder, XDG_CONFIG_HOME") << true << true;
+        QTest::newRow("read-only folder, ~/.config") << true << false;
+    }
+    void settingsLocation() {
+        QFETCH(bool, readOnly);
+        QFETCH(bool, xdgSet);
+        const bool asNobody = readOnly && ::geteuid() == 0;
+        if (asNobody && QProcess::execute("setpriv", {"--reuid=nobody", "--regid=nogroup",
+                                                      "--clear-groups", "true"}) != 0)
+            QSKIP("setpriv cannot switch to nobody here");
+        QTemporaryDir dir;
+        const auto all = QFileDevice::Permissions(0x7777);
+        QFile::setPermissions(dir.path(), all);
+        for (const char* folder : {"program", "home", "xdg", "runtime"}) {
+            QVERIFY(QDir(dir.path()).mkdir(folder));
+            QFile::setPermissions(dir.filePath(folder), all);
+        }
+        const QString exe = dir.filePath("program/sumora");
+        QVERIFY(QFile::copy(SUMORA_EXE, exe));
+        QFile::setPermissions(exe, QFileDevice::Permissions(0x7555));
+        if (readOnly)
+            QFile::setPermissions(dir.filePath("program"), QFileDevice::Permissions(0x5555));
+
+        QProcess sumora;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("QT_QPA_PLATFORM", "offscreen");
+        env.insert("XDG_RUNTIME_DIR", dir.filePath("runtime"));
+        env.insert("HOME", dir.filePath("home"));
+        if (xdgSet)
+            env.insert("XDG_CONFIG_HOME", dir.filePath("xdg"));
+        else
+            env.remove("XDG_CONFIG_HOME");
+        sumora.setProcessEnvironment(env);
+        if (asNobody)
+            sumora.start("setpriv", {"--reuid=nobody", "--regid=nogroup", "--clear-groups", exe});
+        else
+            sumora.start(exe, QStringList());
+        QVERIFY(sumora.waitForStarted());
+        QTest::qWait(1500);
+        ::kill(pid_t(sumora.processId()), SIGTERM);
+        QVERIFY(sumora.waitForFinished(10000));
+        QCOMPARE(sumora.exitCode(), 0);
+
+        const QString beside = dir.filePath("program/Settings.ini");
+        const QString perUser = xdgSet ? dir.filePath("xdg/sumora/Settings.ini")
+                                       : dir.filePath("home/.config/sumora/Settings.ini");
+        const QString written = readOnly ? perUser : beside;
+        const QByteArray text = readAll(written);
+        QVERIFY2(text.startsWith("[General]\r\nUpperCaseHash=0\r\n"), qPrintable(written));
+        QCOMPARE(QFileInfo::exists(beside), !readOnly);
+        QCOMPARE(QFileInfo::exists(perUser), readOnly);
+        // Nothing half-written is left beside the file.
+        QCOMPARE(QDir(QFileInfo(written).path()).entryList(QDir::Files | QDir::Hidden).size(),
+                 readOnly ? 1 : 2);
+        QFile::setPermissions(dir.filePath("program"), all);
     }
 };
 

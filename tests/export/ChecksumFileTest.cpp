@@ -1,0 +1,188 @@
+#include "ChecksumFile.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+
+namespace {
+
+const std::string kMd5 = "900150983cd24fb0d6963f7d28e17f72"; // "abc"
+const std::string kSha1 = "a9993e364706816aba3e25717850c26c9cd0d89d";
+const std::string kSha256 = "BA7816BF8F01CFEA414140DE5DAE2223B00361A396177A9CB410FF61F20015AD";
+
+constexpr THashTypes bit(THashType t) {
+    return HashTypeBit(t);
+}
+
+struct LineCase {
+    const char* Label;
+    std::string ChecksumPath;
+    std::string Line;
+    TChecksumSyntax Syntax;
+    std::string Name;
+    std::string Path;
+    std::string Digest;
+    THashTypes Types;
+};
+
+class ChecksumLineTest : public testing::TestWithParam<LineCase> {};
+
+TEST_P(ChecksumLineTest, ReadsTheEntry) {
+    const LineCase& c = GetParam();
+    for (const char* ending : {"\n", "\r\n", ""}) {
+        const TChecksumFile file = ParseChecksumText(c.Line + ending, c.ChecksumPath);
+        ASSERT_EQ(file.Entries.size(), 1u) << "ending " << testing::PrintToString(ending);
+        EXPECT_TRUE(file.BadLines.empty());
+        const TChecksumEntry& e = file.Entries[0];
+        EXPECT_EQ(e.Line, 1);
+        EXPECT_EQ(e.Syntax, c.Syntax);
+        EXPECT_EQ(e.Name, c.Name);
+        EXPECT_EQ(e.Path, c.Path);
+        EXPECT_EQ(e.Digest, c.Digest);
+        EXPECT_EQ(e.Types, c.Types) << HashTypesToText(e.Types);
+    }
+}
+
+const THashTypes k32 = bit(htMD2) | bit(htMD4) | bit(htMD5) | bit(htRipeMD128) | bit(htED2K);
+const THashTypes k40 = bit(htSHA1) | bit(htRipeMD160);
+
+INSTANTIATE_TEST_SUITE_P(
+    Lines, ChecksumLineTest,
+    testing::Values(LineCase{"GnuByExtension", "/d/x.md5", kMd5 + "  a b.txt", TChecksumSyntax::GNU,
+                             "a b.txt", "/d/a b.txt", kMd5, bit(htMD5)},
+                    LineCase{"GnuBinaryMark", "/d/x.MD5", kMd5 + " *a", TChecksumSyntax::GNU, "a",
+                             "/d/a", kMd5, bit(htMD5)},
+                    LineCase{"GnuByLengthKeepsAllCandidates", "/d/list.txt", kMd5 + "  a",
+                             TChecksumSyntax::GNU, "a", "/d/a", kMd5, k32},
+                    LineCase{"Gnu40Digits", "/d/list", kSha1 + "  a", TChecksumSyntax::GNU, "a",
+                             "/d/a", kSha1, k40},
+                    LineCase{"ExtensionThatDoesNotFitFallsBackToLength", "/d/x.sha512",
+                             kSha1 + "  a", TChecksumSyntax::GNU, "a", "/d/a", kSha1, k40},
+                    LineCase{"DebianSumsName", "/d/SHA256SUMS", kSha256 + "  a",
+                             TChecksumSyntax::GNU, "a", "/d/a", kSha256, bit(htSHA256)},
+                    LineCase{"Md5sumExtension", "/d/x.md5sum", kMd5 + "  a", TChecksumSyntax::GNU,
+                             "a", "/d/a", kMd5, bit(htMD5)},
+                    LineCase{"Ripemd160Extension", "/d/x.rmd160", kSha1 + "  a",
+                             TChecksumSyntax::GNU, "a", "/d/a", kSha1, bit(htRipeMD160)},
+                    LineCase{"Ed2kExtension", "/d/x.ed2k", kMd5 + "  a", TChecksumSyntax::GNU, "a",
+                             "/d/a", kMd5, bit(htED2K)},
+                    LineCase{"AbsoluteNameStays", "/d/x.md5", kMd5 + "  /e/f", TChecksumSyntax::GNU,
+                             "/e/f", "/e/f", kMd5, bit(htMD5)},
+                    LineCase{"RelativeChecksumFile", "x.md5", kMd5 + "  sub/f",
+                             TChecksumSyntax::GNU, "sub/f", "sub/f", kMd5, bit(htMD5)},
+                    LineCase{"EscapedName", "/d/x.md5", "\\" + kMd5 + "  a\\\\b\\nc",
+                             TChecksumSyntax::GNU, "a\\b\nc", "/d/a\\b\nc", kMd5, bit(htMD5)},
+                    LineCase{"TagOurs", "/d/x", "RipeMD160 (a) = " + kSha1, TChecksumSyntax::BSD,
+                             "a", "/d/a", kSha1, bit(htRipeMD160)},
+                    LineCase{"TagCoreutils", "/d/x", "SHA256 (a (1).txt) = " + kSha256,
+                             TChecksumSyntax::BSD, "a (1).txt", "/d/a (1).txt", kSha256,
+                             bit(htSHA256)},
+                    LineCase{"TagRhashPadded", "/d/x", "MD4   (a) = " + kMd5, TChecksumSyntax::BSD,
+                             "a", "/d/a", kMd5, bit(htMD4)},
+                    LineCase{"TagRmd160", "/d/x", "RMD160 (a) = " + kSha1, TChecksumSyntax::BSD,
+                             "a", "/d/a", kSha1, bit(htRipeMD160)},
+                    LineCase{"TagSha2Dash", "/d/x", "SHA2-256 (a) = " + kSha256,
+                             TChecksumSyntax::BSD, "a", "/d/a", kSha256, bit(htSHA256)},
+                    LineCase{"TagLowerCase", "/d/x", "ed2k (a) = " + kMd5, TChecksumSyntax::BSD,
+                             "a", "/d/a", kMd5, bit(htED2K)},
+                    LineCase{"TagOpenssl", "/d/x", "MD5(a)= " + kMd5, TChecksumSyntax::BSD, "a",
+                             "/d/a", kMd5, bit(htMD5)},
+                    LineCase{"TagNameWithEquals", "/d/x", "MD5 (a) = b) = " + kMd5,
+                             TChecksumSyntax::BSD, "a) = b", "/d/a) = b", kMd5, bit(htMD5)},
+                    LineCase{"TagEscaped", "/d/x", "\\MD5 (a\\nb) = " + kMd5, TChecksumSyntax::BSD,
+                             "a\nb", "/d/a\nb", kMd5, bit(htMD5)},
+                    LineCase{"Sfv", "/d/x.sfv", "my file.bin 352441C2", TChecksumSyntax::SFV,
+                             "my file.bin", "/d/my file.bin", "352441C2", bit(htCRC32)},
+                    LineCase{"SfvPadded", "/d/x.sfv", "f    352441c2", TChecksumSyntax::SFV, "f",
+                             "/d/f", "352441c2", bit(htCRC32)},
+                    LineCase{"SfvNonAscii", "/d/x.sfv", "Grüße.txt 352441C2", TChecksumSyntax::SFV,
+                             "Grüße.txt", "/d/Grüße.txt", "352441C2", bit(htCRC32)},
+                    LineCase{"GnuOneSpace", "/d/x.md5", kMd5 + " a b", TChecksumSyntax::GNU, "a b",
+                             "/d/a b", kMd5, bit(htMD5)},
+                    // An SFV line wins over a one-space sum line when the last word is a CRC.
+                    LineCase{"SfvBeforeOneSpaceSum", "/d/x", kMd5 + " 352441C2",
+                             TChecksumSyntax::SFV, kMd5, "/d/" + kMd5, "352441C2", bit(htCRC32)},
+                    LineCase{"CrcSumLine", "/d/x", "352441C2  f", TChecksumSyntax::GNU, "f", "/d/f",
+                             "352441C2", bit(htCRC32)}),
+    [](const testing::TestParamInfo<LineCase>& info) { return std::string(info.param.Label); });
+
+TEST(ChecksumFileTest, BadLinesAreCountedByNumberAndTheRestIsRead) {
+    const std::string text = "\xEF\xBB\xBF; comment\r\n"
+                             "# another comment\r\n"
+                             "\r\n" +
+                             kMd5 + "  good1\r\n" + kMd5 +
+                             "\r\n" // digest only
+                             "not a checksum line\r\n"
+                             "MD5 (x) = 123\r\n"      // digest too short for its tag
+                             "WHIRLPOOL (x) = ab\r\n" // a type we do not have
+                             "\\" +
+                             kMd5 + "  bad\\qescape\r\n" + kMd5 + "  good2\r\n";
+    const TChecksumFile file = ParseChecksumText(text, "/d/x.md5");
+    ASSERT_EQ(file.Entries.size(), 2u);
+    EXPECT_EQ(file.Entries[0].Name, "good1");
+    EXPECT_EQ(file.Entries[0].Line, 4);
+    EXPECT_EQ(file.Entries[1].Name, "good2");
+    EXPECT_EQ(file.Entries[1].Line, 10);
+    EXPECT_EQ(file.BadLines, (std::vector<int>{5, 6, 7, 8, 9}));
+}
+
+TEST(ChecksumFileTest, HugeAndManyLines) {
+    // A 10 MB line of digits, then 100,000 short lines, every third one broken.
+    std::string text(10'000'000, 'a');
+    text += "\n";
+    std::string good = kMd5 + "  f\n";
+    for (int i = 0; i < 100'000; ++i)
+        text += i % 3 == 2 ? std::string("x\n") : good;
+    const TChecksumFile file = ParseChecksumText(text, "/d/x.md5");
+    EXPECT_EQ(file.Entries.size(), 66'667u);
+    ASSERT_EQ(file.BadLines.size(), 33'334u);
+    EXPECT_EQ(file.BadLines.front(), 1);
+    EXPECT_EQ(file.BadLines[1], 4);
+    EXPECT_EQ(file.Entries.back().Line, 100'001);
+}
+
+TEST(ChecksumFileTest, BinaryJunkNeverGivesAnEntryWithoutNameOrDigest) {
+    std::mt19937 random(7);
+    std::string text;
+    for (int i = 0; i < 200'000; ++i)
+        text += char(random() % 256);
+    // Some well-formed lines between the junk must still be found.
+    text += "\n" + kMd5 + "  after junk\n";
+    const TChecksumFile file = ParseChecksumText(text, "/d/x");
+    ASSERT_FALSE(file.Entries.empty());
+    EXPECT_EQ(file.Entries.back().Name, "after junk");
+    EXPECT_FALSE(file.BadLines.empty());
+    for (const TChecksumEntry& e : file.Entries) {
+        EXPECT_FALSE(e.Name.empty());
+        EXPECT_NE(e.Types, 0u);
+        EXPECT_EQ(e.Name.find('\0'), std::string::npos);
+    }
+}
+
+TEST(ChecksumFileTest, LoadReportsAMissingFile) {
+    TChecksumFile file;
+    int error = 0;
+    EXPECT_FALSE(LoadChecksumFile("/nonexistent/x.md5", file, error));
+    EXPECT_EQ(error, ENOENT);
+}
+
+TEST(ChecksumFileTest, EscapeRoundTrip) {
+    struct Case {
+        std::string Name;
+        std::string Written;
+        bool Mark;
+    };
+    for (const Case& c :
+         {Case{"plain name", "plain name", false}, Case{"a\\b", "a\\\\b", true},
+          Case{"two\nlines", "two\\nlines", true}, Case{"ends in CR\r", "ends in CR\\r", true}}) {
+        bool mark = false;
+        EXPECT_EQ(EscapeChecksumName(c.Name, mark), c.Written);
+        EXPECT_EQ(mark, c.Mark);
+        const std::string line = (mark ? "\\" : "") + kMd5 + "  " + c.Written + "\n";
+        const TChecksumFile file = ParseChecksumText(line, "/d/x.md5");
+        ASSERT_EQ(file.Entries.size(), 1u);
+        EXPECT_EQ(file.Entries[0].Name, c.Name);
+    }
+}
+
+} // namespace

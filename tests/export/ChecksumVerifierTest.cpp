@@ -1,0 +1,335 @@
+// The verifier reads checksum files written by our writer, by sumorasum and by the common
+// tools (md5sum, sha256sum --tag, rhash), on the worker thread.
+
+#include "ChecksumVerifier.h"
+
+#include "../support/TempFolder.h"
+#include "HashResults.h"
+#include "ResourceStrings.h"
+#include "SumoraList.h"
+#include "VerificationWriter.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <map>
+#include <memory>
+#include <sys/wait.h>
+
+namespace {
+
+std::string shellQuote(const std::string& s) {
+    std::string q = "'";
+    for (char c : s)
+        q += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return q + "'";
+}
+
+// Runs a shell command in folder and returns its status; its output goes to out.
+int runIn(const TempFolder& dir, const std::string& command, const std::string& out) {
+    const std::string line = "cd " + shellQuote(dir.Path.string()) + " && " + command + " > " +
+                             shellQuote(out) + " 2>/dev/null";
+    const int status = std::system(line.c_str());
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+struct Outcome {
+    std::map<std::string, TVerifyResult> ByName; // the last entry of each name
+    TVerifyCounts Counts;
+    std::vector<int> Order; // entries in the order their results arrived
+};
+
+Outcome verify(const std::vector<std::string>& checksumFiles,
+               const std::atomic<bool>* cancel = nullptr,
+               const std::function<void(int)>& also = {}) {
+    TChecksumVerifier verifier;
+    for (const std::string& path : checksumFiles) {
+        TChecksumFile file;
+        int error = 0;
+        EXPECT_TRUE(LoadChecksumFile(path, file, error)) << path;
+        verifier.Add(file);
+    }
+    Outcome o;
+    RunVerification(
+        verifier,
+        [&](int i) {
+            o.Order.push_back(i);
+            if (also)
+                also(i);
+        },
+        cancel);
+    for (int i = 0; i < verifier.Count(); ++i)
+        o.ByName[verifier.Entry(i).Name] = verifier.Result(i);
+    o.Counts = verifier.Counts();
+    return o;
+}
+
+// The files every round trip checks: spaces, non-ASCII, a sub-folder.
+const std::vector<std::pair<std::string, std::string>> kFiles = {
+    {"plain.txt", "abc"},
+    {"with space.bin", std::string("\x00\x01\x02 binary\r\n", 12)},
+    {"na\xC3\xAFve \xD0\xB6\xD1\x83\xD0\xBA.txt", "non-ASCII name"},
+    {"empty", ""},
+    {"sub/deeper \xC3\xA9t\xC3\xA9.dat", std::string(300000, 'z')},
+};
+
+void writeFiles(const TempFolder& dir) {
+    for (const auto& [name, bytes] : kFiles)
+        dir.Write(name, bytes);
+}
+
+struct WriterCase {
+    const char* Label;
+    TVerificationFormat Format;
+    THashType HashType;
+    bool UseFullPath;
+    const char* FileName;
+    THashType Expected;
+};
+
+class WriterRoundTrip : public testing::TestWithParam<WriterCase> {};
+
+TEST_P(WriterRoundTrip, OurSavedFilesCheckOk) {
+    const WriterCase& c = GetParam();
+    TempFolder dir;
+    writeFiles(dir);
+    std::vector<std::unique_ptr<THashFile>> log;
+    for (const auto& [name, bytes] : kFiles) {
+        auto entry = std::make_unique<THashFile>(dir.File(name));
+        entry->Hashes = HashBytes(bytes, AllHashTypes());
+        log.push_back(std::move(entry));
+    }
+    std::size_t cursor = 0;
+    TVerificationWriter writer;
+    writer.Format = c.Format;
+    writer.HashType = c.HashType;
+    writer.UseFullPath = c.UseFullPath;
+    writer.OnNextFile = [&](const THashFile*& entry) {
+        if (cursor >= log.size())
+            return false;
+        entry = log[cursor++].get();
+        return true;
+    };
+    // Without full paths the sub-folder's file is found only from its own folder.
+    if (!c.UseFullPath)
+        log.pop_back();
+    writer.SaveToFile(dir.File(c.FileName));
+
+    const Outcome o = verify({dir.File(c.FileName)});
+    EXPECT_EQ(o.Counts.OK, int(log.size()));
+    EXPECT_EQ(o.Counts.BadLines, 0); // the header is a comment
+    for (const auto& [name, result] : o.ByName) {
+        EXPECT_EQ(result.Status, TVerifyStatus::OK) << name << ": " << result.Reason;
+        EXPECT_EQ(result.Matched, c.Expected) << name;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Formats, WriterRoundTrip,
+    testing::Values(WriterCase{"SfvNames", vfSFV, htNone, false, "x.sfv", htCRC32},
+                    WriterCase{"SfvFullPaths", vfSFV, htNone, true, "x.sfv", htCRC32},
+                    WriterCase{"SumMd5Names", vfSUM, htMD5, false, "x.md5", htMD5},
+                    WriterCase{"SumSha512FullPaths", vfSUM, htSHA512, true, "x.sha512", htSHA512},
+                    // No extension: 40 digits fit SHA1 and RipeMD160, the one that matches wins.
+                    WriterCase{"SumRipeMD160ByLength", vfSUM, htRipeMD160, true, "list.txt",
+                               htRipeMD160},
+                    WriterCase{"SumAutoIsCrc", vfSUM, htNone, false, "x.md5", htCRC32}),
+    [](const testing::TestParamInfo<WriterCase>& info) { return std::string(info.param.Label); });
+
+TEST(ChecksumVerifierTest, EscapedNamesRoundTripThroughUsAndMd5sum) {
+    TempFolder dir;
+    const std::vector<std::string> names = {"back\\slash.txt", "two\nlines.txt", "plain.txt"};
+    std::vector<std::unique_ptr<THashFile>> log;
+    for (const std::string& name : names) {
+        auto entry = std::make_unique<THashFile>(dir.Write(name, "data of " + name));
+        entry->Hashes = HashBytes("data of " + name, HashTypeBit(htMD5));
+        log.push_back(std::move(entry));
+    }
+    std::size_t cursor = 0;
+    TVerificationWriter writer;
+    writer.Format = vfSUM;
+    writer.HashType = htMD5;
+    writer.OnNextFile = [&](const THashFile*& entry) {
+        if (cursor >= log.size())
+            return false;
+        entry = log[cursor++].get();
+        return true;
+    };
+    writer.SaveToFile(dir.File("x.md5"));
+    const std::string text = TempFolder::Read(dir.File("x.md5"));
+    EXPECT_NE(text.find("\\" + log[0]->Hashes.GetHash(htMD5) + "  back\\\\slash.txt\r\n"),
+              std::string::npos)
+        << text;
+    EXPECT_NE(text.find("\\" + log[1]->Hashes.GetHash(htMD5) + "  two\\nlines.txt\r\n"),
+              std::string::npos)
+        << text;
+
+    EXPECT_EQ(runIn(dir, "md5sum -c x.md5", dir.File("md5sum.out")), 0)
+        << TempFolder::Read(dir.File("md5sum.out"));
+    const Outcome o = verify({dir.File("x.md5")});
+    EXPECT_EQ(o.Counts.OK, 3);
+    for (const std::string& name : names)
+        EXPECT_EQ(o.ByName.at(name).Status, TVerifyStatus::OK) << name;
+}
+
+TEST(ChecksumVerifierTest, OtherToolsFilesAndEveryOutcome) {
+    TempFolder dir;
+    writeFiles(dir);
+    dir.Write("changed.txt", "original");
+    dir.Write("removed.txt", "soon gone");
+    std::filesystem::create_directory(dir.File("a folder"));
+    const std::string names =
+        "plain.txt 'with space.bin' 'na\xC3\xAFve \xD0\xB6\xD1\x83\xD0\xBA.txt' empty "
+        "'sub/deeper \xC3\xA9t\xC3\xA9.dat' changed.txt removed.txt";
+    ASSERT_EQ(runIn(dir, "md5sum " + names, dir.File("gnu.md5")), 0);
+    ASSERT_EQ(runIn(dir, "sha256sum --tag " + names, dir.File("tags.txt")), 0);
+    ASSERT_EQ(runIn(dir, "rhash --sfv " + names, dir.File("rhash.sfv")), 0);
+    ASSERT_EQ(runIn(dir, "rhash --bsd --crc32 --md4 --md5 --sha1 --ed2k --ripemd160 " + names,
+                    dir.File("rhash.bsd")),
+              0);
+    // A folder where a file was: it cannot be read as one.
+    ASSERT_EQ(runIn(dir, "echo '0cc175b9c0f1b6a831c399e269772661  a folder'", dir.File("dir.md5")),
+              0);
+    dir.Write("changed.txt", "originaL");
+    std::filesystem::remove(dir.File("removed.txt"));
+
+    struct Expect {
+        const char* File;
+        int Entries;
+        THashType Type; // of the entries that match
+    };
+    for (const Expect& e : {Expect{"gnu.md5", 7, htMD5}, Expect{"tags.txt", 7, htSHA256},
+                            Expect{"rhash.sfv", 7, htCRC32}, Expect{"rhash.bsd", 42, htNone}}) {
+        SCOPED_TRACE(e.File);
+        TChecksumFile file;
+        int error = 0;
+        ASSERT_TRUE(LoadChecksumFile(dir.File(e.File), file, error));
+        EXPECT_EQ(int(file.Entries.size()), e.Entries);
+        EXPECT_TRUE(file.BadLines.empty()) << file.BadLines.front();
+
+        const Outcome o = verify({dir.File(e.File)});
+        const int perFile = e.Entries / 7;
+        EXPECT_EQ(o.Counts.OK, 5 * perFile);
+        EXPECT_EQ(o.Counts.Failed, perFile);
+        EXPECT_EQ(o.Counts.Missing, 1 * perFile);
+        EXPECT_EQ(o.Counts.Pending, 0);
+        EXPECT_EQ(o.ByName.at("changed.txt").Status, TVerifyStatus::Failed);
+        EXPECT_EQ(o.ByName.at("removed.txt").Status, TVerifyStatus::Missing);
+        EXPECT_EQ(o.ByName.at("removed.txt").Reason, "No such file or directory");
+        const TVerifyResult& ok = o.ByName.at("sub/deeper \xC3\xA9t\xC3\xA9.dat");
+        EXPECT_EQ(ok.Status, TVerifyStatus::OK);
+        if (e.Type != htNone) {
+            EXPECT_EQ(ok.Matched, e.Type);
+        }
+    }
+
+    const Outcome folder = verify({dir.File("dir.md5")});
+    const TVerifyResult& error = folder.ByName.at("a folder");
+    EXPECT_EQ(error.Status, TVerifyStatus::Error);
+    EXPECT_NE(error.Reason.find("Not a regular file"), std::string::npos) << error.Reason;
+}
+
+TEST(ChecksumVerifierTest, Ed2kAcceptsBothConventionsOnABlockBoundary) {
+    TempFolder dir;
+    dir.Write("block", std::string(9'728'000, '\x5a'));
+    dir.Write("short", std::string(9'727'999, '\x5a'));
+    ASSERT_EQ(runIn(dir, "rhash --ed2k block short", dir.File("rhash.ed2k")), 0);
+    // Ours: no empty block; MD4 of the one block.
+    const std::string ours =
+        "ED2K (block) = " +
+        HashBytes(std::string(9'728'000, '\x5a'), HashTypeBit(htMD4)).GetHash(htMD4) + "\n";
+    dir.Write("ours.txt", ours);
+
+    const Outcome theirs = verify({dir.File("rhash.ed2k")});
+    ASSERT_EQ(theirs.Counts.OK, 2);
+    EXPECT_EQ(theirs.ByName.at("block").Matched, htED2K);
+    EXPECT_TRUE(theirs.ByName.at("block").ED2KWithEmptyBlock);
+    EXPECT_FALSE(theirs.ByName.at("short").ED2KWithEmptyBlock);
+
+    const Outcome mine = verify({dir.File("ours.txt")});
+    ASSERT_EQ(mine.Counts.OK, 1);
+    EXPECT_EQ(mine.ByName.at("block").Matched, htED2K);
+    EXPECT_FALSE(mine.ByName.at("block").ED2KWithEmptyBlock);
+}
+
+TEST(ChecksumVerifierTest, EachFileIsHandedOutOnceWithEveryCandidateType) {
+    // sumorasum's output names the same file once per type; a second checksum file names it
+    // again by a bare digest of 40 digits.
+    const THashList abc = HashBytes("abc", AllHashTypes());
+    std::string tags;
+    for (THashType t = htFirst; t <= htLast; ++t)
+        tags += HashTypeName(t) + " (/d/abc) = " + abc.GetHash(t) + "\n";
+    TChecksumVerifier verifier;
+    verifier.Add(ParseChecksumText(tags, "/d/out.txt"));
+    verifier.Add(ParseChecksumText(
+        abc.GetHash(htSHA1) + "  abc\n" + abc.GetHash(htCRC32) + "  other\n", "/d/list"));
+    ASSERT_EQ(verifier.Count(), 12);
+
+    THashTypes types = 0;
+    std::vector<std::string> paths;
+    ASSERT_TRUE(verifier.NextBatch(types, paths));
+    EXPECT_EQ(paths, std::vector<std::string>{"/d/abc"});
+    EXPECT_EQ(types, AllHashTypes());
+    EXPECT_EQ(verifier.Outstanding(), 1);
+    // The next set of types waits until this batch has ended.
+    const std::vector<int> decided = verifier.FileDone("/d/abc", abc);
+    EXPECT_EQ(decided.size(), 11u);
+    EXPECT_EQ(verifier.Result(10).Matched, htSHA1);        // SHA1 and RipeMD160 were candidates
+    EXPECT_TRUE(verifier.FileDone("/d/abc", abc).empty()); // ended already
+    ASSERT_TRUE(verifier.NextBatch(types, paths));
+    EXPECT_EQ(paths, std::vector<std::string>{"/d/other"});
+    EXPECT_EQ(types, HashTypeBit(htCRC32));
+    verifier.FileSkipped("/d/other");
+    EXPECT_FALSE(verifier.NextBatch(types, paths));
+    EXPECT_EQ(verifier.Counts().OK, 11);
+    EXPECT_EQ(verifier.Counts().Pending, 1);
+
+    verifier.Restart();
+    EXPECT_EQ(verifier.Counts().Pending, 12);
+    ASSERT_TRUE(verifier.NextBatch(types, paths));
+    EXPECT_EQ(paths, std::vector<std::string>{"/d/abc"});
+
+    // A cancelled run hands out nothing more; a late report of a queued file decides nothing.
+    verifier.Cancel();
+    EXPECT_EQ(verifier.Outstanding(), 0);
+    EXPECT_FALSE(verifier.NextBatch(types, paths));
+    EXPECT_TRUE(verifier.FileDone("/d/abc", abc).empty());
+    EXPECT_EQ(verifier.Counts().Pending, 12);
+}
+
+TEST(ChecksumVerifierTest, CancelLeavesTheRestPending) {
+    TempFolder dir;
+    std::string list;
+    const std::string md5 = HashBytes("x", HashTypeBit(htMD5)).GetHash(htMD5);
+    for (int i = 0; i < 50; ++i) {
+        dir.Write("f" + std::to_string(i), "x");
+        list += md5 + "  f" + std::to_string(i) + "\n";
+    }
+    dir.Write("x.md5", list);
+    std::atomic<bool> cancel{false};
+    const Outcome o = verify({dir.File("x.md5")}, &cancel, [&](int) { cancel = true; });
+    EXPECT_GE(o.Counts.OK, 1);
+    EXPECT_GT(o.Counts.Pending, 0);
+    EXPECT_EQ(o.Counts.OK + o.Counts.Pending, 50);
+    EXPECT_EQ(o.Order.front(), 0);
+}
+
+TEST(ChecksumVerifierTest, SummaryText) {
+    TVerifyCounts counts;
+    counts.OK = 12;
+    counts.Failed = 1;
+    counts.Missing = 2;
+    counts.BadLines = 1;
+    EXPECT_EQ(VerifySummaryText(counts), "12 OK, 1 FAILED, 2 MISSING, 1 line improperly formatted");
+    counts = {};
+    counts.Error = 1;
+    counts.Pending = 3;
+    counts.BadLines = 2;
+    EXPECT_EQ(VerifySummaryText(counts),
+              "0 OK, 1 ERROR, 3 not checked, 2 lines improperly formatted");
+    EXPECT_EQ(VerifyStatusText(TVerifyStatus::Missing), "MISSING");
+    EXPECT_EQ(VerifyStatusText(TVerifyStatus::Pending), "");
+    EXPECT_NE(FindResourceString("uchecksumverifier.sverifyfailed"), nullptr);
+}
+
+} // namespace

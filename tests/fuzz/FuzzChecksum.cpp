@@ -1,0 +1,80 @@
+// Fuzz target for the checksum file reader: any bytes as a checksum file, read under several
+// names (the extension decides the type of sum lines), then handed to the verifier's
+// bookkeeping.
+#include "ChecksumFile.h"
+#include "ChecksumVerifier.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+
+namespace {
+
+bool allHex(const std::string& s) {
+    for (char c : s)
+        if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F')))
+            return false;
+    return !s.empty();
+}
+
+void check(bool ok) {
+    if (!ok)
+        __builtin_trap();
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    const std::string_view text(reinterpret_cast<const char*>(data), size);
+    std::size_t lines = 0;
+    for (char c : text)
+        lines += c == '\n';
+    ++lines;
+
+    for (const char* path : {"/d/x.md5", "/d/SHA256SUMS", "/d/x.sfv", "rel/list"}) {
+        const TChecksumFile file = ParseChecksumText(text, path);
+        int last = 0;
+        std::size_t bad = 0;
+        // Entries and bad lines each come in line order, and no line is both.
+        for (const TChecksumEntry& e : file.Entries) {
+            check(e.Line > last && std::size_t(e.Line) <= lines);
+            last = e.Line;
+            while (bad < file.BadLines.size() && file.BadLines[bad] < e.Line)
+                ++bad;
+            check(bad == file.BadLines.size() || file.BadLines[bad] != e.Line);
+            check(!e.Name.empty() && e.Name.find('\0') == std::string::npos);
+            check(e.Path.ends_with(e.Name));
+            check(e.Types != 0 && (e.Types & ~AllHashTypes()) == 0);
+            check(allHex(e.Digest));
+            // Every candidate type has a digest of this length.
+            check((HashTypesOfDigestLength(e.Digest.size()) & e.Types) == e.Types);
+            // Written back in the sum file form, the name reads the same.
+            bool mark = false;
+            const std::string name = EscapeChecksumName(e.Name, mark);
+            const std::string line = (mark ? "\\" : "") + e.Digest + "  " + name;
+            const TChecksumFile again = ParseChecksumText(line, path);
+            check(again.Entries.size() == 1 && again.Entries[0].Name == e.Name);
+        }
+        for (std::size_t i = 1; i < file.BadLines.size(); ++i)
+            check(file.BadLines[i] > file.BadLines[i - 1]);
+
+        // The bookkeeping hands out each path once and keeps its counts straight.
+        TChecksumVerifier verifier;
+        verifier.Add(file);
+        THashTypes types = 0;
+        std::vector<std::string> paths;
+        std::size_t handedOut = 0;
+        while (verifier.NextBatch(types, paths)) {
+            check(types != 0 && int(paths.size()) == verifier.Outstanding());
+            handedOut += paths.size();
+            for (const std::string& p : paths)
+                verifier.FileSkipped(p);
+            check(verifier.Outstanding() == 0);
+        }
+        check(handedOut <= file.Entries.size());
+        check(verifier.Counts().Pending == int(file.Entries.size()));
+        check(verifier.Counts().BadLines == int(file.BadLines.size()));
+        (void)VerifySummaryText(verifier.Counts());
+    }
+    return 0;
+}

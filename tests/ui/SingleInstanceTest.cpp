@@ -1,0 +1,270 @@
+#include "SingleInstance.h"
+#include "Config.h"
+#include "Forms.h"
+#include "HashResults.h"
+#include "fCompare.h"
+#include "fCompareFiles.h"
+#include "fLogViewer.h"
+#include "fMain.h"
+#include "uThreads.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QLocalSocket>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <csignal>
+#include <cstring>
+#include <future>
+#include <memory>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+namespace {
+
+void writeFile(const QString& path, const QByteArray& data) {
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write(data);
+}
+
+// What a killed instance leaves: a socket file nobody listens on.
+bool makeStaleSocket(const QString& path) {
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    const QByteArray name = QFile::encodeName(path);
+    if (fd < 0 || std::size_t(name.size()) >= sizeof address.sun_path)
+        return false;
+    std::memcpy(address.sun_path, name.constData(), std::size_t(name.size()));
+    const bool bound = ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+    ::close(fd);
+    return bound && QFileInfo::exists(path);
+}
+
+bool answers(const QString& name) {
+    QLocalSocket socket;
+    socket.connectToServer(name);
+    return socket.waitForConnected(1000);
+}
+
+// Runs the blocking client on a thread of its own, so that this thread's event loop can serve
+// the listening side meanwhile.
+bool handOverFromAnotherThread(const QString& name, const QStringList& paths) {
+    auto result = std::async(std::launch::async,
+                             [&] { return TSingleInstance::HandOver(name, paths, 5000); });
+    const bool done = QTest::qWaitFor(
+        [&] { return result.wait_for(std::chrono::seconds(0)) == std::future_status::ready; },
+        10000);
+    return done && result.get();
+}
+
+} // namespace
+
+class SingleInstanceTest : public QObject {
+    Q_OBJECT
+
+    QTemporaryDir Dir;
+    std::unique_ptr<TFormMain> Main;
+
+    // A copy of the program in a folder of its own: its settings file, and so its socket,
+    // are its own and meet no other test's.
+    QString copyProgram(const QString& folderName) {
+        QDir().mkpath(Dir.filePath(folderName));
+        const QString exe = Dir.filePath(folderName + "/sumora");
+        if (!QFileInfo::exists(exe))
+            QFile::copy(SUMORA_EXE, exe);
+        return exe;
+    }
+    QString serverNameOf(const QString& exe, const QString& runtime) const {
+        return InstanceServerNameFor(QFileInfo(exe).absolutePath() + "/Settings.ini", runtime);
+    }
+    static QProcessEnvironment environment(const QString& runtime) {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("QT_QPA_PLATFORM", "offscreen");
+        env.insert("XDG_RUNTIME_DIR", runtime);
+        return env;
+    }
+    // Waits with the event loop running, since this process may be the one that answers.
+    static bool waitFinished(QProcess& process, int ms) {
+        return QTest::qWaitFor([&] { return process.state() == QProcess::NotRunning; }, ms);
+    }
+    static void stop(QProcess& process) {
+        if (process.state() == QProcess::NotRunning)
+            return;
+        ::kill(pid_t(process.processId()), SIGTERM);
+        if (!process.waitForFinished(10000))
+            process.kill();
+    }
+
+    void createMain() {
+        Config.SetDefaults();
+        Main = std::make_unique<TFormMain>();
+        FormMain = Main.get();
+        FormLogViewer = new TFormLogViewer(Main.get());
+        FormCompare = new TFormCompare(Main.get());
+        FormCompareFiles = new TFormCompareFiles(Main.get());
+        Main->show();
+        QVERIFY(QTest::qWaitForWindowExposed(Main.get()));
+    }
+
+private slots:
+    void initTestCase() { QVERIFY(Dir.isValid()); }
+
+    void cleanup() {
+        Main.reset();
+        FormMain = nullptr;
+        FormLogViewer = nullptr;
+        FormCompare = nullptr;
+        FormCompareFiles = nullptr;
+        FileQueue.Clear();
+    }
+
+    void commandLinePaths_data() {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<QStringList>("paths");
+        QTest::newRow("relative") << QStringList{"a.txt", "sub/../b"}
+                                  << QStringList{"/work/a.txt", "/work/b"};
+        QTest::newRow("absolute") << QStringList{"/x/y"} << QStringList{"/x/y"};
+        QTest::newRow("options") << QStringList{"--new-window", "--lang", "de", "c"}
+                                 << QStringList{"/work/c"};
+        QTest::newRow("upper-case lang") << QStringList{"--LANG", "ru"} << QStringList{};
+        // A trailing "--lang" has no code after it, so the window treats it as a path too.
+        QTest::newRow("trailing lang") << QStringList{"--lang"} << QStringList{"/work/--lang"};
+        QTest::newRow("nothing") << QStringList{} << QStringList{};
+    }
+    void commandLinePaths() {
+        QFETCH(QStringList, arguments);
+        QFETCH(QStringList, paths);
+        QCOMPARE(CommandLinePaths(arguments, "/work"), paths);
+    }
+
+    void serverNamesFollowTheSettingsFile() {
+        const QString a = InstanceServerNameFor("/opt/a/Settings.ini", "/run/user/1000");
+        QVERIFY(a.startsWith("/run/user/1000/sumora-"));
+        QCOMPARE(InstanceServerNameFor("/opt/a/Settings.ini", "/run/user/1000"), a);
+        QVERIFY(InstanceServerNameFor("/opt/b/Settings.ini", "/run/user/1000") != a);
+        // Without a runtime folder the temp folder is shared, so the user's id is in the name.
+        QVERIFY(InstanceServerNameFor("/opt/a/Settings.ini", "")
+                    .contains(QStringLiteral("sumora-%1-").arg(::getuid())));
+    }
+
+    // The second start is the real program; the first window is this process's.
+    void aSecondStartAddsItsPathToTheRunningWindow() {
+        createMain();
+        const QString exe = copyProgram("second");
+        const QString runtime = Dir.filePath("runtime-second");
+        QVERIFY(QDir().mkpath(runtime));
+        TSingleInstance instance(serverNameOf(exe, runtime));
+        QVERIFY(instance.Listen());
+        instance.DeliverTo(Main.get());
+
+        QVERIFY(QDir().mkpath(Dir.filePath("data")));
+        writeFile(Dir.filePath("data/abc.txt"), "abc");
+        QProcess second;
+        second.setProcessEnvironment(environment(runtime));
+        second.setWorkingDirectory(Dir.filePath("data"));
+        second.start(exe, {"abc.txt"}); // relative to the second start's folder
+        QVERIFY(second.waitForStarted());
+        QVERIFY(waitFinished(second, 20000));
+        QCOMPARE(second.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(second.exitCode(), 0);
+
+        QVERIFY(QTest::qWaitFor([&] { return Main->HashLog.Count() == 1; }, 20000));
+        QCOMPARE(QString::fromStdString(Main->HashLog.Items(0)->FileName),
+                 QFileInfo(Dir.filePath("data/abc.txt")).absoluteFilePath());
+        // The start that handed over wrote no settings of its own.
+        QVERIFY(!QFileInfo::exists(Dir.filePath("second/Settings.ini")));
+    }
+
+    void aStaleSocketIsReplaced() {
+        const QString name = Dir.filePath("stale.socket");
+        QVERIFY(makeStaleSocket(name));
+        QVERIFY(!answers(name));
+        // Nobody takes the paths: the start goes on with a window of its own.
+        QVERIFY(!TSingleInstance::HandOver(name, {"/x"}, 2000));
+
+        TSingleInstance instance(name);
+        QVERIFY(instance.Listen());
+        QStringList received;
+        connect(&instance, &TSingleInstance::PathsReceived, this,
+                [&](const QStringList& paths) { received = paths; });
+        QVERIFY(handOverFromAnotherThread(name, {"/x", "/y z\nw"}));
+        QCOMPARE(received, (QStringList{"/x", "/y z\nw"}));
+
+        // A live listener is not taken over by a second one.
+        TSingleInstance other(name);
+        QVERIFY(!other.Listen());
+        QVERIFY(instance.IsListening());
+    }
+
+    void strangersAreTurnedAway() {
+        const QString name = Dir.filePath("strangers.socket");
+        TSingleInstance instance(name);
+        QVERIFY(instance.Listen());
+        bool received = false;
+        connect(&instance, &TSingleInstance::PathsReceived, this, [&] { received = true; });
+        QLocalSocket socket;
+        socket.connectToServer(name);
+        QVERIFY(socket.waitForConnected(1000));
+        socket.write("GET / HTTP/1.0\r\n\r\n");
+        socket.flush();
+        QVERIFY(QTest::qWaitFor([&] { return socket.state() == QLocalSocket::UnconnectedState; },
+                                5000));
+        QVERIFY(!received);
+    }
+
+    // The real program on both sides: the wiring in its start-up.
+    void theProgramListensHandsOverAndKeepsNewWindowsApart() {
+        const QString exe = copyProgram("real");
+        const QString runtime = Dir.filePath("runtime-real");
+        QVERIFY(QDir().mkpath(runtime));
+        const QString name = serverNameOf(exe, runtime);
+        QVERIFY(makeStaleSocket(name));
+        writeFile(Dir.filePath("one.txt"), "1");
+
+        // The stale socket does not stop the first start, which takes the socket over.
+        QProcess first;
+        first.setProcessEnvironment(environment(runtime));
+        first.start(exe, {Dir.filePath("one.txt")});
+        QVERIFY(first.waitForStarted());
+        QVERIFY(QTest::qWaitFor([&] { return answers(name); }, 10000));
+        QCOMPARE(first.state(), QProcess::Running);
+
+        QProcess second;
+        second.setProcessEnvironment(environment(runtime));
+        second.start(exe, {Dir.filePath("one.txt")});
+        QVERIFY(second.waitForFinished(20000));
+        QCOMPARE(second.exitCode(), 0);
+
+        // --new-window starts a window of its own even with a path.
+        QProcess third;
+        third.setProcessEnvironment(environment(runtime));
+        third.start(exe, {"--new-window", Dir.filePath("one.txt")});
+        QVERIFY(third.waitForStarted());
+        QVERIFY(!third.waitForFinished(1500));
+        stop(third);
+        stop(first);
+        QCOMPARE(first.exitCode(), 0);
+        // The first one removed its socket on the way out.
+        QVERIFY(!QFileInfo::exists(name));
+    }
+
+    void aMissingRuntimeFolderNeverStopsAStart() {
+        const QString exe = copyProgram("missing");
+        QProcess sumora;
+        sumora.setProcessEnvironment(environment(Dir.filePath("no-such-folder")));
+        sumora.start(exe, {Dir.filePath("one.txt")});
+        QVERIFY(sumora.waitForStarted());
+        QVERIFY(!sumora.waitForFinished(1500));
+        stop(sumora);
+        QCOMPARE(sumora.exitCode(), 0);
+    }
+};
+
+QTEST_MAIN(SingleInstanceTest)
+#include "SingleInstanceTest.moc"
