@@ -1,9 +1,9 @@
-#include "ChecksumVerifier.h"
+#include "pipeline/ChecksumVerifier.h"
 
-#include "HashResults.h"
-#include "Queues.h"
-#include "ResourceStrings.h"
-#include "SumoraThread.h"
+#include "engine/HashResults.h"
+#include "i18n/ResourceStrings.h"
+#include "pipeline/Queues.h"
+#include "pipeline/SumoraThread.h"
 
 #include <cerrno>
 #include <cstring>

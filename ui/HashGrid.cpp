@@ -1,6 +1,6 @@
-#include "HashGrid.h"
+#include "ui/HashGrid.h"
 
-#include "Images.h"
+#include "ui/Images.h"
 
 #include <QCheckBox>
 #include <QFontDatabase>

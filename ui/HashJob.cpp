@@ -1,8 +1,8 @@
-#include "HashJob.h"
+#include "ui/HashJob.h"
 
-#include "FolderExpansion.h"
-#include "Queues.h"
-#include "SumoraThread.h"
+#include "pipeline/FolderExpansion.h"
+#include "pipeline/Queues.h"
+#include "pipeline/SumoraThread.h"
 
 #include <QFile>
 #include <QSocketNotifier>

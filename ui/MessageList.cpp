@@ -1,4 +1,4 @@
-#include "MessageList.h"
+#include "ui/MessageList.h"
 
 #include <QPainter>
 #include <QStyledItemDelegate>

@@ -1,8 +1,8 @@
-#include "SingleInstance.h"
+#include "ui/SingleInstance.h"
 
-#include "Config.h"
-#include "Forms.h"
-#include "fMain.h"
+#include "config/Config.h"
+#include "ui/Forms.h"
+#include "ui/fMain.h"
 
 #include <QCryptographicHash>
 #include <QDataStream>

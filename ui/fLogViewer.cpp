@@ -1,12 +1,12 @@
-#include "fLogViewer.h"
+#include "ui/fLogViewer.h"
 
-#include "Config.h"
-#include "DisplayText.h"
-#include "FormLocationQt.h"
-#include "FormTranslator.h"
-#include "HashJob.h"
-#include "HashResults.h"
-#include "Images.h"
+#include "config/Config.h"
+#include "engine/HashResults.h"
+#include "pipeline/DisplayText.h"
+#include "ui/FormLocationQt.h"
+#include "ui/FormTranslator.h"
+#include "ui/HashJob.h"
+#include "ui/Images.h"
 
 #include <QAction>
 #include <QApplication>

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "HashGrid.h"
-#include "HashResults.h"
-#include "MessageList.h"
+#include "engine/HashResults.h"
+#include "ui/HashGrid.h"
+#include "ui/MessageList.h"
 
 #include <QMainWindow>
 

@@ -1,11 +1,11 @@
-#include "Config.h"
-#include "Forms.h"
-#include "HashJob.h"
-#include "Languages.h"
-#include "SingleInstance.h"
-#include "TranslationKit.h"
-#include "VersionInfo.h"
-#include "fMain.h"
+#include "config/Config.h"
+#include "config/VersionInfo.h"
+#include "i18n/Languages.h"
+#include "i18n/TranslationKit.h"
+#include "ui/Forms.h"
+#include "ui/HashJob.h"
+#include "ui/SingleInstance.h"
+#include "ui/fMain.h"
 
 #include <QApplication>
 #include <QDir>
