@@ -32,7 +32,7 @@ void ShowNonModal(QWidget* window) {
     window->activateWindow();
 }
 
-void CreateForms(const QStringList& arguments) {
+void CreateForms(const std::vector<std::string>& arguments) {
     FormMain = new TFormMain(arguments);
     FormText = new TFormText(FormMain);
     FormLogViewer = new TFormLogViewer(FormMain);

@@ -1,6 +1,7 @@
 #pragma once
 
-#include <QStringList>
+#include <string>
+#include <vector>
 
 // The program's eight windows: created once at start-up in this order, alive until the end.
 class TFormMain;
@@ -22,7 +23,8 @@ extern TFormSaveLog* FormSaveLog;
 extern TFormSettings* FormSettings;
 
 // Creates the eight windows in their order, the main window first, and joins them up.
-void CreateForms(const QStringList& arguments);
+// arguments: the command-line arguments as the system's bytes.
+void CreateForms(const std::vector<std::string>& arguments);
 
 // Shows a window that is not modal: restored if minimised, made visible, brought to the front.
 class QWidget;

@@ -74,6 +74,9 @@ THashGrid::THashGrid(QMenu* hashTypesMenu, QWidget* parent) : QWidget(parent) {
             flatButton(this, "SB_Compare" + suffix, Images::CompareHash, "Compare hash");
         row.CopyButton->setFixedSize(23, 24);
         row.CompareButton->setFixedSize(23, 24);
+        // Reachable with Tab, yet a click leaves the focus where it was.
+        row.CopyButton->setFocusPolicy(Qt::TabFocus);
+        row.CompareButton->setFocusPolicy(Qt::TabFocus);
         grid->addWidget(row.SelectButton, t, 0);
         grid->addWidget(row.CheckBox, t, 1);
         grid->addWidget(row.Edit, t, 2);

@@ -93,9 +93,10 @@ TFormCompareFiles::TFormCompareFiles(QWidget* mainWindow) : QDialog(mainWindow) 
     grid->addWidget(Memo_Notes, 5, 0, 1, 2);
     grid->setColumnStretch(0, 1);
     grid->setRowStretch(5, 1);
-    resize(481, 257);
     Image_Good->hide();
     TranslateForm(this, "TFormCompareFiles");
+    // A fixed dialog; sized after translation, which may lengthen the captions.
+    setFixedSize(sizeHint().expandedTo(QSize(481, 257)));
 }
 
 bool TFormCompareFiles::Compare(const THashFile& fileA, const THashFile& fileB) {

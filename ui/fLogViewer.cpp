@@ -13,6 +13,7 @@
 #include <QClipboard>
 #include <QFile>
 #include <QHeaderView>
+#include <QShortcut>
 #include <QTableView>
 #include <QToolBar>
 #include <QToolButton>
@@ -134,6 +135,10 @@ TFormLogViewer::TFormLogViewer(QWidget* mainWindow)
     }
     connect(FCopyToClipboard, &QToolButton::clicked, this,
             &TFormLogViewer::TB_CopyToClipboardClick);
+    // Esc closes the viewer as it closes the program's dialogs.
+    auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
+    escape->setObjectName(QStringLiteral("ShortcutClose"));
+    connect(escape, &QShortcut::activated, this, &QWidget::close);
 
     FListView->setObjectName(QStringLiteral("ListView"));
     FListView->setModel(FModel);
@@ -184,6 +189,7 @@ void TFormLogViewer::showEvent(QShowEvent* event) {
         r.moveCenter(main->geometry().center());
         setGeometry(r);
     }
+    FitToScreen(this);
     Placed = true;
 }
 

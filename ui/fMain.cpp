@@ -4,6 +4,7 @@
 #include "export/uVerificationFile.h"
 #include "i18n/Languages.h"
 #include "i18n/ResourceStrings.h"
+#include "pipeline/AbsolutePath.h"
 #include "pipeline/uFunctions.h"
 #include "pipeline/uThreads.h"
 #include "ui/Dialogs.h"
@@ -13,6 +14,7 @@
 #include "ui/HashJob.h"
 #include "ui/Images.h"
 #include "ui/OpenPath.h"
+#include "ui/PathEntry.h"
 #include "ui/StatusBar.h"
 #include "ui/fAbout.h"
 #include "ui/fCompare.h"
@@ -66,9 +68,10 @@ SUMORA_RESOURCESTRING(sLogFileSaved, "fmain.slogfilesaved", "Log file saved");
 SUMORA_RESOURCESTRING(sFailedToSaveLog, "fmain.sfailedtosavelog", "Failed to save the log:");
 SUMORA_RESOURCESTRING(sFolderNotListed, "fmain.sfoldernotlisted", "Folder could not be listed: %s");
 SUMORA_RESOURCESTRING(sTimeLeft, "fmain.stimeleft", "%s left");
+SUMORA_RESOURCESTRING(sLogFileNotSaved, "fmain.slogfilenotsaved", "Log file not saved");
 
-const char* const TFormMain::HelpAddress = "https://sumora.example.org/help/";
-const char* const TFormMain::ForumAddress = "https://sumora.example.org/forum/";
+const char* const TFormMain::UserGuideFile = "README.md";
+const char* const TFormMain::ForumAddress = ""; // no forum yet: the menu item stays hidden
 
 namespace {
 
@@ -123,7 +126,7 @@ QString DateTimeText(TDateTime value) {
                              f.Minute, f.Second);
 }
 
-TFormMain::TFormMain(const QStringList& arguments, QWidget* parent)
+TFormMain::TFormMain(const std::vector<std::string>& arguments, QWidget* parent)
     : QMainWindow(parent), Arguments(arguments) {
     setObjectName(QStringLiteral("FormMain"));
     setWindowTitle(QStringLiteral("Sumora"));
@@ -204,7 +207,7 @@ void TFormMain::CreateActions() {
     ActionExportToClipboard =
         makeAction(this, "ActionExportToClipboard", "Export file info to clipboard", "", -1,
                    QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_C));
-    ActionHelp = makeAction(this, "ActionHelp", "Help (online)", "", -1, QKeySequence(Qt::Key_F1));
+    ActionHelp = makeAction(this, "ActionHelp", "User Guide", "", -1, QKeySequence(Qt::Key_F1));
     ActionForum = makeAction(this, "ActionForum", "Forum (online)", "", -1);
     ActionHistory = makeAction(this, "ActionHistory", "Version History", "", -1);
     ActionCopyrights = makeAction(this, "ActionCopyrights", "Copyrights", "", -1);
@@ -240,8 +243,10 @@ void TFormMain::CreateActions() {
         if (FormSettings)
             Dialogs::Exec(FormSettings);
     });
+    // The user guide is shipped beside the program, so help works without a network.
     connect(ActionHelp, &QAction::triggered, this,
-            [this] { OpenPath(this, QString::fromLatin1(HelpAddress)); });
+            [this] { OpenPath(this, fromPath(DataPath(UserGuideFile))); });
+    ActionForum->setVisible(*ForumAddress != '\0');
     connect(ActionForum, &QAction::triggered, this,
             [this] { OpenPath(this, QString::fromLatin1(ForumAddress)); });
     connect(ActionHistory, &QAction::triggered, this,
@@ -291,6 +296,7 @@ void TFormMain::BuildLanguageMenu() {
     };
     Languages.Scan(LanguagesFolder(), FlagsFolder());
     auto* group = new QActionGroup(MI_Language);
+    group->setExclusionPolicy(QActionGroup::ExclusionPolicy::ExclusiveOptional);
     for (const TLanguageMenuItem& item : Languages.BuildMenu()) {
         if (item.Separator) {
             MI_Language->addSeparator();
@@ -302,7 +308,14 @@ void TFormMain::BuildLanguageMenu() {
         a->setActionGroup(group);
         if (!item.FlagFile.empty())
             a->setIcon(QIcon(QString::fromStdString(item.FlagFile)));
-        connect(a, &QAction::triggered, this, [tag = item.Tag] { Languages.ItemClick(tag); });
+        a->setData(item.Checked);
+        connect(a, &QAction::triggered, this, [tag = item.Tag, group] {
+            // A click only chooses the language of the next start: the mark stays on the
+            // language in effect.
+            for (QAction* other : group->actions())
+                other->setChecked(other->data().toBool());
+            Languages.ItemClick(tag);
+        });
     }
 }
 
@@ -363,6 +376,12 @@ void TFormMain::CreateControls() {
         label->setStyleSheet(QStringLiteral("color: navy"));
         hintLayout->addWidget(label);
     }
+    // The drop area holds the keyboard focus at start (Enter or Space there adds files), rather
+    // than the first read-only field below it.
+    Panel_DragAndDrop->setFocusPolicy(Qt::StrongFocus);
+    Panel_DragAndDrop->setStyleSheet(
+        QStringLiteral("QLabel { color: navy } QLabel:focus { border: 1px dotted navy }"));
+    Panel_DragAndDrop->setFocus();
     auto* pathRow = new QWidget(PathStack);
     auto* pathLayout = new QHBoxLayout(pathRow);
     pathLayout->setContentsMargins(16, 8, 16, 8);
@@ -370,6 +389,7 @@ void TFormMain::CreateControls() {
     EditFile = new QLineEdit(pathRow);
     EditFile->setObjectName(QStringLiteral("EditFile"));
     EditFile->installEventFilter(this);
+    Panel_DragAndDrop->installEventFilter(this);
     SB_Rehash = new QToolButton(pathRow);
     SB_Rehash->setObjectName(QStringLiteral("SB_Rehash"));
     SB_Rehash->setDefaultAction(ActionRehashFile);
@@ -522,11 +542,8 @@ void TFormMain::dragEnterEvent(QDragEnterEvent* e) {
 }
 
 void TFormMain::dropEvent(QDropEvent* e) {
-    QStringList paths;
-    for (const QUrl& url : e->mimeData()->urls())
-        if (url.isLocalFile())
-            paths << url.toLocalFile();
-    if (paths.isEmpty())
+    const std::vector<std::string> paths = PathsFromUrls(e->mimeData()->urls());
+    if (paths.empty())
         return;
     e->acceptProposedAction();
     CheckModifierKeys(e->modifiers());
@@ -536,6 +553,13 @@ void TFormMain::dropEvent(QDropEvent* e) {
 bool TFormMain::eventFilter(QObject* watched, QEvent* e) {
     if (e->type() == QEvent::ToolTip)
         return true; // hints appear in the status bar only, never as pop-ups
+    if (watched == Panel_DragAndDrop && e->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent*>(e)->key();
+        if (key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Space) {
+            ActionAddFiles->trigger();
+            return true;
+        }
+    }
     if (watched == EditFile && e->type() == QEvent::KeyPress) {
         const int key = static_cast<QKeyEvent*>(e)->key();
         if (key == Qt::Key_Return || key == Qt::Key_Enter) {
@@ -616,15 +640,18 @@ void TFormMain::ApplySettings(bool initial) {
 // ---- Adding paths -----------------------------------------------------------------------------
 
 void TFormMain::HideHintPanels() {
+    const bool hadFocus = focusWidget() == Panel_DragAndDrop;
     Panel_DragAndDrop->hide();
     Panel_HoldControl->hide();
     PathStack->setCurrentIndex(1);
+    if (hadFocus)
+        EditFile->setFocus(); // the path field takes the drop area's place
 }
 
-void TFormMain::AddPath(const QString& path, bool updateCounts) {
+void TFormMain::AddPath(const std::string& path, bool updateCounts) {
     HideHintPanels();
     // A folder is walked in the background; its files reach the queue as they are found.
-    for (const THashJob::TMissing& missing : FJob->AddPaths({toPath(path)})) {
+    for (const THashJob::TMissing& missing : FJob->AddPaths({AbsolutePath(path)})) {
         AddMessage(mkWarning, tr8(sFileNotFound));
         AddMessageLine(fromPath(missing.Path));
     }
@@ -632,13 +659,13 @@ void TFormMain::AddPath(const QString& path, bool updateCounts) {
         UpdateFileCounts();
 }
 
-void TFormMain::AddPaths(const QStringList& paths) {
-    if (!paths.isEmpty())
+void TFormMain::AddPaths(const std::vector<std::string>& paths) {
+    if (!paths.empty())
         HideHintPanels();
-    std::vector<std::string> list;
-    for (const QString& p : paths)
-        list.push_back(toPath(p));
-    for (const THashJob::TMissing& missing : FJob->AddPaths(list)) {
+    std::vector<std::string> full;
+    for (const std::string& p : paths)
+        full.push_back(AbsolutePath(p));
+    for (const THashJob::TMissing& missing : FJob->AddPaths(full)) {
         AddMessage(mkWarning, tr8(sFileNotFound));
         AddMessageLine(fromPath(missing.Path));
     }
@@ -647,15 +674,14 @@ void TFormMain::AddPaths(const QStringList& paths) {
 
 void TFormMain::ProcessCommandLine() {
     CheckModifierKeys(QGuiApplication::queryKeyboardModifiers());
-    QStringList paths;
-    for (qsizetype i = 0; i < Arguments.size(); ++i) {
+    std::vector<std::string> paths;
+    for (std::size_t i = 0; i < Arguments.size(); ++i) {
         // The language choice is not a path: it would only show two "File not found" lines.
-        if ((Arguments[i] == QLatin1String("--lang") || Arguments[i] == QLatin1String("--LANG")) &&
-            i + 1 < Arguments.size()) {
+        if ((Arguments[i] == "--lang" || Arguments[i] == "--LANG") && i + 1 < Arguments.size()) {
             ++i;
             continue;
         }
-        paths << Arguments[i];
+        paths.push_back(Arguments[i]);
     }
     AddPaths(paths);
 }
@@ -668,19 +694,19 @@ void TFormMain::CheckModifierKeys(Qt::KeyboardModifiers modifiers) {
 }
 
 void TFormMain::ActionAddFilesExecute() {
-    const QStringList files =
-        Dialogs::GetOpenFileNames(this, QStringLiteral("Add files"),
-                                  QStringLiteral("All files (*);;Executables (*.exe *.dll)"));
-    if (files.isEmpty())
+    const std::vector<std::string> files = PathsFromUrls(
+        Dialogs::GetOpenFileUrls(this, QStringLiteral("Add files"),
+                                 QStringLiteral("All files (*);;Executables (*.exe *.dll)")));
+    if (files.empty())
         return;
     CheckModifierKeys(QGuiApplication::queryKeyboardModifiers());
     AddPaths(files);
 }
 
 void TFormMain::ActionAddFolderExecute() {
-    const QStringList folders =
-        Dialogs::GetExistingDirectories(this, QStringLiteral("Add folders"));
-    if (!folders.isEmpty())
+    const std::vector<std::string> folders =
+        PathsFromUrls(Dialogs::GetExistingDirectoryUrls(this, QStringLiteral("Add folders")));
+    if (!folders.empty())
         AddPaths(folders);
 }
 
@@ -690,7 +716,7 @@ void TFormMain::ActionRehashFileExecute() {
         return;
     }
     CheckModifierKeys(QGuiApplication::queryKeyboardModifiers());
-    AddPaths({EditFile->text()});
+    AddPaths({PathOfField(EditFile->text(), EditFilePath)});
 }
 
 // ---- Status bar, progress, speed and messages -------------------------------------------------
@@ -872,6 +898,7 @@ void TFormMain::RefreshDisplay() {
     if (DisplayStale) {
         ClearFileInfo();
         EditFile->setText(fromPath(DisplayFile->FileName));
+        EditFilePath = DisplayFile->FileName;
         DisplayStale = InfoShown = HashesShown = false;
     }
     if (DisplayInfo && !InfoShown) {
@@ -983,7 +1010,13 @@ bool TFormMain::NextLogEntry(const THashFile*& entry) {
 void TFormMain::ActionSaveLogExecute() {
     if (!FormSaveLog || Dialogs::Exec(FormSaveLog) != QDialog::Accepted)
         return;
-    QString failure;
+    QString failure = FormSaveLog->TargetProblem();
+    if (!failure.isEmpty()) {
+        SetStatusText(tr8(sLogFileNotSaved));
+        Dialogs::Message(this, Dialogs::TMessageKind::Warning, failure);
+        return;
+    }
+    bool failed = false;
     {
         // The busy cursor covers the writing only, and goes on every way out of it.
         QApplication::setOverrideCursor(Qt::WaitCursor);
@@ -1000,9 +1033,11 @@ void TFormMain::ActionSaveLogExecute() {
             SetStatusText(tr8(sLogFileSaved));
         } catch (const std::exception& e) {
             failure = QString::fromStdString(e.what());
+            failed = true;
+            SetStatusText(tr8(sLogFileNotSaved));
         }
     }
-    if (!failure.isNull())
+    if (failed)
         Dialogs::Message(this, Dialogs::TMessageKind::Error,
                          tr8(sFailedToSaveLog) + QLatin1String("\r\n") + failure);
 }

@@ -8,6 +8,8 @@
 
 #include <array>
 #include <memory>
+#include <string>
+#include <vector>
 
 class QAction;
 class QCheckBox;
@@ -28,8 +30,9 @@ class TFormMain : public QMainWindow {
     Q_OBJECT
 public:
     // Builds the window, starts its hash job (idle) and takes the selection from the settings.
-    // arguments: the program's command-line arguments, added as paths once the window shows.
-    explicit TFormMain(const QStringList& arguments = {}, QWidget* parent = nullptr);
+    // arguments: the program's command-line arguments as the system's bytes, added as paths
+    // once the window shows.
+    explicit TFormMain(const std::vector<std::string>& arguments = {}, QWidget* parent = nullptr);
     ~TFormMain() override;
 
     static constexpr int AfterShowEvent = 1025; // posted to itself once shown
@@ -40,8 +43,9 @@ public:
     void SetSelectedHashTypes(THashTypes types);
 
     // Job control and progress.
-    void AddPath(const QString& path, bool updateCounts);
-    void AddPaths(const QStringList& paths);
+    // Paths are the system's bytes (PathEntry.h); each is made absolute as it is added.
+    void AddPath(const std::string& path, bool updateCounts);
+    void AddPaths(const std::vector<std::string>& paths);
     void ProcessCommandLine();
     void CheckModifierKeys(Qt::KeyboardModifiers modifiers);
     void HideHintPanels();
@@ -85,8 +89,9 @@ public:
         *ActionExportToClipboard, *ActionHelp, *ActionForum, *ActionHistory, *ActionCopyrights,
         *ActionAbout;
 
-    // Addresses opened by Help and Forum.
-    static const char* const HelpAddress;
+    // Help opens this file beside the program; Forum opens the address, and is hidden while
+    // there is none.
+    static const char* const UserGuideFile;
     static const char* const ForumAddress;
 
 public slots:
@@ -129,7 +134,8 @@ private:
     void ActionSaveLogExecute();
     bool NextLogEntry(const THashFile*& entry);
 
-    QStringList Arguments;
+    std::vector<std::string> Arguments;
+    std::string EditFilePath; // the bytes of the name the window last put in EditFile
     std::unique_ptr<THashJob> FJob;
     int LogCursor = 0;
     int SettingsListener = 0;

@@ -1,5 +1,6 @@
 #include "ui/fText.h"
 
+#include "ui/FormLocationQt.h"
 #include "ui/FormTranslator.h"
 #include "ui/Forms.h"
 #include "ui/Images.h"
@@ -162,5 +163,6 @@ void TFormText::showEvent(QShowEvent* event) {
         r.moveCenter(main->frameGeometry().center());
         move(r.topLeft());
     }
+    FitToScreen(this);
     Placed = true;
 }

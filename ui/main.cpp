@@ -10,6 +10,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QSocketNotifier>
 #include <QTimer>
 #include <QTranslator>
@@ -146,13 +147,16 @@ int main(int argc, char** argv) {
     if (!toolkit.isEmpty())
         QApplication::installTranslator(&toolkit);
 
+    // argv as the system gave it (Qt's own options already taken out): QApplication::arguments
+    // would lose the bytes of a file name that is not UTF-8.
+    std::vector<std::string> arguments(argv + 1, argv + argc);
+    const bool newWindow = std::erase(arguments, TSingleInstance::kNewWindowOption) > 0;
     // A file opened while a window runs goes to that window, and this start ends there.
-    QStringList arguments = QApplication::arguments().mid(1);
-    const bool newWindow = arguments.removeAll(TSingleInstance::kNewWindowOption) > 0;
     TSingleInstance instance(InstanceServerName());
     if (!newWindow) {
-        const QStringList paths = CommandLinePaths(arguments, QDir::currentPath());
-        if (!paths.isEmpty() && TSingleInstance::HandOver(instance.ServerName(), paths))
+        const auto paths =
+            CommandLinePaths(arguments, QFile::encodeName(QDir::currentPath()).toStdString());
+        if (!paths.empty() && TSingleInstance::HandOver(instance.ServerName(), paths))
             return 0;
     }
 

@@ -562,8 +562,7 @@ private slots:
         QCOMPARE(lines[1], QByteArray(kMD5abc) + "  one.txt\r");
         QCOMPARE(lines[2], QByteArray("d41d8cd98f00b204e9800998ecf8427e  two.txt\r"));
 
-        // A target that cannot be created: the error box, and the status stays.
-        Main->SetStatusText("before");
+        // A target that cannot be created: the error box, and the status says so.
         delete FormSaveLog;
         Config.SaveLogFileName = path("no-such-folder/log.md5").toStdString();
         FormSaveLog = new TFormSaveLog(Main.get());
@@ -573,8 +572,23 @@ private slots:
         QCOMPARE(Script.Shown.size(), 1);
         QVERIFY(Script.Shown[0].startsWith("Failed to save the log:\r\n"));
         QVERIFY(Script.Shown[0].contains("No such file or directory"));
-        QCOMPARE(panel(5), QString("before"));
+        QCOMPARE(panel(5), QString("Log file not saved"));
         QCOMPARE(QApplication::overrideCursor(), nullptr);
+
+        // A relative target is refused: nothing lands in the working folder.
+        const QString previous = QDir::currentPath();
+        QVERIFY(QDir::setCurrent(Dir.path()));
+        delete FormSaveLog;
+        Config.SaveLogFileName = "relative.md5";
+        FormSaveLog = new TFormSaveLog(Main.get());
+        Script.Answers.push_back(int(QDialog::Accepted));
+        Script.Shown.clear();
+        Main->ActionSaveLog->trigger();
+        QDir::setCurrent(previous);
+        QVERIFY(!QFile::exists(path("relative.md5")));
+        QCOMPARE(Script.Shown.size(), 1);
+        QVERIFY(Script.Shown[0].startsWith("The target file path must be a full path"));
+        QCOMPARE(panel(5), QString("Log file not saved"));
         FormSaveLog = nullptr;
     }
 
