@@ -21,7 +21,7 @@ namespace {
 
 // At most this many notifications are handled in one event-loop turn; the rest wait for the
 // next turn, so input and painting get their share even when the worker races ahead.
-constexpr std::size_t kMaxPerTurn = 5000;
+constexpr std::size_t kMaxPerTurn = 2000;
 
 QString decodeName(const std::string& path) {
     return QFile::decodeName(QByteArray::fromStdString(path));
