@@ -1,5 +1,5 @@
-#include "DigestTrials.h"
-#include "SumoraList.h"
+#include "engine/DigestTrials.h"
+#include "engine/SumoraList.h"
 
 #include <benchmark/benchmark.h>
 

@@ -1,7 +1,7 @@
-#include "ChecksumCheck.h"
+#include "cli/ChecksumCheck.h"
 
-#include "ChecksumVerifier.h"
-#include "FileNameEscape.h"
+#include "engine/FileNameEscape.h"
+#include "pipeline/ChecksumVerifier.h"
 
 #include <cstring>
 

@@ -1,20 +1,16 @@
-#include "SumoraSum.h"
+#include "cli/SumoraSum.h"
 
-#include "ChecksumCheck.h"
-#include "FileNameEscape.h"
-#include "FolderExpansion.h"
 #include "SumoraBuild.h"
-#include "SumoraThread.h"
-#include "uSumora.h"
+#include "cli/ChecksumCheck.h"
+#include "engine/FileNameEscape.h"
+#include "engine/uSumora.h"
+#include "pipeline/FolderExpansion.h"
+#include "pipeline/SumoraThread.h"
 
 #include <cstring>
 #include <memory>
 
 namespace {
-
-// How often the worker looks at the queue while it is idle. The command waits for nothing but
-// its files, so the wait is kept short; the window's 200 ms would only delay every run.
-constexpr std::chrono::milliseconds kPollInterval{2};
 
 const char* const kUsage =
     "Usage: sumorasum [-a TYPES] PATH...\n"
@@ -201,7 +197,7 @@ int run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
     // Only what the report reads; progress would cost a hand-over per buffer for nothing.
     TWorkerMailbox mailbox(1u << FileStarted | 1u << FileDone | 1u << WorkerMessage);
     TReport report(out, err);
-    TSumoraThread worker(kPollInterval);
+    TSumoraThread worker;
     worker.FileQueue = &FileQueue;
     worker.HashTypes = types;
     worker.Threads = threads;

@@ -1,7 +1,7 @@
-#include "Config.h"
+#include "config/Config.h"
 
-#include "IniFile.h"
-#include "TextFile.h"
+#include "config/IniFile.h"
+#include "config/TextFile.h"
 
 #include <cerrno>
 #include <cstdlib>
@@ -252,4 +252,20 @@ bool TConfig::TrySave(const std::string& fileName) const noexcept {
     } catch (...) {
         return false;
     }
+}
+
+int TConfig::Subscribe(std::function<void()> listener) {
+    Listeners.emplace_back(NextListener, std::move(listener));
+    return NextListener++;
+}
+
+void TConfig::Unsubscribe(int id) {
+    std::erase_if(Listeners, [id](const auto& l) { return l.first == id; });
+}
+
+void TConfig::Changed() const {
+    // A copy, so that a listener may subscribe or unsubscribe while it is told.
+    const auto listeners = Listeners;
+    for (const auto& l : listeners)
+        l.second();
 }

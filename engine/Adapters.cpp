@@ -1,8 +1,8 @@
-#include "Adapters.h"
+#include "engine/Adapters.h"
 
-#include "DigestCores.h"
-#include "Errors.h"
-#include "ResourceStrings.h"
+#include "engine/DigestCores.h"
+#include "engine/Errors.h"
+#include "i18n/ResourceStrings.h"
 
 #include <climits>
 

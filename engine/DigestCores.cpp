@@ -1,7 +1,7 @@
 #define CRYPTOPP_ENABLE_NAMESPACE_WEAK 1
-#include "DigestCores.h"
+#include "engine/DigestCores.h"
 
-#include "Errors.h"
+#include "engine/Errors.h"
 
 #include <cryptopp/md2.h>
 #include <cryptopp/md4.h>

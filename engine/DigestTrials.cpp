@@ -1,4 +1,4 @@
-#include "DigestTrials.h"
+#include "engine/DigestTrials.h"
 
 #include <libdeflate.h>
 #include <openssl/evp.h>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "DigestCores.h"
+#include "engine/DigestCores.h"
 
 // The cores of the libraries the engine does not use, beside the engine's own, so that
 // bench_engine can time them side by side and the tests can check them against the same

@@ -1,8 +1,8 @@
-#include "ED2K.h"
+#include "engine/ED2K.h"
 
-#include "DigestCores.h"
-#include "Errors.h"
-#include "ResourceStrings.h"
+#include "engine/DigestCores.h"
+#include "engine/Errors.h"
+#include "i18n/ResourceStrings.h"
 
 SUMORA_RESOURCESTRING(sED2KOverTheBlockSize, "usumora.sed2kovertheblocksize",
                       "ED2K went over the block size");

@@ -1,4 +1,4 @@
-#include "FileNameEscape.h"
+#include "engine/FileNameEscape.h"
 
 bool FileNameNeedsEscape(std::string_view name) {
     return name.find_first_of("\\\n\r") != std::string_view::npos;

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "Adapters.h"
-#include "HashResults.h"
+#include "engine/Adapters.h"
+#include "engine/HashResults.h"
 
 #include <condition_variable>
 #include <cstdint>

@@ -1,9 +1,10 @@
-#include "VerificationWriter.h"
+#include "export/VerificationWriter.h"
 
-#include "FileErrors.h"
-#include "FileNameEscape.h"
-#include "HashResults.h"
-#include "ResourceStrings.h"
+#include "engine/FileErrors.h"
+#include "engine/FileNameEscape.h"
+#include "engine/HashResults.h"
+#include "export/ChecksumFile.h"
+#include "i18n/ResourceStrings.h"
 
 #include <cerrno>
 #include <cstring>

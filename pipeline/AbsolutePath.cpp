@@ -1,4 +1,4 @@
-#include "AbsolutePath.h"
+#include "pipeline/AbsolutePath.h"
 
 #include <cerrno>
 #include <sys/stat.h>

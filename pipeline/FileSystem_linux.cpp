@@ -1,4 +1,4 @@
-#include "FileSystem.h"
+#include "pipeline/FileSystem.h"
 
 #include <linux/magic.h>
 #include <sys/vfs.h>

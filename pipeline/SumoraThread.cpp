@@ -1,9 +1,9 @@
-#include "SumoraThread.h"
+#include "pipeline/SumoraThread.h"
 
-#include "FileErrors.h"
-#include "FileSystem.h"
-#include "HashResults.h"
-#include "ResourceStrings.h"
+#include "engine/FileErrors.h"
+#include "engine/HashResults.h"
+#include "i18n/ResourceStrings.h"
+#include "pipeline/FileSystem.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -87,8 +87,6 @@ bool TWorkerMailbox::Take(TWorkerEvent& event, std::chrono::milliseconds timeout
     return true;
 }
 
-TSumoraThread::TSumoraThread(std::chrono::milliseconds pollInterval) : PollInterval(pollInterval) {}
-
 TSumoraThread::~TSumoraThread() {
     DetachWindow();
     Terminate();
@@ -106,12 +104,10 @@ void TSumoraThread::AttachWindow(TWorkerReceiver* receiver) {
 }
 
 void TSumoraThread::Terminate() {
-    {
-        // Under the sleep lock, so the idle worker cannot miss the wake-up.
-        std::lock_guard guard(SleepLock);
-        StopRequested = true;
-    }
-    StopSignal.notify_all();
+    StopRequested = true;
+    // The idle worker sleeps on the queue; the wake is ordered after its look at the flag.
+    if (FileQueue)
+        FileQueue->Wake();
 }
 
 void TSumoraThread::WaitFor() {
@@ -126,10 +122,7 @@ void TSumoraThread::Execute() {
         return;
     }
     while (!Stopping()) {
-        {
-            std::unique_lock lock(SleepLock);
-            StopSignal.wait_for(lock, PollInterval, [this] { return Stopping(); });
-        }
+        FileQueue->WaitForPath([this] { return Stopping(); });
         std::string path;
         while (!Stopping() && FileQueue->Pop(path)) {
             SetBusy(true, path);

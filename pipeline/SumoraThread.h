@@ -12,8 +12,8 @@
 //     TSumoraThread worker;                 // idle, not running yet
 //     worker.FileQueue = &::FileQueue;
 //     worker.AttachWindow(&receiver);
-//     worker.Start();
 //     worker.HashTypes = selected;          // read at the start of each file
+//     worker.Start();                       // a file queued before this is taken at once
 //     ...                                   // handle events; RequestSkip() for Skip/Cancel
 //     worker.DetachWindow();                // no Post runs after this returns
 //     worker.Terminate();
@@ -32,8 +32,8 @@
 // write to it, which comes before the FileDone, WorkerMessage or FileSkipped that ends the file;
 // HashesSnapshot() gives its digests, or none while it is in progress.
 
-#include "Queues.h"
-#include "SumoraList.h"
+#include "engine/SumoraList.h"
+#include "pipeline/Queues.h"
 
 #include <algorithm>
 #include <atomic>
@@ -47,10 +47,6 @@
 #include <thread>
 
 class THashFile;
-
-// The worker's notification message number (the user message base 0x400 plus 10). The Qt
-// window posts its events with this type.
-constexpr int WM_WORKER = 1034;
 
 // The kinds of notification, with their fixed numbers.
 enum TWorkerNotification : int {
@@ -76,8 +72,8 @@ struct TWorkerEvent {
     THashFile* File = nullptr;           // FileStarted, FileInfo, FileDone: the record (not owned)
 };
 
-// What the worker posts to: the window (a Qt event of type WM_WORKER), the command-line tool
-// or a test. Post is called on the worker thread, one event at a time in the order of the
+// What the worker posts to: the window's hash job (ui/HashJob.h), the command-line tool or a
+// test. Post is called on the worker thread, one event at a time in the order of the
 // steps; it must queue the event and return without waiting for the receiving thread, and it
 // must not call back into the worker's DetachWindow.
 class TWorkerReceiver {
@@ -108,11 +104,10 @@ private:
 
 class TSumoraThread {
 public:
-    static constexpr std::chrono::milliseconds DefaultPollInterval{200};
     static constexpr std::uint32_t DefaultBufferSize = 262144;
 
-    // pollInterval: how long the idle worker sleeps between two looks at the queue.
-    explicit TSumoraThread(std::chrono::milliseconds pollInterval = DefaultPollInterval);
+    // The idle worker sleeps until a path is pushed onto its queue or it is told to stop.
+    TSumoraThread() = default;
     // Detaches, stops and joins a running thread.
     ~TSumoraThread();
     TSumoraThread(const TSumoraThread&) = delete;
@@ -141,8 +136,6 @@ public:
     bool Terminated() const { return StopRequested.load(); }
     // Joins the thread (after Terminate). Does nothing if it never started.
     void WaitFor();
-
-    const std::chrono::milliseconds PollInterval;
 
     // Set before Start().
     TFileQueue* FileQueue = nullptr; // not owned
@@ -189,7 +182,5 @@ private:
     TWorkerReceiver* Receiver = nullptr;
 
     std::atomic<bool> StopRequested{false};
-    std::mutex SleepLock;
-    std::condition_variable StopSignal;
     std::thread Thread;
 };

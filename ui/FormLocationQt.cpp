@@ -1,4 +1,4 @@
-#include "FormLocationQt.h"
+#include "ui/FormLocationQt.h"
 
 #include <QGuiApplication>
 #include <QScreen>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "FormLocation.h"
+#include "config/FormLocation.h"
 
 class QWidget;
 

@@ -1,14 +1,14 @@
-#include "Forms.h"
+#include "ui/Forms.h"
 
-#include "Config.h"
-#include "fAbout.h"
-#include "fCompare.h"
-#include "fCompareFiles.h"
-#include "fLogViewer.h"
-#include "fMain.h"
-#include "fSaveLog.h"
-#include "fSettings.h"
-#include "fText.h"
+#include "config/Config.h"
+#include "ui/fAbout.h"
+#include "ui/fCompare.h"
+#include "ui/fCompareFiles.h"
+#include "ui/fLogViewer.h"
+#include "ui/fMain.h"
+#include "ui/fSaveLog.h"
+#include "ui/fSettings.h"
+#include "ui/fText.h"
 
 #include <QStringList>
 #include <QWidget>
@@ -37,6 +37,7 @@ void CreateForms(const std::vector<std::string>& arguments) {
     FormText = new TFormText(FormMain);
     FormLogViewer = new TFormLogViewer(FormMain);
     FormLogViewer->BindActions(FormMain->ActionClearLog, FormMain->ActionSaveLog);
+    FormLogViewer->Follow(FormMain->Job());
     FormAbout = new TFormAbout(FormMain);
     FormCompare = new TFormCompare(FormMain);
     FormCompare->SetCompareToAnyHash(Config.CompareToAnyHash);

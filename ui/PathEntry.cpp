@@ -1,4 +1,4 @@
-#include "PathEntry.h"
+#include "ui/PathEntry.h"
 
 #include <QFile>
 

@@ -1,9 +1,9 @@
-#include "SingleInstance.h"
+#include "ui/SingleInstance.h"
 
-#include "AbsolutePath.h"
-#include "Config.h"
-#include "Forms.h"
-#include "fMain.h"
+#include "config/Config.h"
+#include "pipeline/AbsolutePath.h"
+#include "ui/Forms.h"
+#include "ui/fMain.h"
 
 #include <QCryptographicHash>
 #include <QDataStream>

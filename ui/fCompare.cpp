@@ -1,8 +1,8 @@
-#include "fCompare.h"
+#include "ui/fCompare.h"
 
-#include "FormTranslator.h"
-#include "Images.h"
-#include "ResourceStrings.h"
+#include "i18n/ResourceStrings.h"
+#include "ui/FormTranslator.h"
+#include "ui/Images.h"
 
 #include <QApplication>
 #include <QCheckBox>

@@ -1,9 +1,9 @@
-#include "fCompareFiles.h"
+#include "ui/fCompareFiles.h"
 
-#include "FormTranslator.h"
-#include "HashResults.h"
-#include "Images.h"
-#include "ResourceStrings.h"
+#include "engine/HashResults.h"
+#include "i18n/ResourceStrings.h"
+#include "ui/FormTranslator.h"
+#include "ui/Images.h"
 
 #include <QFile>
 #include <QGridLayout>

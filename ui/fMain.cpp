@@ -1,28 +1,28 @@
-#include "fMain.h"
+#include "ui/fMain.h"
 
-#include "AbsolutePath.h"
-#include "Config.h"
-#include "Dialogs.h"
-#include "FormLocationQt.h"
-#include "FormTranslator.h"
-#include "Forms.h"
-#include "Images.h"
-#include "Languages.h"
-#include "OpenPath.h"
-#include "PathEntry.h"
-#include "ResourceStrings.h"
-#include "StatusBar.h"
-#include "WorkerEvents.h"
-#include "fAbout.h"
-#include "fCompare.h"
-#include "fCompareFiles.h"
-#include "fLogViewer.h"
-#include "fSaveLog.h"
-#include "fSettings.h"
-#include "fText.h"
-#include "uFunctions.h"
-#include "uThreads.h"
-#include "uVerificationFile.h"
+#include "config/Config.h"
+#include "export/uVerificationFile.h"
+#include "i18n/Languages.h"
+#include "i18n/ResourceStrings.h"
+#include "pipeline/AbsolutePath.h"
+#include "pipeline/uFunctions.h"
+#include "pipeline/uThreads.h"
+#include "ui/Dialogs.h"
+#include "ui/FormLocationQt.h"
+#include "ui/FormTranslator.h"
+#include "ui/Forms.h"
+#include "ui/HashJob.h"
+#include "ui/Images.h"
+#include "ui/OpenPath.h"
+#include "ui/PathEntry.h"
+#include "ui/StatusBar.h"
+#include "ui/fAbout.h"
+#include "ui/fCompare.h"
+#include "ui/fCompareFiles.h"
+#include "ui/fLogViewer.h"
+#include "ui/fSaveLog.h"
+#include "ui/fSettings.h"
+#include "ui/fText.h"
 
 #include <QAction>
 #include <QActionGroup>
@@ -38,16 +38,12 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
-#include <QListWidget>
 #include <QMenuBar>
 #include <QMimeData>
-#include <QPainter>
 #include <QProgressBar>
 #include <QScopeGuard>
 #include <QStackedWidget>
 #include <QStatusTipEvent>
-#include <QStyledItemDelegate>
-#include <QTime>
 #include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
@@ -70,6 +66,8 @@ SUMORA_RESOURCESTRING(sHashesOfFilesDontMatch, "fmain.shashesoffilesdontmatch",
                       "Hashes of files do not match");
 SUMORA_RESOURCESTRING(sLogFileSaved, "fmain.slogfilesaved", "Log file saved");
 SUMORA_RESOURCESTRING(sFailedToSaveLog, "fmain.sfailedtosavelog", "Failed to save the log:");
+SUMORA_RESOURCESTRING(sFolderNotListed, "fmain.sfoldernotlisted", "Folder could not be listed: %s");
+SUMORA_RESOURCESTRING(sTimeLeft, "fmain.stimeleft", "%s left");
 SUMORA_RESOURCESTRING(sLogFileNotSaved, "fmain.slogfilenotsaved", "Log file not saved");
 
 const char* const TFormMain::UserGuideFile = "README.md";
@@ -87,40 +85,16 @@ std::string toPath(const QString& path) {
     return QFile::encodeName(path).toStdString();
 }
 
-struct TRowSpec {
-    const char* Caption; // the tick box's short caption
-    const char* Suffix;  // the control name suffix
-};
-constexpr TRowSpec kRows[htLast + 1] = {{"", ""},
-                                        {"CRC32", "CRC32"},
-                                        {"MD2", "MD2"},
-                                        {"MD4", "MD4"},
-                                        {"MD5", "MD5"},
-                                        {"SHA1", "SHA1"},
-                                        {"SHA256", "SHA256"},
-                                        {"SHA512", "SHA512"},
-                                        {"RMD128", "RMD128"},
-                                        {"RMD160", "RMD160"},
-                                        {"ED2K", "ED2K"}};
-
-const QColor kMessageBackground[4] = {QColor(), QColor(), QColor(255, 223, 102),
-                                      QColor(255, 154, 154)};
-
-// Message lines are drawn on the colour of their kind; selection does not change the look.
-class TMessageDelegate : public QStyledItemDelegate {
-public:
-    using QStyledItemDelegate::QStyledItemDelegate;
-    void paint(QPainter* painter, const QStyleOptionViewItem& option,
-               const QModelIndex& index) const override {
-        const int kind = index.data(Qt::UserRole).toInt();
-        const QColor background = kind >= mkWarning && kind <= mkError
-                                      ? kMessageBackground[kind]
-                                      : option.palette.color(QPalette::Base);
-        painter->fillRect(option.rect, background);
-        painter->setPen(option.palette.color(QPalette::WindowText));
-        painter->drawText(option.rect, Qt::AlignLeft | Qt::AlignTop, index.data().toString());
-    }
-};
+// "m:ss", or "h:mm:ss" from an hour on.
+std::string durationText(int seconds) {
+    const int h = seconds / 3600, m = seconds / 60 % 60, s = seconds % 60;
+    char text[32];
+    if (h > 0)
+        std::snprintf(text, sizeof text, "%d:%02d:%02d", h, m, s);
+    else
+        std::snprintf(text, sizeof text, "%d:%02d", m, s);
+    return text;
+}
 
 QAction* makeAction(QObject* parent, const char* name, const char* caption, const char* hint,
                     int image, const QKeySequence& shortcut = {}) {
@@ -140,16 +114,6 @@ QLineEdit* readOnlyField(QWidget* parent, const char* name) {
     e->setObjectName(QLatin1String(name));
     e->setReadOnly(true);
     return e;
-}
-
-QToolButton* flatButton(QWidget* parent, const QString& name, int image, const char* hint) {
-    auto* b = new QToolButton(parent);
-    b->setObjectName(name);
-    b->setIcon(Images::Icon(image));
-    b->setAutoRaise(true);
-    b->setStatusTip(QString::fromUtf8(hint));
-    b->setFocusPolicy(Qt::NoFocus);
-    return b;
 }
 
 } // namespace
@@ -176,48 +140,39 @@ TFormMain::TFormMain(const std::vector<std::string>& arguments, QWidget* parent)
 
     // Hints go to the status bar only: no pop-up tooltips anywhere in the program.
     QApplication::instance()->installEventFilter(this);
-    for (int t = htFirst; t <= htLast; ++t) {
+    for (THashType t = htFirst; t <= htLast; ++t) {
         const QString name = QString::fromStdString(" (" + HashTypeName(t) + ")");
-        Rows[std::size_t(t)].CopyButton->setStatusTip(Rows[std::size_t(t)].CopyButton->statusTip() +
-                                                      name);
-        Rows[std::size_t(t)].CompareButton->setStatusTip(
-            Rows[std::size_t(t)].CompareButton->statusTip() + name);
+        const THashTypeRow& row = Grid->Row(t);
+        row.CopyButton->setStatusTip(row.CopyButton->statusTip() + name);
+        row.CompareButton->setStatusTip(row.CompareButton->statusTip() + name);
     }
 
-    LastSampleTime = QDateTime::currentDateTimeUtc();
-    LastSampleBytes = 0;
     ShowProgress(-1);
     ShowSpeed(-1);
     SetSelectedHashTypes(Config.HashTypes);
     ApplySettings(true);
 
-    Receiver = std::make_unique<TWindowReceiver>(this);
-    FWorker = std::make_unique<TSumoraThread>();
-    FWorker->FileQueue = &FileQueue;
-    FWorker->AttachWindow(Receiver.get());
-    FWorker->Start();
+    SettingsListener = Config.Subscribe([this] { ApplySettings(false); });
+
+    FJob = std::make_unique<THashJob>(FileQueue);
+    ConnectJob();
     PushHashTypes();
+    FJob->Start();
     UpdateFileCounts();
     UpdateActions();
 
     BuildLanguageMenu();
-
-    TimerSpeed = new QTimer(this);
-    TimerSpeed->setObjectName(QStringLiteral("TimerSpeed"));
-    TimerSpeed->setInterval(1000);
-    connect(TimerSpeed, &QTimer::timeout, this, &TFormMain::TimerSpeedTimer);
-    TimerSpeed->start();
 }
 
 TFormMain::~TFormMain() {
-    // The worker may still be filling the newest record: stop it before the log goes.
-    if (FWorker) {
-        FWorker->DetachWindow();
-        FWorker->Terminate();
-        FWorker->WaitFor();
-        FWorker.reset();
-    }
-    HashLog.Clear();
+    Config.Unsubscribe(SettingsListener);
+    // The job stops the walk and the worker before its log goes.
+    DisplayFile = nullptr;
+    FJob.reset();
+}
+
+TSumoraThread* TFormMain::Worker() const {
+    return FJob ? FJob->Worker() : nullptr;
 }
 
 void TFormMain::CreateActions() {
@@ -478,57 +433,14 @@ void TFormMain::CreateControls() {
     infoMargins->addWidget(GroupBoxFileInfo);
     layout->addWidget(infoBox);
 
-    auto* rowsBox = new QWidget(central);
-    auto* grid = new QGridLayout(rowsBox);
-    grid->setContentsMargins(16, 4, 16, 4);
-    grid->setHorizontalSpacing(2);
-    grid->setVerticalSpacing(0);
-    QFont digestFont = QFontDatabase::systemFont(QFontDatabase::FixedFont);
-    digestFont.setPixelSize(13);
     auto* hashTypesMenu = new QMenu(this);
     hashTypesMenu->setObjectName(QStringLiteral("PopupMenu_HashTypes"));
     hashTypesMenu->addActions({ActionSelectAll, ActionSelectNone});
-    for (THashType t = htFirst; t <= htLast; ++t) {
-        const QString suffix = QLatin1String(kRows[t].Suffix);
-        THashTypeRow& row = Rows[std::size_t(t)];
-        row.SelectButton = flatButton(rowsBox, "SB_Select" + suffix, Images::SelectOne, "");
-        row.SelectButton->setFixedSize(16, 24);
-        row.CheckBox = new QCheckBox(QLatin1String(kRows[t].Caption), rowsBox);
-        row.CheckBox->setObjectName("CheckBox" + suffix);
-        QFont boxFont = row.CheckBox->font();
-        boxFont.setPixelSize(15);
-        row.CheckBox->setFont(boxFont);
-        row.CheckBox->setContextMenuPolicy(Qt::CustomContextMenu);
-        connect(row.CheckBox, &QWidget::customContextMenuRequested, this,
-                [box = row.CheckBox, hashTypesMenu](const QPoint& p) {
-                    hashTypesMenu->popup(box->mapToGlobal(p));
-                });
-        row.Edit = readOnlyField(rowsBox, ("Edit" + suffix).toLatin1().constData());
-        row.Edit->setFont(digestFont);
-        row.Edit->setMinimumWidth(280);
-        row.CopyButton =
-            flatButton(rowsBox, "SB_Copy" + suffix, Images::CopyToClipboard, "Copy to clipboard");
-        row.CompareButton =
-            flatButton(rowsBox, "SB_Compare" + suffix, Images::CompareHash, "Compare hash");
-        row.CopyButton->setFixedSize(23, 24);
-        row.CompareButton->setFixedSize(23, 24);
-        // Reachable with Tab, yet a click leaves the focus where it was.
-        row.CopyButton->setFocusPolicy(Qt::TabFocus);
-        row.CompareButton->setFocusPolicy(Qt::TabFocus);
-        grid->addWidget(row.SelectButton, t, 0);
-        grid->addWidget(row.CheckBox, t, 1);
-        grid->addWidget(row.Edit, t, 2);
-        grid->addWidget(row.CopyButton, t, 3);
-        grid->addWidget(row.CompareButton, t, 4);
-        connect(row.CheckBox, &QCheckBox::toggled, this, [this] { PushHashTypes(); });
-        connect(row.SelectButton, &QToolButton::clicked, this,
-                [this, t] { HandleHashSelectClick(t); });
-        connect(row.CopyButton, &QToolButton::clicked, this, [this, t] { HandleHashCopyClick(t); });
-        connect(row.CompareButton, &QToolButton::clicked, this,
-                [this, t] { HandleHashCompareClick(t); });
-    }
-    grid->setColumnStretch(2, 1);
-    layout->addWidget(rowsBox);
+    Grid = new THashGrid(hashTypesMenu, central);
+    connect(Grid, &THashGrid::SelectionChanged, this, [this] { PushHashTypes(); });
+    connect(Grid, &THashGrid::CopyRequested, this, &TFormMain::HandleHashCopyClick);
+    connect(Grid, &THashGrid::CompareRequested, this, &TFormMain::HandleHashCompareClick);
+    layout->addWidget(Grid);
 
     ProgressBar = new QProgressBar(central);
     ProgressBar->setObjectName(QStringLiteral("ProgressBar"));
@@ -553,12 +465,12 @@ void TFormMain::CreateControls() {
     border->setObjectName(QStringLiteral("Bevel_Border"));
     border->setFrameShape(QFrame::HLine);
     border->setFrameShadow(QFrame::Sunken);
-    ListBox_Messages = new QListWidget(Panel_Messages);
+    FMessages = new TMessageList(this);
+    ListBox_Messages = new TMessageView(Panel_Messages);
     ListBox_Messages->setObjectName(QStringLiteral("ListBox_Messages"));
-    ListBox_Messages->setFrameShape(QFrame::NoFrame);
-    ListBox_Messages->setUniformItemSizes(true);
-    ListBox_Messages->setItemDelegate(new TMessageDelegate(ListBox_Messages));
+    ListBox_Messages->setModel(FMessages);
     ListBox_Messages->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(FMessages, &TMessageList::StateChanged, this, [this] { RepaintStatusBar(); });
     auto* messagesMenu = new QMenu(this);
     messagesMenu->setObjectName(QStringLiteral("PopupMenu_Messages"));
     messagesMenu->addActions({ActionCopyMessages, ActionClearMessages});
@@ -573,16 +485,17 @@ void TFormMain::CreateControls() {
     StatusBar = new TStatusBar(central);
     StatusBar->DrawPanel = [this](int panel) {
         if (panel == 0)
-            return Images::Small(FWorker && FWorker->Busy ? Images::Busy : Images::Idle);
-        return Images::Small(MessageState == 3   ? Images::Errors
-                             : MessageState == 2 ? Images::Warnings
-                                                 : Images::NoWarnings);
+            return Images::Small(FJob && FJob->Busy() ? Images::Busy : Images::Idle);
+        const int state = FMessages->State();
+        return Images::Small(state == 3   ? Images::Errors
+                             : state == 2 ? Images::Warnings
+                                          : Images::NoWarnings);
     };
     connect(StatusBar, &TStatusBar::PanelClicked, this, &TFormMain::StatusBarClick);
     connect(StatusBar, &TStatusBar::MouseMoved, this, &TFormMain::StatusBarMouseMove);
     layout->addWidget(StatusBar);
 
-    for (QWidget* w : {static_cast<QWidget*>(infoBox), rowsBox, progressBox})
+    for (QWidget* w : {static_cast<QWidget*>(infoBox), static_cast<QWidget*>(Grid), progressBox})
         w->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     resize(449, 560);
 }
@@ -591,9 +504,6 @@ void TFormMain::CreateControls() {
 
 bool TFormMain::event(QEvent* e) {
     switch (int(e->type())) {
-    case TWorkerQtEvent::Type:
-        HandleWorkerEvent(static_cast<TWorkerQtEvent*>(e)->Event());
-        return true;
     case AfterShowEvent:
         ProcessCommandLine();
         return true;
@@ -667,13 +577,14 @@ bool TFormMain::eventFilter(QObject* watched, QEvent* e) {
 // ---- Actions and their enabled state --------------------------------------------------------
 
 void TFormMain::ActionSkipUpdate() {
-    ActionSkip->setEnabled(FWorker && FWorker->Busy);
+    ActionSkip->setEnabled(FJob && FJob->WorkerBusy());
 }
+// Cancel also stops a folder walk, so it stays enabled while one goes on.
 void TFormMain::ActionCancelUpdate() {
-    ActionCancel->setEnabled(FWorker && FWorker->Busy);
+    ActionCancel->setEnabled(FJob && (FJob->WorkerBusy() || FJob->Busy()));
 }
 void TFormMain::ActionClearLogUpdate() {
-    ActionClearLog->setEnabled(!(FWorker && FWorker->Busy));
+    ActionClearLog->setEnabled(!(FJob && (FJob->WorkerBusy() || FJob->Busy())));
 }
 
 void TFormMain::UpdateActions() {
@@ -685,24 +596,21 @@ void TFormMain::UpdateActions() {
 void TFormMain::ActionSkipExecute() {
     ActionSkipUpdate(); // the worker may have turned idle since the last update
     if (ActionSkip->isEnabled())
-        FWorker->RequestSkip();
+        FJob->Skip();
 }
 
 void TFormMain::ActionCancelExecute() {
     ActionCancelUpdate();
     if (!ActionCancel->isEnabled())
         return;
-    FileQueue.Clear();
-    FWorker->RequestSkip();
+    FJob->Cancel();
 }
 
 void TFormMain::ActionClearLogExecute() {
     ActionClearLogUpdate();
     if (!ActionClearLog->isEnabled())
         return;
-    if (FormLogViewer)
-        FormLogViewer->Clear();
-    HashLog.Clear();
+    FJob->ClearLog(); // the log viewer follows the job
     UpdateFileCounts();
     SetStatusText(tr8(sStatusLogCleared));
 }
@@ -710,26 +618,16 @@ void TFormMain::ActionClearLogExecute() {
 // ---- Hash-type selection ----------------------------------------------------------------------
 
 THashTypes TFormMain::GetSelectedHashTypes() const {
-    THashTypes types = 0;
-    for (THashType t = htFirst; t <= htLast; ++t)
-        if (Rows[std::size_t(t)].CheckBox->isChecked())
-            types |= HashTypeBit(t);
-    return types;
+    return Grid->Selected();
 }
 
 void TFormMain::SetSelectedHashTypes(THashTypes types) {
-    for (THashType t = htFirst; t <= htLast; ++t)
-        Rows[std::size_t(t)].CheckBox->setChecked(HasHashType(types, t));
-    PushHashTypes();
+    Grid->SetSelected(types); // pushed through SelectionChanged
 }
 
 void TFormMain::PushHashTypes() {
-    if (FWorker)
-        FWorker->HashTypes = GetSelectedHashTypes();
-}
-
-void TFormMain::HandleHashSelectClick(THashType t) {
-    SetSelectedHashTypes(HashTypeBit(t));
+    if (FJob)
+        FJob->SetHashTypes(GetSelectedHashTypes());
 }
 
 void TFormMain::ApplySettings(bool initial) {
@@ -752,19 +650,25 @@ void TFormMain::HideHintPanels() {
 
 void TFormMain::AddPath(const std::string& path, bool updateCounts) {
     HideHintPanels();
-    const auto push = [](const std::string& file) { FileQueue.Push(file); };
-    const std::string full = AbsolutePath(path);
-    if (QueuePath(full, push) == TPathKind::None) {
+    // A folder is walked in the background; its files reach the queue as they are found.
+    for (const THashJob::TMissing& missing : FJob->AddPaths({AbsolutePath(path)})) {
         AddMessage(mkWarning, tr8(sFileNotFound));
-        AddMessageLine(fromPath(full));
+        AddMessageLine(fromPath(missing.Path));
     }
     if (updateCounts)
         UpdateFileCounts();
 }
 
 void TFormMain::AddPaths(const std::vector<std::string>& paths) {
+    if (!paths.empty())
+        HideHintPanels();
+    std::vector<std::string> full;
     for (const std::string& p : paths)
-        AddPath(p, false);
+        full.push_back(AbsolutePath(p));
+    for (const THashJob::TMissing& missing : FJob->AddPaths(full)) {
+        AddMessage(mkWarning, tr8(sFileNotFound));
+        AddMessageLine(fromPath(missing.Path));
+    }
     UpdateFileCounts();
 }
 
@@ -818,7 +722,7 @@ void TFormMain::ActionRehashFileExecute() {
 // ---- Status bar, progress, speed and messages -------------------------------------------------
 
 void TFormMain::UpdateFileCounts() {
-    const std::int64_t n = HashLog.Count(), w = FileQueue.Count();
+    const std::int64_t n = FJob ? FJob->Log().Count() : 0, w = FileQueue.Count();
     QString text;
     if (n > 0 || w > 0) {
         text = QString::fromStdString(IntToThousands(n, ','));
@@ -849,53 +753,30 @@ void TFormMain::ShowProgress(int percent) {
     StatusBar->SetPanelText(4, QString::number(percent) + QLatin1Char('%'));
 }
 
-void TFormMain::ShowSpeed(std::int64_t bytesPerSecond) {
+void TFormMain::ShowSpeed(std::int64_t bytesPerSecond, int secondsLeft) {
     StatusBar->SetPanelText(3, bytesPerSecond > 0
                                    ? QString::fromStdString(SpeedToText(double(bytesPerSecond)))
                                    : QString());
-}
-
-void TFormMain::TimerSpeedTimer() {
-    if (!FWorker)
-        return;
-    const QDateTime now = QDateTime::currentDateTimeUtc();
-    const std::int64_t bytes = FWorker->BytesHashed;
-    const double seconds = std::fabs(LastSampleTime.msecsTo(now) / 1000.0);
-    const double speed = seconds > 0 ? double(bytes - LastSampleBytes) / seconds : 0.0;
-    ShowSpeed(std::int64_t(std::nearbyint(speed))); // the default rounding: halves to even
-    LastSampleBytes = bytes;
-    LastSampleTime = now;
+    // The time left for a long file is the progress bar's text; "%" is special there.
+    if (secondsLeft >= 0) {
+        QString text =
+            QString::fromStdString(FormatText(sTimeLeft.Text(), {durationText(secondsLeft)}));
+        ProgressBar->setFormat(text.replace(QLatin1Char('%'), QLatin1String("%%")));
+    }
+    ProgressBar->setTextVisible(secondsLeft >= 0);
 }
 
 void TFormMain::RepaintStatusBar() {
     StatusBar->update();
 }
 
-void TFormMain::UpdateMessageState() {
-    MessageState = ErrorCount > 0 ? 3 : WarningCount > 0 ? 2 : InfoCount > 0 ? 1 : 0;
-}
-
 void TFormMain::AddMessage(TMessageKind kind, const QString& text) {
-    if (kind == mkInfo)
-        ++InfoCount;
-    else if (kind == mkWarning)
-        ++WarningCount;
-    else if (kind == mkError)
-        ++ErrorCount;
-    auto* item = new QListWidgetItem(QLatin1Char('[') +
-                                     QTime::currentTime().toString(QStringLiteral("HH:mm:ss")) +
-                                     QLatin1String("] ") + text);
-    item->setData(Qt::UserRole, int(kind));
-    ListBox_Messages->addItem(item);
-    UpdateMessageState();
-    RepaintStatusBar();
+    FMessages->Add(kind, text); // the summary icon follows through StateChanged
     SetMessagesVisible(true, false);
 }
 
 void TFormMain::AddMessageLine(const QString& text) {
-    auto* item = new QListWidgetItem(text);
-    item->setData(Qt::UserRole, int(mkPlain));
-    ListBox_Messages->addItem(item);
+    FMessages->AddLine(text);
     SetMessagesVisible(true, false);
 }
 
@@ -927,17 +808,11 @@ void TFormMain::ActionToggleMessagesExecute() {
 }
 
 void TFormMain::ActionCopyMessagesExecute() {
-    QString text;
-    for (int i = 0; i < ListBox_Messages->count(); ++i)
-        text += ListBox_Messages->item(i)->text() + QLatin1String("\r\n");
-    QApplication::clipboard()->setText(text);
+    QApplication::clipboard()->setText(FMessages->AllText());
 }
 
 void TFormMain::ActionClearMessagesExecute() {
-    ListBox_Messages->clear();
-    InfoCount = WarningCount = ErrorCount = 0;
-    UpdateMessageState();
-    RepaintStatusBar();
+    FMessages->Clear();
     SetMessagesVisible(false, false);
     SetStatusText(tr8(sStatusMessagesCleared));
 }
@@ -960,60 +835,79 @@ void TFormMain::StatusBarMouseMove(int x, int y) {
     }
 }
 
-// ---- Worker events ------------------------------------------------------------------------
+// ---- The hash job's events ----------------------------------------------------------------
 
-void TFormMain::HandleWorkerEvent(TWorkerEvent& event) {
-    switch (event.Kind) {
-    case WorkerStarted:
-        break;
-    case WorkerMessage:
+void TFormMain::ConnectJob() {
+    THashJob* job = FJob.get();
+    // A file's events only mark what the display lacks; it is drawn once per delivery.
+    connect(job, &THashJob::FileStarted, this, [this](THashFile* file) {
+        DisplayFile = file;
+        DisplayInfo = DisplayDone = false;
+        DisplayStale = true;
+        SetStatusText(tr8(sStatusWorking));
+    });
+    connect(job, &THashJob::FileInfo, this, [this](THashFile* file) {
+        if (file == DisplayFile)
+            DisplayInfo = true;
+    });
+    connect(job, &THashJob::FileDone, this, [this](THashFile* file) {
+        if (file == DisplayFile)
+            DisplayDone = true;
+        // A compare shows its window over a display that already holds the digests.
+        if (ActionCompareToNextFile->isChecked() || ActionCompareNextTwoFiles->isChecked()) {
+            RefreshDisplay();
+            CompareWithPrevious(file);
+        }
+    });
+    connect(job, &THashJob::WorkerMessage, this, [this](const QString& text) {
         SetStatusText(tr8(sStatusError));
         AddMessage(mkError, tr8(sErrorOccurred));
-        AddMessageLine(event.Text ? QString::fromStdString(event.Text->Text) : QString());
-        break;
-    case FileStarted: {
-        THashFile* file = event.File;
-        if (event.NewFile)
-            HashLog.Add(std::move(event.NewFile));
-        if (FormLogViewer)
-            FormLogViewer->AddFile(file);
-        UpdateFileCounts();
-        ClearFileInfo();
-        EditFile->setText(fromPath(file->FileName));
-        EditFilePath = file->FileName;
-        SetStatusText(tr8(sStatusWorking));
-        break;
-    }
-    case FileDone:
-        UpdateFileCounts();
-        ShowHashes(event.File->Hashes);
-        if (FormLogViewer)
-            FormLogViewer->UpdateFile(event.File);
-        CompareWithPrevious(event.File);
-        break;
-    case FileInfo:
-        ShowFileProperties(event.File->Properties);
-        break;
-    case FileProgress:
-        ShowProgress(event.Number);
-        break;
-    case FileSkipped:
-        UpdateFileCounts();
+        AddMessageLine(text);
+    });
+    connect(job, &THashJob::FileSkipped, this, [this](const QString& path) {
         SetStatusText(tr8(sStatusCancelled));
         ShowProgress(-1);
         AddMessage(mkWarning, tr8(sFileCancelled));
-        AddMessageLine(event.Text ? fromPath(event.Text->Text) : QString());
-        break;
-    case WorkerBusy:
+        AddMessageLine(path);
+    });
+    connect(job, &THashJob::FolderError, this,
+            [this](const QString& folder, const QString& reason) {
+                AddMessage(mkWarning, QString::fromStdString(FormatText(sFolderNotListed.Text(),
+                                                                        {reason.toStdString()})));
+                AddMessageLine(folder);
+            });
+    connect(job, &THashJob::BusyChanged, this, [this](bool busy) {
         UpdateActions();
         RepaintStatusBar();
-        SetStatusText(tr8(sStatusWorking));
-        break;
-    case WorkerIdle:
-        UpdateActions();
-        RepaintStatusBar();
-        SetStatusText(tr8(sStatusFinished));
-        break;
+        SetStatusText(tr8(busy ? sStatusWorking : sStatusFinished));
+    });
+    connect(job, &THashJob::Cancelled, this, [this] { SetStatusText(tr8(sStatusCancelled)); });
+    connect(job, &THashJob::Progress, this, &TFormMain::ShowProgress);
+    connect(job, &THashJob::Speed, this, &TFormMain::ShowSpeed);
+    connect(job, &THashJob::CountsChanged, this, [this] { UpdateFileCounts(); });
+    connect(job, &THashJob::LogCleared, this, [this] { DisplayFile = nullptr; });
+    connect(job, &THashJob::Flushed, this, [this] {
+        RefreshDisplay();
+        UpdateActions(); // the worker may have turned busy while the job already was
+    });
+}
+
+void TFormMain::RefreshDisplay() {
+    if (!DisplayFile)
+        return;
+    if (DisplayStale) {
+        ClearFileInfo();
+        EditFile->setText(fromPath(DisplayFile->FileName));
+        EditFilePath = DisplayFile->FileName;
+        DisplayStale = InfoShown = HashesShown = false;
+    }
+    if (DisplayInfo && !InfoShown) {
+        ShowFileProperties(DisplayFile->Properties);
+        InfoShown = true;
+    }
+    if (DisplayDone && !HashesShown) {
+        ShowHashes(DisplayFile->Hashes);
+        HashesShown = true;
     }
 }
 
@@ -1023,8 +917,7 @@ void TFormMain::ClearFileInfo() {
     EditFile->clear();
     for (QLineEdit* e : {EditFileSize, EditAttributes, EditFileTimeCreated, EditFileTimeModified})
         e->clear();
-    for (THashType t = htFirst; t <= htLast; ++t)
-        Rows[std::size_t(t)].Edit->clear();
+    Grid->Clear();
 }
 
 void TFormMain::ShowFileProperties(const TFileProperties& p) {
@@ -1035,31 +928,19 @@ void TFormMain::ShowFileProperties(const TFileProperties& p) {
 }
 
 void TFormMain::ShowHashes(const THashList& list) {
-    for (THashType t = htFirst; t <= htLast; ++t) {
-        QLineEdit* e = Rows[std::size_t(t)].Edit;
-        e->setText(QString::fromStdString(ApplyHashCase(list.GetHash(t), Config.UpperCaseHash)));
-        e->setCursorPosition(0); // long digests show their beginning
-    }
+    Grid->ShowHashes(list, Config.UpperCaseHash);
 }
 
 void TFormMain::RecaseHashFields(bool upper) {
-    for (THashType t = htFirst; t <= htLast; ++t) {
-        QLineEdit* e = Rows[std::size_t(t)].Edit;
-        e->setText(QString::fromStdString(ApplyHashCase(e->text().toStdString(), upper)));
-    }
+    Grid->Recase(upper);
 }
 
 void TFormMain::FillHashList(THashList& list) const {
-    list.Clear();
-    for (THashType t = htFirst; t <= htLast; ++t) {
-        const THashTypeRow& row = Rows[std::size_t(t)];
-        if (row.CheckBox->isChecked() && !row.Edit->text().isEmpty())
-            list.SetHash(t, row.Edit->text().toStdString());
-    }
+    Grid->FillHashList(list);
 }
 
 void TFormMain::HandleHashCopyClick(THashType t) {
-    QLineEdit* e = Rows[std::size_t(t)].Edit;
+    QLineEdit* e = Grid->Row(t).Edit;
     e->selectAll();
     QApplication::clipboard()->setText(e->text());
     SetStatusText(QString::fromStdString(HashTypeName(t) + " " + sHashCoppied.Text()));
@@ -1069,12 +950,12 @@ void TFormMain::HandleHashCompareClick(THashType t) {
     if (!FormCompare)
         return;
     FillHashList(FormCompare->HashList);
-    FormCompare->SetCompare(t, Rows[std::size_t(t)].Edit->text());
+    FormCompare->SetCompare(t, Grid->Text(t));
 }
 
 void TFormMain::CompareWithPrevious(THashFile* file) {
     if (ActionCompareToNextFile->isChecked()) {
-        if (THashFile* previous = HashLog.Previous(file)) {
+        if (THashFile* previous = FJob->Log().Previous(file)) {
             ActionCompareToNextFile->setChecked(false);
             const bool match = FormCompareFiles && FormCompareFiles->Compare(*file, *previous);
             if (!match) {
@@ -1120,9 +1001,9 @@ void TFormMain::ActionExportToClipboardExecute() {
 // ---- Saving the log -----------------------------------------------------------------------
 
 bool TFormMain::NextLogEntry(const THashFile*& entry) {
-    if (LogCursor < 0 || LogCursor >= HashLog.Count())
+    if (LogCursor < 0 || LogCursor >= FJob->Log().Count())
         return false;
-    entry = HashLog.Items(LogCursor++);
+    entry = FJob->Log().Items(LogCursor++);
     return true;
 }
 

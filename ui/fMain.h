@@ -1,8 +1,9 @@
 #pragma once
 
-#include "HashResults.h"
+#include "engine/HashResults.h"
+#include "ui/HashGrid.h"
+#include "ui/MessageList.h"
 
-#include <QDateTime>
 #include <QMainWindow>
 
 #include <array>
@@ -15,33 +16,20 @@ class QCheckBox;
 class QGroupBox;
 class QLabel;
 class QLineEdit;
-class QListWidget;
 class QMenu;
 class QProgressBar;
 class QStackedWidget;
 class QTimer;
 class QToolBar;
 class QToolButton;
+class THashJob;
 class TStatusBar;
 class TSumoraThread;
-class TWindowReceiver;
-struct TWorkerEvent;
-
-// The controls of one hash type's row.
-struct THashTypeRow {
-    QLineEdit* Edit = nullptr;
-    QCheckBox* CheckBox = nullptr;
-    QToolButton* CopyButton = nullptr;
-    QToolButton* CompareButton = nullptr;
-    QToolButton* SelectButton = nullptr;
-};
-
-enum TMessageKind { mkPlain = 0, mkInfo = 1, mkWarning = 2, mkError = 3 };
 
 class TFormMain : public QMainWindow {
     Q_OBJECT
 public:
-    // Builds the window, starts the worker (idle) and takes the selection from the settings.
+    // Builds the window, starts its hash job (idle) and takes the selection from the settings.
     // arguments: the program's command-line arguments as the system's bytes, added as paths
     // once the window shows.
     explicit TFormMain(const std::vector<std::string>& arguments = {}, QWidget* parent = nullptr);
@@ -64,13 +52,13 @@ public:
     void UpdateFileCounts();
     void SetStatusText(const QString& text);
     void ShowProgress(int percent);
-    void ShowSpeed(std::int64_t bytesPerSecond);
+    // secondsLeft: the time left for the current file, shown when not negative.
+    void ShowSpeed(std::int64_t bytesPerSecond, int secondsLeft = -1);
     void AddMessage(TMessageKind kind, const QString& text);
     void AddMessageLine(const QString& text);
     void SetMessagesVisible(bool show, bool force);
     bool MessagesVisible() const;
     void RepaintStatusBar();
-    void HandleWorkerEvent(TWorkerEvent& event);
 
     // Results display.
     void ClearFileInfo();
@@ -84,11 +72,12 @@ public:
     // The collapsed height: the messages area at zero height.
     int CollapsedHeight() const;
 
-    THashFileList HashLog;
-    TSumoraThread* Worker() const { return FWorker.get(); }
-    const THashTypeRow& Row(THashType t) const { return Rows[std::size_t(t)]; }
-    int InfoCount = 0, WarningCount = 0, ErrorCount = 0;
-    int MessageState = 0;
+    // The hashing of queued files, with the hash log.
+    THashJob* Job() const { return FJob.get(); }
+    TSumoraThread* Worker() const;
+    const THashTypeRow& Row(THashType t) const { return Grid->Row(t); }
+    // The message lines and their counters.
+    TMessageList* Messages() const { return FMessages; }
 
     // The language menu, filled by the language catalogue.
     QMenu* MI_Language = nullptr;
@@ -109,7 +98,6 @@ public slots:
     void ActionSkipUpdate();
     void ActionCancelUpdate();
     void ActionClearLogUpdate();
-    void TimerSpeedTimer();
 
 protected:
     bool event(QEvent* e) override;
@@ -124,15 +112,15 @@ private:
     void CreateMenus();
     void CreateControls();
     void BuildLanguageMenu();
+    void ConnectJob();
+    void RefreshDisplay();
     void UpdateActions();
     void PushHashTypes();
-    void UpdateMessageState();
     void SetCurrentHint(const QString& hint);
     void StatusBarClick(int panel);
     void StatusBarMouseMove(int x, int y);
     void HandleHashCopyClick(THashType t);
     void HandleHashCompareClick(THashType t);
-    void HandleHashSelectClick(THashType t);
     void ActionAddFilesExecute();
     void ActionAddFolderExecute();
     void ActionRehashFileExecute();
@@ -148,12 +136,14 @@ private:
 
     std::vector<std::string> Arguments;
     std::string EditFilePath; // the bytes of the name the window last put in EditFile
-    std::unique_ptr<TSumoraThread> FWorker;
-    std::unique_ptr<TWindowReceiver> Receiver;
-    std::array<THashTypeRow, htLast + 1> Rows;
-    QDateTime LastSampleTime;
-    std::int64_t LastSampleBytes = 0;
+    std::unique_ptr<THashJob> FJob;
     int LogCursor = 0;
+    int SettingsListener = 0;
+    // The file the display shows, and how much of it is on screen: the job's events only mark
+    // what changed, and the display is redrawn once when a delivery ends.
+    const THashFile* DisplayFile = nullptr;
+    bool DisplayInfo = false, DisplayDone = false;
+    bool DisplayStale = false, InfoShown = false, HashesShown = false;
     QString CurrentHint;
     bool Shown = false;
 
@@ -168,9 +158,10 @@ private:
     QLineEdit *EditFileSize, *EditAttributes, *EditFileTimeCreated, *EditFileTimeModified;
     QProgressBar* ProgressBar;
     QWidget* Panel_Messages;
-    QListWidget* ListBox_Messages;
+    TMessageList* FMessages;
+    TMessageView* ListBox_Messages;
     TStatusBar* StatusBar;
-    QTimer* TimerSpeed;
+    THashGrid* Grid;
 };
 
 // "YYYY-MM-DD HH:MM:SS", or empty for the zero time.

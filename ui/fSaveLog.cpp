@@ -1,10 +1,10 @@
-#include "fSaveLog.h"
+#include "ui/fSaveLog.h"
 
-#include "Config.h"
-#include "Dialogs.h"
-#include "FormTranslator.h"
-#include "Images.h"
-#include "ResourceStrings.h"
+#include "config/Config.h"
+#include "i18n/ResourceStrings.h"
+#include "ui/Dialogs.h"
+#include "ui/FormTranslator.h"
+#include "ui/Images.h"
 
 #include <QComboBox>
 #include <QHBoxLayout>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "HashTypes.h"
-#include "VerificationFormat.h"
+#include "engine/HashTypes.h"
+#include "export/VerificationFormat.h"
 
 #include <QDialog>
 

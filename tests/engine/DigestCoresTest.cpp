@@ -1,6 +1,6 @@
-#include "Adapters.h"
-#include "DigestTrials.h"
 #include "Vectors.h"
+#include "engine/Adapters.h"
+#include "engine/DigestTrials.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "FileNameEscape.h"
+#include "engine/FileNameEscape.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 #include "ED2K.h"
-#include "SumoraList.h"
+#include "engine/SumoraList.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
-#include "ChecksumFile.h"
-#include "FileNameEscape.h"
+#include "export/ChecksumFile.h"
+#include "engine/FileNameEscape.h"
 
 #include <gtest/gtest.h>
 

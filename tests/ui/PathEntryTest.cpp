@@ -1,14 +1,15 @@
-#include "PathEntry.h"
-#include "Config.h"
-#include "Dialogs.h"
-#include "Forms.h"
-#include "HashResults.h"
-#include "fMain.h"
-#include "uThreads.h"
+#include "ui/PathEntry.h"
+#include "config/Config.h"
+#include "engine/HashResults.h"
+#include "pipeline/uThreads.h"
+#include "ui/Dialogs.h"
+#include "ui/Forms.h"
+#include "ui/HashJob.h"
+#include "ui/fMain.h"
 
 #include <QAction>
 #include <QLineEdit>
-#include <QListWidget>
+#include <QListView>
 #include <QMimeData>
 #include <QTemporaryDir>
 #include <QTest>
@@ -45,20 +46,22 @@ class PathEntryTest : public QObject {
     bool waitFinished(int count) {
         return QTest::qWaitFor(
             [&] {
-                return Main->HashLog.Count() == count && !Main->Worker()->Busy &&
+                return Main->Job()->Log().Count() == count && !Main->Worker()->Busy &&
                        FileQueue.Count() == 0;
             },
             20000);
     }
     QStringList messages() const {
         QStringList lines;
-        auto* list = Main->findChild<QListWidget*>("ListBox_Messages");
-        for (int i = 0; i < list->count(); ++i)
-            lines << list->item(i)->text();
+        auto* list = Main->findChild<QListView*>("ListBox_Messages")->model();
+        for (int i = 0; i < list->rowCount(); ++i)
+            lines << list->index(i, 0).data().toString();
         return lines;
     }
-    std::string logged(int i) const { return Main->HashLog.Items(i)->FileName; }
-    std::string md5(int i) const { return Main->HashLog.Items(i)->HashesSnapshot().GetHash(htMD5); }
+    std::string logged(int i) const { return Main->Job()->Log().Items(i)->FileName; }
+    std::string md5(int i) const {
+        return Main->Job()->Log().Items(i)->HashesSnapshot().GetHash(htMD5);
+    }
 
 private slots:
     void initTestCase() {

@@ -1,6 +1,6 @@
-#include "Config.h"
-#include "Dialogs.h"
-#include "fSaveLog.h"
+#include "config/Config.h"
+#include "ui/Dialogs.h"
+#include "ui/fSaveLog.h"
 
 #include <QApplication>
 #include <QComboBox>

@@ -1,12 +1,13 @@
-#include "SingleInstance.h"
-#include "Config.h"
-#include "Forms.h"
-#include "HashResults.h"
-#include "fCompare.h"
-#include "fCompareFiles.h"
-#include "fLogViewer.h"
-#include "fMain.h"
-#include "uThreads.h"
+#include "ui/SingleInstance.h"
+#include "config/Config.h"
+#include "engine/HashResults.h"
+#include "pipeline/uThreads.h"
+#include "ui/Forms.h"
+#include "ui/HashJob.h"
+#include "ui/fCompare.h"
+#include "ui/fCompareFiles.h"
+#include "ui/fLogViewer.h"
+#include "ui/fMain.h"
 
 #include <QDir>
 #include <QFile>
@@ -179,8 +180,8 @@ private slots:
         QCOMPARE(second.exitStatus(), QProcess::NormalExit);
         QCOMPARE(second.exitCode(), 0);
 
-        QVERIFY(QTest::qWaitFor([&] { return Main->HashLog.Count() == 1; }, 20000));
-        QCOMPARE(QString::fromStdString(Main->HashLog.Items(0)->FileName),
+        QVERIFY(QTest::qWaitFor([&] { return Main->Job()->Log().Count() == 1; }, 20000));
+        QCOMPARE(QString::fromStdString(Main->Job()->Log().Items(0)->FileName),
                  QFileInfo(Dir.filePath("data/abc.txt")).absoluteFilePath());
         // The start that handed over wrote no settings of its own.
         QVERIFY(!QFileInfo::exists(Dir.filePath("second/Settings.ini")));

@@ -1,9 +1,10 @@
-#include "Config.h"
-#include "Forms.h"
-#include "StatusBar.h"
-#include "TextEncoding.h"
-#include "fMain.h"
-#include "fText.h"
+#include "config/Config.h"
+#include "pipeline/TextEncoding.h"
+#include "ui/Forms.h"
+#include "ui/HashJob.h"
+#include "ui/StatusBar.h"
+#include "ui/fMain.h"
+#include "ui/fText.h"
 
 #include <QApplication>
 #include <QLineEdit>
@@ -201,7 +202,7 @@ private slots:
         QCOMPARE(main.findChild<TStatusBar*>("StatusBar")->PanelText(5), QString("Text hashed"));
         radio("RB_EncodingUnicode")->click(); // 61 00 62 00 63 00
         QCOMPARE(md5(), QString("ce1473cf80c6b3fda8e3dfc006adc315"));
-        QCOMPARE(main.HashLog.Count(), 0);
+        QCOMPARE(main.Job()->Log().Count(), 0);
         Window.reset();
     }
 };

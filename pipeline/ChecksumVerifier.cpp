@@ -1,9 +1,9 @@
-#include "ChecksumVerifier.h"
+#include "pipeline/ChecksumVerifier.h"
 
-#include "HashResults.h"
-#include "Queues.h"
-#include "ResourceStrings.h"
-#include "SumoraThread.h"
+#include "engine/HashResults.h"
+#include "i18n/ResourceStrings.h"
+#include "pipeline/Queues.h"
+#include "pipeline/SumoraThread.h"
 
 #include <cerrno>
 #include <cstring>
@@ -179,8 +179,7 @@ void RunVerification(TChecksumVerifier& verifier, const std::function<void(int e
     TFileQueue queue;
     TWorkerMailbox mailbox(1u << FileStarted | 1u << FileDone | 1u << WorkerMessage |
                            1u << FileSkipped);
-    // Short polls: nothing else waits for this worker.
-    TSumoraThread worker(std::chrono::milliseconds(2));
+    TSumoraThread worker; // woken by each push
     worker.FileQueue = &queue;
     worker.AttachWindow(&mailbox);
     worker.Start();
