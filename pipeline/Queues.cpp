@@ -6,6 +6,10 @@ void TStringQueue::Push(std::string text) {
     List.emplace_front(std::move(text));
 }
 
+void TStringQueue::PushOldest(std::string text) {
+    List.emplace_back(std::move(text));
+}
+
 bool TStringQueue::Pop(std::string& text) {
     if (List.empty()) {
         text.clear();
@@ -21,12 +25,25 @@ void TFileQueue::Push(std::string path) {
         std::lock_guard guard(Lock);
         Queue.Push(std::move(path));
     }
-    Pushed.notify_one();
+    // Two hashing threads may wait for a path.
+    Pushed.notify_all();
 }
 
 bool TFileQueue::Pop(std::string& path) {
     std::lock_guard guard(Lock);
     return Queue.Pop(path);
+}
+
+bool TFileQueue::Pop(std::string& path, std::uint64_t& clears) {
+    std::lock_guard guard(Lock);
+    clears = ClearCount.load();
+    return Queue.Pop(path);
+}
+
+void TFileQueue::PutBack(std::string path, std::uint64_t clears) {
+    std::lock_guard guard(Lock);
+    if (clears == ClearCount.load())
+        Queue.PushOldest(std::move(path));
 }
 
 int TFileQueue::Count() const {
@@ -37,6 +54,7 @@ int TFileQueue::Count() const {
 void TFileQueue::Clear() {
     std::lock_guard guard(Lock);
     Queue.Clear();
+    ++ClearCount;
 }
 
 void TFileQueue::WaitForPath(const std::function<bool()>& stop) {

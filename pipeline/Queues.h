@@ -1,7 +1,9 @@
 #pragma once
 
+#include <atomic>
 #include <condition_variable>
 #include <cstddef>
+#include <cstdint>
 #include <deque>
 #include <functional>
 #include <mutex>
@@ -18,6 +20,8 @@ public:
 class TStringQueue {
 public:
     void Push(std::string text);
+    // Puts text back as the oldest, to be popped next.
+    void PushOldest(std::string text);
     // The oldest text; false and an empty text when the queue is empty.
     bool Pop(std::string& text);
     int Count() const { return int(List.size()); }
@@ -34,8 +38,15 @@ class TFileQueue {
 public:
     void Push(std::string path);
     bool Pop(std::string& path);
+    // The same, with the number of Clear calls made before this pop.
+    bool Pop(std::string& path, std::uint64_t& clears);
+    // Returns a path taken by that pop to the head of the queue, unless a Clear came since.
+    void PutBack(std::string path, std::uint64_t clears);
     int Count() const;
     void Clear();
+    // The number of Clear calls so far: a path taken before a later clear was cancelled with
+    // the paths that still waited.
+    std::uint64_t Clears() const { return ClearCount.load(); }
     // Returns once the queue holds a path or stop() is true. stop is evaluated under the
     // queue's lock, so whoever makes it true and then calls Wake is never missed.
     void WaitForPath(const std::function<bool()>& stop);
@@ -46,6 +57,7 @@ private:
     mutable std::mutex Lock;
     std::condition_variable Pushed;
     TStringQueue Queue;
+    std::atomic<std::uint64_t> ClearCount{0};
 };
 
 // The program's one file queue, alive from before main() to after it.

@@ -87,6 +87,26 @@ bool TWorkerMailbox::Take(TWorkerEvent& event, std::chrono::milliseconds timeout
     return true;
 }
 
+// One file from the queue until the receiver has seen it end.
+struct TSumoraThread::TFileWork {
+    std::string Path;
+    int Sequence = 0;
+    std::uint64_t Clears = 0; // the queue's clear count when the path was taken
+    std::unique_ptr<THashFile> Record;
+    THashFile* File = nullptr;
+    // The sequence number shifted left by one, with the low bit set by a skip request; 0 once
+    // the digests are taken, so that a request and the end of the file cannot cross.
+    std::atomic<std::uint64_t> SkipState{0};
+    std::atomic<bool> Dropped{false}; // cancelled before it was shown: nothing of it is posted
+    std::atomic<bool> Shown{false};   // its notifications go out as they come (set under GateLock)
+    std::atomic<bool> Redo{false};    // shown after the selection changed: hashed again (GateLock)
+    std::atomic<THashTypes> Types{0}; // the selection it is hashed with
+    bool Abandoned = false;           // hashing thread: a skip request stopped it
+    // Under GateLock.
+    bool Finished = false; // the hashing thread is done with it
+    std::deque<TWorkerEvent> Held;
+};
+
 TSumoraThread::~TSumoraThread() {
     DetachWindow();
     Terminate();
@@ -105,9 +125,13 @@ void TSumoraThread::AttachWindow(TWorkerReceiver* receiver) {
 
 void TSumoraThread::Terminate() {
     StopRequested = true;
-    // The idle worker sleeps on the queue; the wake is ordered after its look at the flag.
+    // The idle threads sleep on the queue or on the gate; the wakes are ordered after their
+    // look at the flag.
     if (FileQueue)
         FileQueue->Wake();
+    // A thread waiting for a place or for its turn looks at the flag at least every few
+    // milliseconds: taking GateLock here could deadlock a receiver that stops from Post.
+    GateChanged.notify_all();
 }
 
 void TSumoraThread::WaitFor() {
@@ -121,61 +145,209 @@ void TSumoraThread::Execute() {
         NotifyText(WorkerMessage, sThreadQueuesNotAssigned.Text());
         return;
     }
-    while (!Stopping()) {
-        FileQueue->WaitForPath([this] { return Stopping(); });
-        std::string path;
-        while (!Stopping() && FileQueue->Pop(path)) {
-            SetBusy(true, path);
-            ProcessFile(path);
-        }
-        if (!Stopping())
-            SetBusy(false, std::string());
+    if (Threads > 1)
+        Ahead = std::thread([this] { Hash(AheadAlgorithms); });
+    Hash(Algorithms);
+    if (Ahead.joinable())
+        Ahead.join();
+    // A path taken ahead and never shown goes back to the queue, as if it had not been taken.
+    std::lock_guard guard(GateLock);
+    for (auto it = InFlight.rbegin(); it != InFlight.rend(); ++it)
+        if (!(*it)->Shown.load() && !(*it)->Dropped.load())
+            FileQueue->PutBack((*it)->Path, (*it)->Clears);
+}
+
+void TSumoraThread::Hash(TSumoraList& algorithms) {
+    while (const TWorkPtr work = TakeFile()) {
+        ProcessFile(*work, algorithms);
+        FinishFile(work);
     }
 }
 
-// The gate before every file and after every batch.
-void TSumoraThread::SetBusy(bool busy, const std::string& path) {
-    const bool wasBusy = Busy.load();
-    if (busy != wasBusy) {
-        Busy = busy;
-        Notify(busy ? WorkerBusy : WorkerIdle);
+// The next path, once a place is free; nullptr when the worker stops.
+TSumoraThread::TWorkPtr TSumoraThread::TakeFile() {
+    const std::size_t most = Threads > 1 ? 2 : 1;
+    std::unique_lock lock(GateLock);
+    while (!Stopping()) {
+        if (InFlight.size() >= most) {
+            GateChanged.wait_for(lock, std::chrono::milliseconds(20));
+            continue;
+        }
+        auto work = std::make_shared<TFileWork>();
+        if (FileQueue->Pop(work->Path, work->Clears)) {
+            work->Sequence = ++Sequence;
+            // Skippable from before its FileStarted until its digests are taken.
+            work->SkipState = std::uint64_t(std::uint32_t(work->Sequence)) << 1;
+            work->Record = std::make_unique<THashFile>(work->Path);
+            work->File = work->Record.get();
+            InFlight.push_back(work);
+            if (InFlight.size() == 1)
+                ShowFile(*work);
+            return work;
+        }
+        if (InFlight.empty())
+            GoIdle();
+        lock.unlock();
+        FileQueue->WaitForPath([this] { return Stopping(); });
+        lock.lock();
+    }
+    return nullptr;
+}
+
+// Under GateLock: the first file in flight becomes the one shown.
+void TSumoraThread::ShowFile(TFileWork& work) {
+    if (!Busy.load()) {
+        Busy = true;
+        Notify(WorkerBusy);
     }
     // Only a file that a request stopped is named: a request that came after its file was done
     // (or while the worker was idle) applied to no file, and naming one would report a skip
     // that never happened.
-    if (Abandoned)
-        NotifyText(FileSkipped, CurrentFile);
-    Abandoned = false;
-    CurrentFile = busy ? path : std::string();
+    if (HasSkipped)
+        NotifyText(FileSkipped, std::move(SkippedPath));
+    HasSkipped = false;
+    SkippedPath.clear();
+    // The selection is read at the start of each file as the receiver sees it: a file worked
+    // on ahead with another selection is hashed again, and the progress of the first pass is
+    // not shown.
+    const THashTypes types = work.Types.load();
+    const bool failed = std::any_of(work.Held.begin(), work.Held.end(),
+                                    [](const TWorkerEvent& e) { return e.Kind == WorkerMessage; });
+    if (types != 0 && types != HashTypes.load() && !failed)
+        work.Redo = true;
+    work.Shown = true;
+    {
+        std::lock_guard guard(SkipLock);
+        Front = &work;
+    }
+    while (!work.Held.empty()) {
+        TWorkerEvent event = std::move(work.Held.front());
+        work.Held.pop_front();
+        if (!work.Redo.load() || event.Kind == FileStarted || event.Kind == FileInfo)
+            Send(std::move(event), &work);
+    }
+    GateChanged.notify_all();
+}
+
+// Hashing thread: waits until work is the file shown; false when it was dropped instead or
+// the worker stops.
+bool TSumoraThread::WaitShown(TFileWork& work) {
+    std::unique_lock lock(GateLock);
+    while (!work.Shown.load() && !work.Dropped.load() && !Stopping())
+        GateChanged.wait_for(lock, std::chrono::milliseconds(20));
+    return work.Shown.load() && !Stopping();
+}
+
+bool TSumoraThread::TakeRedo(TFileWork& work) {
+    std::lock_guard guard(GateLock);
+    return work.Redo.exchange(false);
+}
+
+// Under GateLock, with nothing in flight and the queue found empty.
+void TSumoraThread::GoIdle() {
+    if (Busy.load()) {
+        Busy = false;
+        Notify(WorkerIdle);
+    }
+    if (HasSkipped)
+        NotifyText(FileSkipped, std::move(SkippedPath));
+    HasSkipped = false;
+    SkippedPath.clear();
+}
+
+void TSumoraThread::FinishFile(const TWorkPtr& work) {
+    std::lock_guard guard(GateLock);
+    work->Finished = true;
+    if (work->Shown && !Stopping())
+        Advance();
+    GateChanged.notify_all();
+}
+
+// Under GateLock: ends the files the receiver has seen finish and shows the next one.
+void TSumoraThread::Advance() {
+    while (!InFlight.empty() && InFlight.front()->Shown && InFlight.front()->Finished) {
+        const TWorkPtr done = InFlight.front();
+        InFlight.pop_front();
+        {
+            std::lock_guard guard(SkipLock);
+            Front = nullptr;
+        }
+        if (done->Abandoned) {
+            HasSkipped = true;
+            SkippedPath = done->Path;
+        }
+        DropCancelled();
+        if (!InFlight.empty())
+            ShowFile(*InFlight.front());
+    }
+}
+
+// Under GateLock: a file worked on ahead is dropped when the queue was cleared after it was
+// taken, as if it had still waited there.
+void TSumoraThread::DropCancelled() {
+    const std::uint64_t clears = FileQueue->Clears();
+    for (auto it = InFlight.begin(); it != InFlight.end();) {
+        if (!(*it)->Shown && (*it)->Clears != clears) {
+            (*it)->Dropped = true;
+            (*it)->Held.clear();
+            it = InFlight.erase(it);
+        } else {
+            ++it;
+        }
+    }
+}
+
+bool TSumoraThread::SkipPending() const {
+    std::lock_guard guard(SkipLock);
+    return Front && (Front->SkipState.load() & kSkipBit) != 0;
 }
 
 void TSumoraThread::RequestSkip() {
-    std::uint64_t state = SkipState.load();
-    while (state != 0 && !SkipState.compare_exchange_weak(state, state | kSkipBit)) {
+    std::lock_guard guard(SkipLock);
+    if (!Front)
+        return;
+    auto& state = Front->SkipState;
+    std::uint64_t value = state.load();
+    while (value != 0 && !state.compare_exchange_weak(value, value | kSkipBit)) {
     }
 }
 
 void TSumoraThread::RequestSkip(int sequence) {
     const std::uint64_t file = std::uint64_t(std::uint32_t(sequence)) << 1;
-    std::uint64_t state = SkipState.load();
-    while (file != 0 && (state & ~kSkipBit) == file &&
-           !SkipState.compare_exchange_weak(state, state | kSkipBit)) {
+    std::lock_guard guard(SkipLock);
+    if (!Front)
+        return;
+    auto& state = Front->SkipState;
+    std::uint64_t value = state.load();
+    while (file != 0 && (value & ~kSkipBit) == file &&
+           !state.compare_exchange_weak(value, value | kSkipBit)) {
     }
 }
 
-void TSumoraThread::ProcessFile(const std::string& path) {
-    auto owned = std::make_unique<THashFile>(path);
-    THashFile* const record = owned.get();
-    // In progress for skip requests from before FileStarted until its digests are taken.
-    ++Sequence;
-    SkipState = std::uint64_t(std::uint32_t(Sequence)) << 1;
+bool TSumoraThread::Skipping(const TFileWork& work) const {
+    return (work.SkipState.load() & kSkipBit) != 0 || Cancelled(work) || work.Redo.load();
+}
+
+// A file worked on ahead whose path the queue had when it was cleared: it is dropped before
+// it is shown.
+bool TSumoraThread::Cancelled(const TFileWork& work) const {
+    return work.Dropped.load() || (!work.Shown.load() && work.Clears != FileQueue->Clears());
+}
+
+bool TSumoraThread::EndSkippable(TFileWork& work) {
+    return (work.SkipState.exchange(0) & kSkipBit) != 0;
+}
+
+void TSumoraThread::ProcessFile(TFileWork& work, TSumoraList& algorithms) {
+    const std::string& path = work.Path;
+    THashFile* const record = work.File;
     struct TSkippableGuard {
-        TSumoraThread& Worker;
+        TFileWork& Work;
         ~TSkippableGuard() {
-            if (Worker.EndSkippable())
-                Worker.Abandoned = true;
+            if (EndSkippable(Work))
+                Work.Abandoned = true;
         }
-    } skippable{*this};
+    } skippable{work};
     // Every way out of this file ends the work on the record, and the record is not touched
     // after that: a reader then sees it finished once the notification that follows arrives.
     struct TWorkGuard {
@@ -186,78 +358,94 @@ void TSumoraThread::ProcessFile(const std::string& path) {
                 Record->EndWork();
             Record = nullptr;
         }
-    } work{record};
+    } guard{record};
     record->BeginWork();
-    NotifyStarted(owned);
+    Emit(work, FileStarted, work.Sequence);
     try {
         record->ReadProperties();
-        NotifyFile(FileInfo, record);
+        EmitFile(work, FileInfo);
         // FIFOs and devices are refused before they are opened: a FIFO would block the worker
         // and opening some devices has side effects.
         if (record->Properties.Attributes & (faDirectory | faSysFile))
             throwOpenError(path, sNotARegularFile.Text());
-        const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
-        if (fd < 0)
-            throwOpenError(path, std::strerror(errno));
-        TFileHandle file(fd);
-        struct stat st {};
-        if (::fstat(fd, &st) != 0)
-            throwOpenError(path, std::strerror(errno));
-        if (!S_ISREG(st.st_mode)) // replaced since its properties were read
-            throwOpenError(path, sNotARegularFile.Text());
-        ::posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
-        // A file that reports no size may still hold data, and the size a pseudo file system
-        // reports says nothing about its content: both are read to their end.
-        const bool toTheEnd = st.st_size == 0 || OnPseudoFileSystem(fd);
-        HashStream(fd, std::int64_t(st.st_size), toTheEnd, path);
-        if (Stopping())
-            return;
+        do {
+            const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+            if (fd < 0)
+                throwOpenError(path, std::strerror(errno));
+            TFileHandle file(fd);
+            struct stat st {};
+            if (::fstat(fd, &st) != 0)
+                throwOpenError(path, std::strerror(errno));
+            if (!S_ISREG(st.st_mode)) // replaced since its properties were read
+                throwOpenError(path, sNotARegularFile.Text());
+            ::posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
+            // A file that reports no size may still hold data, and the size a pseudo file
+            // system reports says nothing about its content: both are read to their end.
+            const bool toTheEnd = st.st_size == 0 || OnPseudoFileSystem(fd);
+            HashStream(work, algorithms, fd, std::int64_t(st.st_size), toTheEnd);
+            if (Stopping() || Cancelled(work))
+                return;
+            // Its digests are taken once it is the file shown, so that a skip still reaches
+            // it and a changed selection can still apply.
+            if (!WaitShown(work))
+                return;
+        } while (TakeRedo(work));
         // A request that comes after this applies to no file.
-        if (EndSkippable()) {
-            Abandoned = true;
+        if (EndSkippable(work)) {
+            work.Abandoned = true;
             return;
         }
-        Algorithms.GetDigests(record->Hashes);
-        work.End();
-        NotifyFile(FileDone, record);
+        algorithms.GetDigests(record->Hashes);
+        guard.End();
+        EmitFile(work, FileDone);
     } catch (const std::exception& e) {
-        if (EndSkippable())
-            Abandoned = true;
+        TakeRedo(work);
+        if (EndSkippable(work))
+            work.Abandoned = true;
         std::string text = ExceptionText(e);
         record->ErrorText = text;
-        work.End();
-        NotifyText(WorkerMessage, std::move(text));
+        guard.End();
+        EmitText(work, WorkerMessage, std::move(text));
     }
 }
 
-void TSumoraThread::HashStream(int fd, std::int64_t total, bool toTheEnd, const std::string& path) {
-    Notify(FileProgress, 0);
-    Algorithms.MaxLanes = Threads;
-    Algorithms.MinLaneBytes = BufferSize;
-    Algorithms.Init(HashTypes.load(),
+void TSumoraThread::HashStream(TFileWork& work, TSumoraList& algorithms, int fd, std::int64_t total,
+                               bool toTheEnd) {
+    const std::string& path = work.Path;
+    Emit(work, FileProgress, 0);
+    // Two files in flight share the threads; a file alone may use them all.
+    bool shared = false;
+    {
+        std::lock_guard guard(GateLock);
+        shared = InFlight.size() > 1;
+    }
+    algorithms.MaxLanes = shared ? std::max(1, Threads / 2) : Threads;
+    algorithms.MinLaneBytes = BufferSize;
+    work.Types = HashTypes.load();
+    algorithms.Init(work.Types.load(),
                     toTheEnd ? std::numeric_limits<std::uint64_t>::max() : std::uint64_t(total));
     // Lanes may still hash earlier buffers while this one is read; whatever ends the file
     // early lets them drop the rest.
     struct TAbandonGuard {
         TSumoraList& Set;
         ~TAbandonGuard() { Set.Abandon(); }
-    } abandon{Algorithms};
+    } abandon{algorithms};
     std::int64_t done = 0;
     if (total > 0 || toTheEnd) {
         const std::int64_t bufferSize = std::max(BufferSize, 1u);
         const auto chunk = std::size_t(toTheEnd ? bufferSize : std::min(bufferSize, total));
-        while (!Stopping() && !Skipping() && (toTheEnd || done < total)) {
+        while (!Stopping() && !Skipping(work) && (toTheEnd || done < total)) {
             const auto wanted =
                 toTheEnd ? chunk
                          : std::size_t(std::min<std::int64_t>(std::int64_t(chunk), total - done));
-            char* const buffer = Algorithms.NextBuffer(std::uint32_t(chunk));
+            char* const buffer = algorithms.NextBuffer(std::uint32_t(chunk));
             const std::size_t n = readSome(fd, buffer, wanted, path);
             if (toTheEnd && n == 0)
                 break;
             // Otherwise the file is read at the size it had when it was opened.
             if (!toTheEnd && n < wanted)
                 throwReadError(path, sFileEndedEarly.Text());
-            Algorithms.UpdateBuffer(buffer, std::uint32_t(n));
+            algorithms.UpdateBuffer(buffer, std::uint32_t(n));
             done += std::int64_t(n);
             BytesHashed += std::int64_t(n);
             // Read to its end, a file may hold more than its size said: the bar then waits
@@ -265,13 +453,44 @@ void TSumoraThread::HashStream(int fd, std::int64_t total, bool toTheEnd, const 
             int percent = total > 0 ? int(double(done) / double(total) * 100) : 0;
             if (toTheEnd)
                 percent = std::min(percent, 99);
-            Notify(FileProgress, percent);
+            Emit(work, FileProgress, percent);
         }
     }
-    if (!Stopping() && !Skipping()) {
-        Algorithms.Final();
-        Notify(FileProgress, 100);
+    if (!Stopping() && !Skipping(work)) {
+        algorithms.Final();
+        Emit(work, FileProgress, 100);
     }
+}
+
+void TSumoraThread::Emit(TFileWork& work, TWorkerEvent&& event) {
+    std::lock_guard guard(GateLock);
+    if (work.Dropped.load() || work.Redo.load())
+        return;
+    if (work.Shown.load())
+        Send(std::move(event), &work);
+    else
+        work.Held.push_back(std::move(event));
+}
+
+void TSumoraThread::Emit(TFileWork& work, TWorkerNotification kind, int number) {
+    TWorkerEvent event;
+    event.Kind = kind;
+    event.Number = number;
+    Emit(work, std::move(event));
+}
+
+void TSumoraThread::EmitText(TFileWork& work, TWorkerNotification kind, std::string text) {
+    TWorkerEvent event;
+    event.Kind = kind;
+    event.Text = std::make_unique<TStringObject>(std::move(text));
+    Emit(work, std::move(event));
+}
+
+void TSumoraThread::EmitFile(TFileWork& work, TWorkerNotification kind) {
+    TWorkerEvent event;
+    event.Kind = kind;
+    event.File = work.File;
+    Emit(work, std::move(event));
 }
 
 void TSumoraThread::Notify(TWorkerNotification kind, int number) {
@@ -288,27 +507,13 @@ void TSumoraThread::NotifyText(TWorkerNotification kind, std::string text) {
     Send(std::move(event)); // with no receiver the text goes with the event
 }
 
-void TSumoraThread::NotifyFile(TWorkerNotification kind, THashFile* file) {
-    TWorkerEvent event;
-    event.Kind = kind;
-    event.File = file;
-    Send(std::move(event));
-}
-
-void TSumoraThread::NotifyStarted(std::unique_ptr<THashFile>& record) {
+void TSumoraThread::Send(TWorkerEvent&& event, TFileWork* work) {
     std::lock_guard guard(ReceiverLock);
     if (!Receiver)
-        return;
-    TWorkerEvent event;
-    event.Kind = FileStarted;
-    event.Number = Sequence;
-    event.File = record.get();
-    event.NewFile = std::move(record);
+        return; // a FileStarted's record stays with the work and goes with it
+    if (event.Kind == FileStarted && work) {
+        event.File = work->File;
+        event.NewFile = std::move(work->Record);
+    }
     Receiver->Post(std::move(event));
-}
-
-void TSumoraThread::Send(TWorkerEvent&& event) {
-    std::lock_guard guard(ReceiverLock);
-    if (Receiver)
-        Receiver->Post(std::move(event));
 }

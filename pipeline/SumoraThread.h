@@ -129,7 +129,7 @@ public:
     // that acts on the file it shows cannot hit the next one, which it has not seen yet.
     void RequestSkip(int sequence);
     // A request that the file in progress has not answered yet.
-    bool SkipPending() const { return (SkipState.load() & kSkipBit) != 0; }
+    bool SkipPending() const;
     // Asks the thread to end: it stops after at most one more buffer, and wakes from its
     // idle sleep at once.
     void Terminate();
@@ -140,7 +140,9 @@ public:
     // Set before Start().
     TFileQueue* FileQueue = nullptr; // not owned
     std::uint32_t BufferSize = DefaultBufferSize;
-    // Most threads hashing one file's types at once; 1 hashes on the worker thread alone.
+    // Most threads hashing at once; 1 hashes on the worker thread alone. With more, a second
+    // hashing thread works on the next queued file while the first is hashed, and holds its
+    // notifications until that file has ended, so receivers see the files one after another.
     int Threads = DefaultThreads();
 
     static int DefaultThreads() { return int(std::max(1u, std::thread::hardware_concurrency())); }
@@ -151,32 +153,57 @@ public:
     std::atomic<std::int64_t> BytesHashed{0}; // bytes fed to the algorithms; only grows
 
 private:
-    void Execute();
-    void SetBusy(bool busy, const std::string& path);
-    void ProcessFile(const std::string& path);
-    void HashStream(int fd, std::int64_t total, bool toTheEnd, const std::string& path);
-    bool Stopping() const { return StopRequested.load(); }
-    bool Skipping() const { return SkipPending(); }
-    // Ends the file in progress for skip requests; true when one had come for it.
-    bool EndSkippable() { return (SkipState.exchange(0) & kSkipBit) != 0; }
+    struct TFileWork;
+    using TWorkPtr = std::shared_ptr<TFileWork>;
 
+    void Execute();
+    void Hash(TSumoraList& algorithms);
+    TWorkPtr TakeFile();
+    void FinishFile(const TWorkPtr& work);
+    void Advance();
+    void ShowFile(TFileWork& work);
+    void GoIdle();
+    void DropCancelled();
+    void ProcessFile(TFileWork& work, TSumoraList& algorithms);
+    void HashStream(TFileWork& work, TSumoraList& algorithms, int fd, std::int64_t total,
+                    bool toTheEnd);
+    bool Stopping() const { return StopRequested.load(); }
+    bool Skipping(const TFileWork& work) const;
+    bool Cancelled(const TFileWork& work) const;
+    bool WaitShown(TFileWork& work);
+    bool TakeRedo(TFileWork& work);
+    // Ends the file's skip requests; true when one had come for it.
+    static bool EndSkippable(TFileWork& work);
+
+    // Every notification about a file goes through Emit: posted at once for the file shown,
+    // held back for a file worked on ahead of it.
+    void Emit(TFileWork& work, TWorkerEvent&& event);
+    void Emit(TFileWork& work, TWorkerNotification kind, int number = 0);
+    void EmitText(TFileWork& work, TWorkerNotification kind, std::string text);
+    void EmitFile(TFileWork& work, TWorkerNotification kind);
     void Notify(TWorkerNotification kind, int number = 0);
     void NotifyText(TWorkerNotification kind, std::string text);
-    void NotifyFile(TWorkerNotification kind, THashFile* file);
-    // Passes record to the receiver; with none attached, record stays with the caller.
-    void NotifyStarted(std::unique_ptr<THashFile>& record);
-    void Send(TWorkerEvent&& event);
+    // Posts an event; a FileStarted takes the record of work along if a receiver is attached.
+    void Send(TWorkerEvent&& event, TFileWork* work = nullptr);
 
-    TSumoraList Algorithms;
-    std::string CurrentFile; // worker only
-    int Sequence = 0;        // worker only: the number of the last file taken
-    bool Abandoned = false;  // worker only: CurrentFile was stopped by a skip request
+    TSumoraList Algorithms;      // the worker thread's
+    TSumoraList AheadAlgorithms; // the second hashing thread's
+    std::thread Ahead;
 
-    // The file in progress and the request for it in one word, so that a request and the end
-    // of a file cannot cross: the sequence number shifted left by one, with the low bit set by
-    // a request; 0 between files.
     static constexpr std::uint64_t kSkipBit = 1;
-    std::atomic<std::uint64_t> SkipState{0};
+
+    // The files taken from the queue and not yet ended for the receiver, in queue order; the
+    // first is the one shown. At most two, one with Threads == 1.
+    mutable std::mutex GateLock; // taken before ReceiverLock, never after
+    std::condition_variable GateChanged;
+    std::deque<TWorkPtr> InFlight;
+    int Sequence = 0;        // the number of the last file taken
+    std::string SkippedPath; // a file a request stopped, named before the next file or idle
+    bool HasSkipped = false;
+
+    // The file shown, for skip requests; a receiver may ask for a skip from inside Post.
+    mutable std::mutex SkipLock; // taken after GateLock, never before
+    TFileWork* Front = nullptr;
 
     std::mutex ReceiverLock; // held around every Post, so DetachWindow waits out a post
     TWorkerReceiver* Receiver = nullptr;

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <fcntl.h>
 #include <filesystem>
@@ -240,6 +241,7 @@ TEST_F(WorkerTest, SkipOfTheSecondOfThreeFiles) {
     for (const char* name : {"a", "b", "c"})
         Queue.Push(MakeFile(name, 10000));
     TSumoraThread& worker = NewWorker();
+    worker.Threads = 1; // one file at a time: the skip comes at an exact step
     worker.BufferSize = 4096;
     Recorder.Hook = atFirstBufferOf("b", [&] { worker.RequestSkip(); });
     RunBatch();
@@ -264,6 +266,7 @@ TEST_F(WorkerTest, CancelWithFilesWaitingReportsIdleBeforeTheSkippedFile) {
     for (const char* name : {"a", "b", "c"})
         Queue.Push(MakeFile(name, 10000));
     TSumoraThread& worker = NewWorker();
+    worker.Threads = 1;
     worker.BufferSize = 4096;
     Recorder.Hook = atFirstBufferOf("a", [&] {
         Queue.Clear();
@@ -612,7 +615,7 @@ TEST_F(WorkerTest, AFileThatVanishesBeforeItsPropertiesAreReadIsReportedAndKept)
     const std::string a = MakeFile("a", 10), b = MakeFile("b", 10), c = MakeFile("c", 10);
     for (const std::string& p : {a, b, c})
         Queue.Push(p);
-    NewWorker();
+    NewWorker().Threads = 1; // b must not be read ahead, before it vanishes
     Recorder.Hook = [&](const TWorkerEvent& e) {
         if (e.Kind == FileDone && e.File->FileName == a)
             fs::remove(b);
@@ -698,6 +701,211 @@ TEST_F(WorkerTest, WithoutAQueueTheThreadSaysSoAndEnds) {
     EXPECT_EQ(Recorder.Snapshot(),
               (std::vector<std::string>{"WorkerStarted",
                                         "WorkerMessage Thread queues are not assigned"}));
+}
+
+// --- Two files in flight: the next file is hashed ahead, its notifications held back ---
+
+// Waits until pred holds; false after a few seconds.
+bool eventually(const std::function<bool()>& pred) {
+    for (int i = 0; i < 5000 && !pred(); ++i)
+        std::this_thread::sleep_for(1ms);
+    return pred();
+}
+
+// The files of a batch, each seen from start to end in queue order.
+struct InFlightCase {
+    const char* Name;
+    std::vector<std::int64_t> Sizes; // -1: a path that does not exist; -2: a folder
+    std::uint32_t BufferSize;
+    THashTypes Types;
+};
+
+class WorkerInFlight : public WorkerTest, public testing::WithParamInterface<InFlightCase> {
+protected:
+    struct TRun {
+        std::vector<std::string> Lines;
+        std::vector<std::string> LogNames;
+        std::vector<THashList> Digests;
+        std::vector<std::string> Errors;
+        std::int64_t Bytes = 0;
+    };
+
+    TRun RunWith(int threads, const std::vector<std::string>& paths) {
+        TFileQueue queue;
+        TRecorder recorder;
+        for (const std::string& p : paths)
+            queue.Push(p);
+        TSumoraThread worker;
+        worker.FileQueue = &queue;
+        worker.AttachWindow(&recorder);
+        worker.HashTypes = GetParam().Types;
+        worker.BufferSize = GetParam().BufferSize;
+        worker.Threads = threads;
+        worker.Start();
+        EXPECT_TRUE(recorder.WaitFor("WorkerIdle"));
+        worker.DetachWindow();
+        worker.Terminate();
+        worker.WaitFor();
+        TRun run;
+        run.Lines = recorder.Snapshot();
+        for (int i = 0; i < recorder.Log.Count(); ++i) {
+            const THashFile* record = recorder.Log.Items(i);
+            run.LogNames.push_back(fs::path(record->FileName).filename().string());
+            run.Digests.push_back(record->Hashes);
+            run.Errors.push_back(record->ErrorText);
+        }
+        run.Bytes = worker.BytesHashed;
+        return run;
+    }
+};
+
+TEST_P(WorkerInFlight, TheSameNotificationsLogAndDigestsAsOneFileAtATime) {
+    const InFlightCase& c = GetParam();
+    std::vector<std::string> paths, names;
+    for (std::size_t i = 0; i < c.Sizes.size(); ++i) {
+        const std::string name = "f" + std::to_string(i);
+        names.push_back(name);
+        if (c.Sizes[i] == -1) {
+            paths.push_back((Dir / name).string());
+        } else if (c.Sizes[i] == -2) {
+            fs::create_directory(Dir / name);
+            paths.push_back((Dir / name).string());
+        } else {
+            paths.push_back(MakeFile(name, c.Sizes[i]));
+        }
+    }
+    const TRun one = RunWith(1, paths);
+    ASSERT_EQ(one.LogNames, names);
+    for (std::size_t i = 0; i < c.Sizes.size(); ++i) {
+        if (c.Sizes[i] < 0) {
+            EXPECT_NE(one.Errors[i], "") << names[i];
+            EXPECT_EQ(one.Digests[i].Types, 0u) << names[i];
+            continue;
+        }
+        const THashList expected = HashBytes(patternBytes(c.Sizes[i]), c.Types);
+        ASSERT_EQ(one.Digests[i].Types, c.Types) << names[i];
+        for (THashType t = htFirst; t <= htLast; ++t) {
+            if (c.Types & HashTypeBit(t)) {
+                EXPECT_EQ(one.Digests[i].GetHash(t), expected.GetHash(t)) << names[i];
+            }
+        }
+    }
+    for (int threads : {2, 3}) {
+        // Several rounds, since how far the second thread gets ahead varies from run to run.
+        for (int round = 0; round < 3; ++round) {
+            SCOPED_TRACE("threads " + std::to_string(threads) + ", round " + std::to_string(round));
+            const TRun two = RunWith(threads, paths);
+            EXPECT_EQ(two.Lines, one.Lines);
+            EXPECT_EQ(two.LogNames, one.LogNames);
+            EXPECT_EQ(two.Errors, one.Errors);
+            EXPECT_EQ(two.Bytes, one.Bytes);
+            ASSERT_EQ(two.Digests.size(), one.Digests.size());
+            for (std::size_t i = 0; i < one.Digests.size(); ++i) {
+                EXPECT_EQ(two.Digests[i].Types, one.Digests[i].Types) << names[i];
+                for (THashType t = htFirst; t <= htLast; ++t)
+                    EXPECT_EQ(two.Digests[i].GetHash(t), one.Digests[i].GetHash(t))
+                        << names[i] << " " << HashTypeName(t);
+            }
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Batches, WorkerInFlight,
+    testing::Values(
+        InFlightCase{"SmallFilesAllTypes", {0, 1, 63, 64, 65, 4096, 4097, 3}, 4096, 0x7FE},
+        InFlightCase{"MissingAndFolderAmongFiles", {5000, -1, 9000, -2, 1, -1}, 2048, 0x7FE},
+        InFlightCase{"FirstFileFailsToOpen", {-1, 20000, 300}, 4096, HashTypeBit(htCRC32)},
+        InFlightCase{"LargerThanTheRingAllTypes", {300000, 70000, 262144, 5}, 16384, 0x7FE},
+        InFlightCase{"BoundByMD2",
+                     {100000, 100000, 100000},
+                     8192,
+                     HashTypeBit(htMD2) | HashTypeBit(htCRC32)}),
+    [](const testing::TestParamInfo<InFlightCase>& info) { return info.param.Name; });
+
+// The file shown is the one skipped, not the one worked on ahead; that one follows whole.
+TEST_F(WorkerTest, SkipWithTwoFilesInFlightStopsTheFileShown) {
+    const std::string a = MakeFile("a", 8 << 20), b = MakeFile("b", 3);
+    Queue.Push(a);
+    Queue.Push(b);
+    TSumoraThread& worker = NewWorker(HashTypeBit(htMD2));
+    worker.Threads = 2;
+    worker.BufferSize = 4096;
+    worker.Start();
+    ASSERT_TRUE(Recorder.WaitFor("FileProgress 0"));
+    ASSERT_TRUE(eventually([&] { return Queue.Count() == 0; })); // b is taken ahead
+    worker.RequestSkip();
+    ASSERT_TRUE(Recorder.WaitFor("WorkerIdle"));
+    Stop();
+    std::vector<std::string> lines = Recorder.Snapshot();
+    const auto skipped = std::find(lines.begin(), lines.end(), "FileSkipped " + a);
+    ASSERT_NE(skipped, lines.end());
+    EXPECT_EQ(
+        std::vector<std::string>(lines.begin(), lines.begin() + 4),
+        (std::vector<std::string>{"WorkerStarted", "WorkerBusy", "FileStarted a", "FileInfo a"}));
+    std::vector<std::string> rest(skipped + 1, lines.end());
+    std::vector<std::string> expected = hashedFile("b", {0, 100, 100});
+    expected.push_back("WorkerIdle");
+    EXPECT_EQ(rest, expected);
+    EXPECT_EQ(Recorder.Record("a")->Hashes.Types, 0u);
+    EXPECT_EQ(Recorder.Record("b")->Hashes.GetHash(htMD2),
+              HashBytes(patternBytes(3), HashTypeBit(htMD2)).GetHash(htMD2));
+}
+
+// A cancel drops the file worked on ahead as it drops the paths still queued: it never starts.
+TEST_F(WorkerTest, CancelWithTwoFilesInFlightDropsTheFileAhead) {
+    const std::string a = MakeFile("a", 8 << 20);
+    Queue.Push(a);
+    Queue.Push(MakeFile("b", 5000));
+    Queue.Push(MakeFile("c", 5000));
+    TSumoraThread& worker = NewWorker(HashTypeBit(htMD2));
+    worker.Threads = 2;
+    worker.BufferSize = 4096;
+    worker.Start();
+    ASSERT_TRUE(Recorder.WaitFor("FileProgress 0"));
+    ASSERT_TRUE(eventually([&] { return Queue.Count() == 1; })); // b is taken ahead
+    Queue.Clear();
+    worker.RequestSkip();
+    ASSERT_TRUE(Recorder.WaitFor("WorkerIdle"));
+    Stop();
+    const std::vector<std::string> lines = Recorder.Snapshot();
+    ASSERT_GE(lines.size(), 6u);
+    EXPECT_EQ(lines[2], "FileStarted a");
+    EXPECT_EQ(lines[lines.size() - 2], "WorkerIdle");
+    EXPECT_EQ(lines.back(), "FileSkipped " + a);
+    for (const std::string& line : lines)
+        EXPECT_TRUE(line.find(" b") == std::string::npos && line.find(" c") == std::string::npos)
+            << line;
+    EXPECT_EQ(Recorder.Log.Count(), 1);
+    EXPECT_EQ(Queue.Count(), 0);
+}
+
+// The selection of the file worked on ahead is the one in force when it is shown.
+TEST_F(WorkerTest, ChangedHashTypesReachTheFileWorkedOnAhead) {
+    const std::string a = MakeFile("a", 2 << 20), b = MakeFile("b", 100);
+    Queue.Push(a);
+    Queue.Push(b);
+    TSumoraThread& worker = NewWorker(HashTypeBit(htMD2));
+    worker.Threads = 2;
+    worker.BufferSize = 4096;
+    worker.Start();
+    ASSERT_TRUE(Recorder.WaitFor("FileProgress 0"));
+    ASSERT_TRUE(eventually([&] { return Queue.Count() == 0; }));
+    std::this_thread::sleep_for(20ms); // most often b is hashed by now
+    worker.HashTypes = HashTypeBit(htMD5);
+    ASSERT_TRUE(Recorder.WaitFor("WorkerIdle"));
+    Stop();
+    const std::vector<std::string> lines = Recorder.Snapshot();
+    const auto startB = std::find(lines.begin(), lines.end(), "FileStarted b");
+    ASSERT_NE(startB, lines.end());
+    std::vector<std::string> expected = hashedFile("b", {0, 100, 100});
+    expected.push_back("WorkerIdle");
+    EXPECT_EQ(std::vector<std::string>(startB, lines.end()), expected);
+    const THashFile* rb = Recorder.Record("b");
+    EXPECT_EQ(rb->Hashes.Types, HashTypeBit(htMD5));
+    EXPECT_EQ(rb->Hashes.GetHash(htMD5),
+              HashBytes(patternBytes(100), HashTypeBit(htMD5)).GetHash(htMD5));
+    EXPECT_EQ(Recorder.Record("a")->Hashes.Types, HashTypeBit(htMD2));
 }
 
 // --- Shared fields ---
