@@ -11,10 +11,6 @@
 
 namespace {
 
-// How often the worker looks at the queue while it is idle. The command waits for nothing but
-// its files, so the wait is kept short; the window's 200 ms would only delay every run.
-constexpr std::chrono::milliseconds kPollInterval{2};
-
 const char* const kUsage =
     "Usage: sumorasum [-a TYPES] PATH...\n"
     "  or:  sumorasum -c [--quiet] CHECKSUMFILE...\n"
@@ -169,7 +165,7 @@ int SumoraSumMain(const std::vector<std::string>& args, std::ostream& out, std::
     // Only what the report reads; progress would cost a hand-over per buffer for nothing.
     TWorkerMailbox mailbox(1u << FileStarted | 1u << FileDone | 1u << WorkerMessage);
     TReport report(out, err);
-    TSumoraThread worker(kPollInterval);
+    TSumoraThread worker;
     worker.FileQueue = &FileQueue;
     worker.HashTypes = types;
     worker.AttachWindow(&mailbox);

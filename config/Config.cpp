@@ -236,3 +236,19 @@ bool TConfig::TrySave(const std::string& fileName) const noexcept {
         return false;
     }
 }
+
+int TConfig::Subscribe(std::function<void()> listener) {
+    Listeners.emplace_back(NextListener, std::move(listener));
+    return NextListener++;
+}
+
+void TConfig::Unsubscribe(int id) {
+    std::erase_if(Listeners, [id](const auto& l) { return l.first == id; });
+}
+
+void TConfig::Changed() const {
+    // A copy, so that a listener may subscribe or unsubscribe while it is told.
+    const auto listeners = Listeners;
+    for (const auto& l : listeners)
+        l.second();
+}

@@ -5,8 +5,11 @@
 #include "ProgramFolder.h"
 #include "VerificationFormat.h"
 
+#include <functional>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 // The one settings file. Beside the program when it runs from a folder of its own that this user
 // can write (the portable use); otherwise, installed under /usr or in a folder it cannot write,
@@ -59,6 +62,17 @@ public:
     bool TrySave(const std::string& fileName = SettingsFileName()) const noexcept;
     // The text that SaveToFile writes.
     std::string ToText() const;
+
+    // Whoever shows a setting listens for changes instead of being called by the window that
+    // changes it. Subscribe returns an id for Unsubscribe; Changed calls every listener in the
+    // order they subscribed. The listeners are not settings: SetDefaults and Load keep them.
+    int Subscribe(std::function<void()> listener);
+    void Unsubscribe(int id);
+    void Changed() const;
+
+private:
+    std::vector<std::pair<int, std::function<void()>>> Listeners;
+    int NextListener = 1;
 };
 
 // Creates the folder a file goes into, with its missing parents, private to the user (0700);

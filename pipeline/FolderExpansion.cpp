@@ -12,10 +12,13 @@ namespace {
 
 class TFolderSearch {
 public:
-    TFolderSearch(const TPathCallback& push, const TFolderErrorCallback& onError)
-        : Push(push), OnError(onError) {}
+    TFolderSearch(const TPathCallback& push, const TFolderErrorCallback& onError,
+                  const std::atomic<bool>* cancel)
+        : Push(push), OnError(onError), Cancel(cancel) {}
 
     void Search(const std::string& folder) {
+        if (Cancelled())
+            return;
         DIR* dir = ::opendir(folder.c_str());
         if (!dir) {
             Fail(folder, errno);
@@ -33,6 +36,10 @@ public:
         };
         std::vector<TEntry> listing;
         for (;;) {
+            if (Cancelled()) {
+                ::closedir(dir);
+                return;
+            }
             errno = 0;
             const dirent* e = ::readdir(dir);
             if (!e) {
@@ -54,7 +61,7 @@ public:
 
         const std::string prefix = folder.ends_with('/') ? folder : folder + '/';
         for (const TEntry& e : listing)
-            if (!e.IsFolder)
+            if (!e.IsFolder && !Cancelled())
                 Push(prefix + e.Name);
         for (const TEntry& e : listing)
             if (e.IsFolder && e.Name.front() != '.')
@@ -62,6 +69,8 @@ public:
     }
 
 private:
+    bool Cancelled() const { return Cancel && Cancel->load(std::memory_order_relaxed); }
+
     void Fail(const std::string& folder, int error) {
         if (OnError)
             OnError(folder, error);
@@ -69,6 +78,7 @@ private:
 
     const TPathCallback& Push;
     const TFolderErrorCallback& OnError;
+    const std::atomic<bool>* Cancel;
     std::set<std::pair<dev_t, ino_t>> Entered;
 };
 
@@ -85,16 +95,17 @@ TPathKind GetPathKind(const std::string& path, int* error) {
 }
 
 void ExpandFolder(const std::string& folder, const TPathCallback& push,
-                  const TFolderErrorCallback& onError) {
-    TFolderSearch(push, onError).Search(folder);
+                  const TFolderErrorCallback& onError, const std::atomic<bool>* cancel) {
+    TFolderSearch(push, onError, cancel).Search(folder);
 }
 
 TPathKind QueuePath(const std::string& path, const TPathCallback& push,
-                    const TFolderErrorCallback& onError, int* error) {
+                    const TFolderErrorCallback& onError, int* error,
+                    const std::atomic<bool>* cancel) {
     const TPathKind kind = GetPathKind(path, error);
     if (kind == TPathKind::File)
         push(path);
     else if (kind == TPathKind::Folder)
-        ExpandFolder(path, push, onError);
+        ExpandFolder(path, push, onError, cancel);
     return kind;
 }

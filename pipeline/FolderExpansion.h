@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <functional>
 #include <string>
 
@@ -20,10 +21,13 @@ TPathKind GetPathKind(const std::string& path, int* error = nullptr);
 // leading "." is searched the same way, depth first. A link to a folder is followed, but each
 // real folder (device and inode) is entered at most once, so a link loop ends. A folder that
 // cannot be listed, in whole or in part, gives what was read and is named to onError.
+// The search ends early, pushing nothing more, once *cancel (when given) is true.
 void ExpandFolder(const std::string& folder, const TPathCallback& push,
-                  const TFolderErrorCallback& onError = {});
+                  const TFolderErrorCallback& onError = {},
+                  const std::atomic<bool>* cancel = nullptr);
 
 // Adding one path: a file is handed to push, a folder expanded as above; returns the kind, so
 // that the caller can report None ("File not found").
 TPathKind QueuePath(const std::string& path, const TPathCallback& push,
-                    const TFolderErrorCallback& onError = {}, int* error = nullptr);
+                    const TFolderErrorCallback& onError = {}, int* error = nullptr,
+                    const std::atomic<bool>* cancel = nullptr);

@@ -17,8 +17,11 @@ bool TStringQueue::Pop(std::string& text) {
 }
 
 void TFileQueue::Push(std::string path) {
-    std::lock_guard guard(Lock);
-    Queue.Push(std::move(path));
+    {
+        std::lock_guard guard(Lock);
+        Queue.Push(std::move(path));
+    }
+    Pushed.notify_one();
 }
 
 bool TFileQueue::Pop(std::string& path) {
@@ -34,4 +37,17 @@ int TFileQueue::Count() const {
 void TFileQueue::Clear() {
     std::lock_guard guard(Lock);
     Queue.Clear();
+}
+
+void TFileQueue::WaitForPath(const std::function<bool()>& stop) {
+    std::unique_lock lock(Lock);
+    Pushed.wait(lock, [&] { return Queue.Count() > 0 || stop(); });
+}
+
+void TFileQueue::Wake() {
+    {
+        // Taking the lock orders this wake after a waiter's last look at its condition.
+        std::lock_guard guard(Lock);
+    }
+    Pushed.notify_all();
 }

@@ -1,7 +1,9 @@
 #pragma once
 
+#include <condition_variable>
 #include <cstddef>
 #include <deque>
+#include <functional>
 #include <mutex>
 #include <string>
 
@@ -27,15 +29,22 @@ private:
 
 // The queue of paths waiting to be hashed: the window pushes and clears, the worker pops.
 // Each operation holds the lock for that one list operation only; Count is a snapshot.
+// A consumer with nothing to do sleeps in WaitForPath until a push or a Wake.
 class TFileQueue {
 public:
     void Push(std::string path);
     bool Pop(std::string& path);
     int Count() const;
     void Clear();
+    // Returns once the queue holds a path or stop() is true. stop is evaluated under the
+    // queue's lock, so whoever makes it true and then calls Wake is never missed.
+    void WaitForPath(const std::function<bool()>& stop);
+    // Wakes every WaitForPath to look at its stop condition again.
+    void Wake();
 
 private:
-    mutable std::recursive_mutex Lock;
+    mutable std::mutex Lock;
+    std::condition_variable Pushed;
     TStringQueue Queue;
 };
 

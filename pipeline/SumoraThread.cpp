@@ -81,8 +81,6 @@ bool TWorkerMailbox::Take(TWorkerEvent& event, std::chrono::milliseconds timeout
     return true;
 }
 
-TSumoraThread::TSumoraThread(std::chrono::milliseconds pollInterval) : PollInterval(pollInterval) {}
-
 TSumoraThread::~TSumoraThread() {
     DetachWindow();
     Terminate();
@@ -100,12 +98,10 @@ void TSumoraThread::AttachWindow(TWorkerReceiver* receiver) {
 }
 
 void TSumoraThread::Terminate() {
-    {
-        // Under the sleep lock, so the idle worker cannot miss the wake-up.
-        std::lock_guard guard(SleepLock);
-        StopRequested = true;
-    }
-    StopSignal.notify_all();
+    StopRequested = true;
+    // The idle worker sleeps on the queue; the wake is ordered after its look at the flag.
+    if (FileQueue)
+        FileQueue->Wake();
 }
 
 void TSumoraThread::WaitFor() {
@@ -120,10 +116,7 @@ void TSumoraThread::Execute() {
         return;
     }
     while (!Stopping()) {
-        {
-            std::unique_lock lock(SleepLock);
-            StopSignal.wait_for(lock, PollInterval, [this] { return Stopping(); });
-        }
+        FileQueue->WaitForPath([this] { return Stopping(); });
         std::string path;
         while (!Stopping() && FileQueue->Pop(path)) {
             SetBusy(true, path);

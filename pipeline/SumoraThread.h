@@ -12,8 +12,8 @@
 //     TSumoraThread worker;                 // idle, not running yet
 //     worker.FileQueue = &::FileQueue;
 //     worker.AttachWindow(&receiver);
-//     worker.Start();
 //     worker.HashTypes = selected;          // read at the start of each file
+//     worker.Start();                       // a file queued before this is taken at once
 //     ...                                   // handle events; RequestSkip() for Skip/Cancel
 //     worker.DetachWindow();                // no Post runs after this returns
 //     worker.Terminate();
@@ -106,11 +106,10 @@ private:
 
 class TSumoraThread {
 public:
-    static constexpr std::chrono::milliseconds DefaultPollInterval{200};
     static constexpr std::uint32_t DefaultBufferSize = 262144;
 
-    // pollInterval: how long the idle worker sleeps between two looks at the queue.
-    explicit TSumoraThread(std::chrono::milliseconds pollInterval = DefaultPollInterval);
+    // The idle worker sleeps until a path is pushed onto its queue or it is told to stop.
+    TSumoraThread() = default;
     // Detaches, stops and joins a running thread.
     ~TSumoraThread();
     TSumoraThread(const TSumoraThread&) = delete;
@@ -131,8 +130,6 @@ public:
     bool Terminated() const { return StopRequested.load(); }
     // Joins the thread (after Terminate). Does nothing if it never started.
     void WaitFor();
-
-    const std::chrono::milliseconds PollInterval;
 
     // Set before Start().
     TFileQueue* FileQueue = nullptr; // not owned
@@ -165,7 +162,5 @@ private:
     TWorkerReceiver* Receiver = nullptr;
 
     std::atomic<bool> StopRequested{false};
-    std::mutex SleepLock;
-    std::condition_variable StopSignal;
     std::thread Thread;
 };

@@ -37,6 +37,7 @@ void CreateForms(const QStringList& arguments) {
     FormText = new TFormText(FormMain);
     FormLogViewer = new TFormLogViewer(FormMain);
     FormLogViewer->BindActions(FormMain->ActionClearLog, FormMain->ActionSaveLog);
+    FormLogViewer->Follow(FormMain->Job());
     FormAbout = new TFormAbout(FormMain);
     FormCompare = new TFormCompare(FormMain);
     FormCompare->SetCompareToAnyHash(Config.CompareToAnyHash);

@@ -4,6 +4,7 @@
 #include "DisplayText.h"
 #include "FormLocationQt.h"
 #include "FormTranslator.h"
+#include "HashJob.h"
 #include "HashResults.h"
 #include "Images.h"
 
@@ -77,6 +78,16 @@ int TLogViewerModel::AppendRow(const QString& fileName) {
     Rows.push_back(Row{fileName, {}, {}});
     endInsertRows();
     return row;
+}
+
+void TLogViewerModel::AppendRows(std::vector<QString> fileNames) {
+    if (fileNames.empty())
+        return;
+    const int first = int(Rows.size());
+    beginInsertRows({}, first, first + int(fileNames.size()) - 1);
+    for (QString& name : fileNames)
+        Rows.push_back(Row{std::move(name), {}, {}});
+    endInsertRows();
 }
 
 void TLogViewerModel::FillRow(int row, const QString& size, THashTypes types,
@@ -187,6 +198,31 @@ void TFormLogViewer::BindActions(QAction* clearLog, QAction* saveLog) {
     FSaveToFile->setDefaultAction(saveLog);
 }
 
+void TFormLogViewer::Follow(THashJob* job) {
+    connect(job, &THashJob::FileStarted, this, [this](THashFile* entry) {
+        entry->LogIndex = FModel->rowCount() + int(PendingRows.size());
+        PendingRows.push_back(entry);
+    });
+    connect(job, &THashJob::FileDone, this,
+            [this](THashFile* entry) { PendingUpdates.push_back(entry); });
+    connect(job, &THashJob::Flushed, this, &TFormLogViewer::FlushPending);
+    connect(job, &THashJob::LogCleared, this, &TFormLogViewer::Clear);
+}
+
+void TFormLogViewer::FlushPending() {
+    if (!PendingRows.empty()) {
+        std::vector<QString> names;
+        names.reserve(PendingRows.size());
+        for (const THashFile* entry : PendingRows)
+            names.push_back(QFile::decodeName(QByteArray::fromStdString(entry->FileName)));
+        PendingRows.clear();
+        FModel->AppendRows(std::move(names));
+    }
+    for (const THashFile* entry : PendingUpdates)
+        UpdateFile(entry);
+    PendingUpdates.clear();
+}
+
 void TFormLogViewer::AddFile(THashFile* entry) {
     entry->LogIndex =
         FModel->AppendRow(QFile::decodeName(QByteArray::fromStdString(entry->FileName)));
@@ -210,6 +246,8 @@ void TFormLogViewer::UpdateFile(const THashFile* entry) {
 }
 
 void TFormLogViewer::Clear() {
+    PendingRows.clear();
+    PendingUpdates.clear();
     FModel->Clear();
 }
 

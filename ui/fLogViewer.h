@@ -13,6 +13,7 @@ class QTableView;
 class QToolBar;
 class QToolButton;
 class THashFile;
+class THashJob;
 
 // The rows of the log viewer: one per log entry, in log order. Column 0 is the number,
 // 1 the path, 2 the size, and t + 2 the digest of hash type t.
@@ -32,6 +33,8 @@ public:
                        int role) override;
 
     int AppendRow(const QString& fileName);
+    // Appends several rows in one insertion, which a view takes in at the cost of one.
+    void AppendRows(std::vector<QString> fileNames);
     void FillRow(int row, const QString& size, THashTypes types,
                  const std::array<QString, htLast + 1>& hashes);
     void Clear();
@@ -57,6 +60,10 @@ public:
     // The main window's actions behind the Clear Log and Save Log buttons.
     void BindActions(QAction* clearLog, QAction* saveLog);
 
+    // Shows the log of job as it grows: the rows of the files started and the digests of the
+    // files done in one event-loop turn are added together when the job has delivered them.
+    void Follow(THashJob* job);
+
     void AddFile(THashFile* entry);
     void UpdateFile(const THashFile* entry);
     void Clear();
@@ -81,4 +88,7 @@ private:
     QTableView* FListView;
     TLogViewerModel* FModel;
     bool Placed = false;
+    void FlushPending();
+    std::vector<THashFile*> PendingRows;
+    std::vector<const THashFile*> PendingUpdates;
 };

@@ -5,12 +5,12 @@
 #include "FormLocationQt.h"
 #include "FormTranslator.h"
 #include "Forms.h"
+#include "HashJob.h"
 #include "Images.h"
 #include "Languages.h"
 #include "OpenPath.h"
 #include "ResourceStrings.h"
 #include "StatusBar.h"
-#include "WorkerEvents.h"
 #include "fAbout.h"
 #include "fCompare.h"
 #include "fCompareFiles.h"
@@ -68,6 +68,8 @@ SUMORA_RESOURCESTRING(sHashesOfFilesDontMatch, "fmain.shashesoffilesdontmatch",
                       "Hashes of files do not match");
 SUMORA_RESOURCESTRING(sLogFileSaved, "fmain.slogfilesaved", "Log file saved");
 SUMORA_RESOURCESTRING(sFailedToSaveLog, "fmain.sfailedtosavelog", "Failed to save the log:");
+SUMORA_RESOURCESTRING(sFolderNotListed, "fmain.sfoldernotlisted", "Folder could not be listed: %s");
+SUMORA_RESOURCESTRING(sTimeLeft, "fmain.stimeleft", "%s left");
 
 const char* const TFormMain::HelpAddress = "https://sumora.example.org/help/";
 const char* const TFormMain::ForumAddress = "https://sumora.example.org/forum/";
@@ -82,6 +84,17 @@ QString fromPath(const std::string& path) {
 }
 std::string toPath(const QString& path) {
     return QFile::encodeName(path).toStdString();
+}
+
+// "m:ss", or "h:mm:ss" from an hour on.
+std::string durationText(int seconds) {
+    const int h = seconds / 3600, m = seconds / 60 % 60, s = seconds % 60;
+    char text[32];
+    if (h > 0)
+        std::snprintf(text, sizeof text, "%d:%02d:%02d", h, m, s);
+    else
+        std::snprintf(text, sizeof text, "%d:%02d", m, s);
+    return text;
 }
 
 struct TRowSpec {
@@ -181,40 +194,32 @@ TFormMain::TFormMain(const QStringList& arguments, QWidget* parent)
             Rows[std::size_t(t)].CompareButton->statusTip() + name);
     }
 
-    LastSampleTime = QDateTime::currentDateTimeUtc();
-    LastSampleBytes = 0;
     ShowProgress(-1);
     ShowSpeed(-1);
     SetSelectedHashTypes(Config.HashTypes);
     ApplySettings(true);
 
-    Receiver = std::make_unique<TWindowReceiver>(this);
-    FWorker = std::make_unique<TSumoraThread>();
-    FWorker->FileQueue = &FileQueue;
-    FWorker->AttachWindow(Receiver.get());
-    FWorker->Start();
+    SettingsListener = Config.Subscribe([this] { ApplySettings(false); });
+
+    FJob = std::make_unique<THashJob>(FileQueue);
+    ConnectJob();
     PushHashTypes();
+    FJob->Start();
     UpdateFileCounts();
     UpdateActions();
 
     BuildLanguageMenu();
-
-    TimerSpeed = new QTimer(this);
-    TimerSpeed->setObjectName(QStringLiteral("TimerSpeed"));
-    TimerSpeed->setInterval(1000);
-    connect(TimerSpeed, &QTimer::timeout, this, &TFormMain::TimerSpeedTimer);
-    TimerSpeed->start();
 }
 
 TFormMain::~TFormMain() {
-    // The worker may still be filling the newest record: stop it before the log goes.
-    if (FWorker) {
-        FWorker->DetachWindow();
-        FWorker->Terminate();
-        FWorker->WaitFor();
-        FWorker.reset();
-    }
-    HashLog.Clear();
+    Config.Unsubscribe(SettingsListener);
+    // The job stops the walk and the worker before its log goes.
+    DisplayFile = nullptr;
+    FJob.reset();
+}
+
+TSumoraThread* TFormMain::Worker() const {
+    return FJob ? FJob->Worker() : nullptr;
 }
 
 void TFormMain::CreateActions() {
@@ -550,7 +555,7 @@ void TFormMain::CreateControls() {
     StatusBar = new TStatusBar(central);
     StatusBar->DrawPanel = [this](int panel) {
         if (panel == 0)
-            return Images::Small(FWorker && FWorker->Busy ? Images::Busy : Images::Idle);
+            return Images::Small(FJob && FJob->Busy() ? Images::Busy : Images::Idle);
         return Images::Small(MessageState == 3   ? Images::Errors
                              : MessageState == 2 ? Images::Warnings
                                                  : Images::NoWarnings);
@@ -568,9 +573,6 @@ void TFormMain::CreateControls() {
 
 bool TFormMain::event(QEvent* e) {
     switch (int(e->type())) {
-    case TWorkerQtEvent::Type:
-        HandleWorkerEvent(static_cast<TWorkerQtEvent*>(e)->Event());
-        return true;
     case AfterShowEvent:
         ProcessCommandLine();
         return true;
@@ -640,13 +642,14 @@ bool TFormMain::eventFilter(QObject* watched, QEvent* e) {
 // ---- Actions and their enabled state --------------------------------------------------------
 
 void TFormMain::ActionSkipUpdate() {
-    ActionSkip->setEnabled(FWorker && FWorker->Busy);
+    ActionSkip->setEnabled(FJob && FJob->WorkerBusy());
 }
+// Cancel also stops a folder walk, so it stays enabled while one goes on.
 void TFormMain::ActionCancelUpdate() {
-    ActionCancel->setEnabled(FWorker && FWorker->Busy);
+    ActionCancel->setEnabled(FJob && (FJob->WorkerBusy() || FJob->Busy()));
 }
 void TFormMain::ActionClearLogUpdate() {
-    ActionClearLog->setEnabled(!(FWorker && FWorker->Busy));
+    ActionClearLog->setEnabled(!(FJob && (FJob->WorkerBusy() || FJob->Busy())));
 }
 
 void TFormMain::UpdateActions() {
@@ -658,24 +661,21 @@ void TFormMain::UpdateActions() {
 void TFormMain::ActionSkipExecute() {
     ActionSkipUpdate(); // the worker may have turned idle since the last update
     if (ActionSkip->isEnabled())
-        FWorker->RequestSkip();
+        FJob->Skip();
 }
 
 void TFormMain::ActionCancelExecute() {
     ActionCancelUpdate();
     if (!ActionCancel->isEnabled())
         return;
-    FileQueue.Clear();
-    FWorker->RequestSkip();
+    FJob->Cancel();
 }
 
 void TFormMain::ActionClearLogExecute() {
     ActionClearLogUpdate();
     if (!ActionClearLog->isEnabled())
         return;
-    if (FormLogViewer)
-        FormLogViewer->Clear();
-    HashLog.Clear();
+    FJob->ClearLog(); // the log viewer follows the job
     UpdateFileCounts();
     SetStatusText(tr8(sStatusLogCleared));
 }
@@ -697,8 +697,8 @@ void TFormMain::SetSelectedHashTypes(THashTypes types) {
 }
 
 void TFormMain::PushHashTypes() {
-    if (FWorker)
-        FWorker->HashTypes = GetSelectedHashTypes();
+    if (FJob)
+        FJob->SetHashTypes(GetSelectedHashTypes());
 }
 
 void TFormMain::HandleHashSelectClick(THashType t) {
@@ -722,18 +722,25 @@ void TFormMain::HideHintPanels() {
 
 void TFormMain::AddPath(const QString& path, bool updateCounts) {
     HideHintPanels();
-    const auto push = [](const std::string& file) { FileQueue.Push(file); };
-    if (QueuePath(toPath(path), push) == TPathKind::None) {
+    // A folder is walked in the background; its files reach the queue as they are found.
+    for (const THashJob::TMissing& missing : FJob->AddPaths({toPath(path)})) {
         AddMessage(mkWarning, tr8(sFileNotFound));
-        AddMessageLine(path);
+        AddMessageLine(fromPath(missing.Path));
     }
     if (updateCounts)
         UpdateFileCounts();
 }
 
 void TFormMain::AddPaths(const QStringList& paths) {
+    if (!paths.isEmpty())
+        HideHintPanels();
+    std::vector<std::string> list;
     for (const QString& p : paths)
-        AddPath(p, false);
+        list.push_back(toPath(p));
+    for (const THashJob::TMissing& missing : FJob->AddPaths(list)) {
+        AddMessage(mkWarning, tr8(sFileNotFound));
+        AddMessageLine(fromPath(missing.Path));
+    }
     UpdateFileCounts();
 }
 
@@ -788,7 +795,7 @@ void TFormMain::ActionRehashFileExecute() {
 // ---- Status bar, progress, speed and messages -------------------------------------------------
 
 void TFormMain::UpdateFileCounts() {
-    const std::int64_t n = HashLog.Count(), w = FileQueue.Count();
+    const std::int64_t n = FJob ? FJob->Log().Count() : 0, w = FileQueue.Count();
     QString text;
     if (n > 0 || w > 0) {
         text = QString::fromStdString(IntToThousands(n, ','));
@@ -819,22 +826,17 @@ void TFormMain::ShowProgress(int percent) {
     StatusBar->SetPanelText(4, QString::number(percent) + QLatin1Char('%'));
 }
 
-void TFormMain::ShowSpeed(std::int64_t bytesPerSecond) {
+void TFormMain::ShowSpeed(std::int64_t bytesPerSecond, int secondsLeft) {
     StatusBar->SetPanelText(3, bytesPerSecond > 0
                                    ? QString::fromStdString(SpeedToText(double(bytesPerSecond)))
                                    : QString());
-}
-
-void TFormMain::TimerSpeedTimer() {
-    if (!FWorker)
-        return;
-    const QDateTime now = QDateTime::currentDateTimeUtc();
-    const std::int64_t bytes = FWorker->BytesHashed;
-    const double seconds = std::fabs(LastSampleTime.msecsTo(now) / 1000.0);
-    const double speed = seconds > 0 ? double(bytes - LastSampleBytes) / seconds : 0.0;
-    ShowSpeed(std::int64_t(std::nearbyint(speed))); // the default rounding: halves to even
-    LastSampleBytes = bytes;
-    LastSampleTime = now;
+    // The time left for a long file is the progress bar's text; "%" is special there.
+    if (secondsLeft >= 0) {
+        QString text =
+            QString::fromStdString(FormatText(sTimeLeft.Text(), {durationText(secondsLeft)}));
+        ProgressBar->setFormat(text.replace(QLatin1Char('%'), QLatin1String("%%")));
+    }
+    ProgressBar->setTextVisible(secondsLeft >= 0);
 }
 
 void TFormMain::RepaintStatusBar() {
@@ -930,59 +932,78 @@ void TFormMain::StatusBarMouseMove(int x, int y) {
     }
 }
 
-// ---- Worker events ------------------------------------------------------------------------
+// ---- The hash job's events ----------------------------------------------------------------
 
-void TFormMain::HandleWorkerEvent(TWorkerEvent& event) {
-    switch (event.Kind) {
-    case WorkerStarted:
-        break;
-    case WorkerMessage:
+void TFormMain::ConnectJob() {
+    THashJob* job = FJob.get();
+    // A file's events only mark what the display lacks; it is drawn once per delivery.
+    connect(job, &THashJob::FileStarted, this, [this](THashFile* file) {
+        DisplayFile = file;
+        DisplayInfo = DisplayDone = false;
+        DisplayStale = true;
+        SetStatusText(tr8(sStatusWorking));
+    });
+    connect(job, &THashJob::FileInfo, this, [this](THashFile* file) {
+        if (file == DisplayFile)
+            DisplayInfo = true;
+    });
+    connect(job, &THashJob::FileDone, this, [this](THashFile* file) {
+        if (file == DisplayFile)
+            DisplayDone = true;
+        // A compare shows its window over a display that already holds the digests.
+        if (ActionCompareToNextFile->isChecked() || ActionCompareNextTwoFiles->isChecked()) {
+            RefreshDisplay();
+            CompareWithPrevious(file);
+        }
+    });
+    connect(job, &THashJob::WorkerMessage, this, [this](const QString& text) {
         SetStatusText(tr8(sStatusError));
         AddMessage(mkError, tr8(sErrorOccurred));
-        AddMessageLine(event.Text ? QString::fromStdString(event.Text->Text) : QString());
-        break;
-    case FileStarted: {
-        THashFile* file = event.File;
-        if (event.NewFile)
-            HashLog.Add(std::move(event.NewFile));
-        if (FormLogViewer)
-            FormLogViewer->AddFile(file);
-        UpdateFileCounts();
-        ClearFileInfo();
-        EditFile->setText(fromPath(file->FileName));
-        SetStatusText(tr8(sStatusWorking));
-        break;
-    }
-    case FileDone:
-        UpdateFileCounts();
-        ShowHashes(event.File->Hashes);
-        if (FormLogViewer)
-            FormLogViewer->UpdateFile(event.File);
-        CompareWithPrevious(event.File);
-        break;
-    case FileInfo:
-        ShowFileProperties(event.File->Properties);
-        break;
-    case FileProgress:
-        ShowProgress(event.Number);
-        break;
-    case FileSkipped:
-        UpdateFileCounts();
+        AddMessageLine(text);
+    });
+    connect(job, &THashJob::FileSkipped, this, [this](const QString& path) {
         SetStatusText(tr8(sStatusCancelled));
         ShowProgress(-1);
         AddMessage(mkWarning, tr8(sFileCancelled));
-        AddMessageLine(event.Text ? fromPath(event.Text->Text) : QString());
-        break;
-    case WorkerBusy:
+        AddMessageLine(path);
+    });
+    connect(job, &THashJob::FolderError, this,
+            [this](const QString& folder, const QString& reason) {
+                AddMessage(mkWarning, QString::fromStdString(FormatText(sFolderNotListed.Text(),
+                                                                        {reason.toStdString()})));
+                AddMessageLine(folder);
+            });
+    connect(job, &THashJob::BusyChanged, this, [this](bool busy) {
         UpdateActions();
         RepaintStatusBar();
-        SetStatusText(tr8(sStatusWorking));
-        break;
-    case WorkerIdle:
-        UpdateActions();
-        RepaintStatusBar();
-        SetStatusText(tr8(sStatusFinished));
-        break;
+        SetStatusText(tr8(busy ? sStatusWorking : sStatusFinished));
+    });
+    connect(job, &THashJob::Cancelled, this, [this] { SetStatusText(tr8(sStatusCancelled)); });
+    connect(job, &THashJob::Progress, this, &TFormMain::ShowProgress);
+    connect(job, &THashJob::Speed, this, &TFormMain::ShowSpeed);
+    connect(job, &THashJob::CountsChanged, this, [this] { UpdateFileCounts(); });
+    connect(job, &THashJob::LogCleared, this, [this] { DisplayFile = nullptr; });
+    connect(job, &THashJob::Flushed, this, [this] {
+        RefreshDisplay();
+        UpdateActions(); // the worker may have turned busy while the job already was
+    });
+}
+
+void TFormMain::RefreshDisplay() {
+    if (!DisplayFile)
+        return;
+    if (DisplayStale) {
+        ClearFileInfo();
+        EditFile->setText(fromPath(DisplayFile->FileName));
+        DisplayStale = InfoShown = HashesShown = false;
+    }
+    if (DisplayInfo && !InfoShown) {
+        ShowFileProperties(DisplayFile->Properties);
+        InfoShown = true;
+    }
+    if (DisplayDone && !HashesShown) {
+        ShowHashes(DisplayFile->Hashes);
+        HashesShown = true;
     }
 }
 
@@ -1043,7 +1064,7 @@ void TFormMain::HandleHashCompareClick(THashType t) {
 
 void TFormMain::CompareWithPrevious(THashFile* file) {
     if (ActionCompareToNextFile->isChecked()) {
-        if (THashFile* previous = HashLog.Previous(file)) {
+        if (THashFile* previous = FJob->Log().Previous(file)) {
             ActionCompareToNextFile->setChecked(false);
             const bool match = FormCompareFiles && FormCompareFiles->Compare(*file, *previous);
             if (!match) {
@@ -1089,9 +1110,9 @@ void TFormMain::ActionExportToClipboardExecute() {
 // ---- Saving the log -----------------------------------------------------------------------
 
 bool TFormMain::NextLogEntry(const THashFile*& entry) {
-    if (LogCursor < 0 || LogCursor >= HashLog.Count())
+    if (LogCursor < 0 || LogCursor >= FJob->Log().Count())
         return false;
-    entry = HashLog.Items(LogCursor++);
+    entry = FJob->Log().Items(LogCursor++);
     return true;
 }
 

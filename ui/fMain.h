@@ -2,7 +2,6 @@
 
 #include "HashResults.h"
 
-#include <QDateTime>
 #include <QMainWindow>
 
 #include <array>
@@ -20,10 +19,9 @@ class QStackedWidget;
 class QTimer;
 class QToolBar;
 class QToolButton;
+class THashJob;
 class TStatusBar;
 class TSumoraThread;
-class TWindowReceiver;
-struct TWorkerEvent;
 
 // The controls of one hash type's row.
 struct THashTypeRow {
@@ -39,7 +37,7 @@ enum TMessageKind { mkPlain = 0, mkInfo = 1, mkWarning = 2, mkError = 3 };
 class TFormMain : public QMainWindow {
     Q_OBJECT
 public:
-    // Builds the window, starts the worker (idle) and takes the selection from the settings.
+    // Builds the window, starts its hash job (idle) and takes the selection from the settings.
     // arguments: the program's command-line arguments, added as paths once the window shows.
     explicit TFormMain(const QStringList& arguments = {}, QWidget* parent = nullptr);
     ~TFormMain() override;
@@ -60,13 +58,13 @@ public:
     void UpdateFileCounts();
     void SetStatusText(const QString& text);
     void ShowProgress(int percent);
-    void ShowSpeed(std::int64_t bytesPerSecond);
+    // secondsLeft: the time left for the current file, shown when not negative.
+    void ShowSpeed(std::int64_t bytesPerSecond, int secondsLeft = -1);
     void AddMessage(TMessageKind kind, const QString& text);
     void AddMessageLine(const QString& text);
     void SetMessagesVisible(bool show, bool force);
     bool MessagesVisible() const;
     void RepaintStatusBar();
-    void HandleWorkerEvent(TWorkerEvent& event);
 
     // Results display.
     void ClearFileInfo();
@@ -80,8 +78,9 @@ public:
     // The collapsed height: the messages area at zero height.
     int CollapsedHeight() const;
 
-    THashFileList HashLog;
-    TSumoraThread* Worker() const { return FWorker.get(); }
+    // The hashing of queued files, with the hash log.
+    THashJob* Job() const { return FJob.get(); }
+    TSumoraThread* Worker() const;
     const THashTypeRow& Row(THashType t) const { return Rows[std::size_t(t)]; }
     int InfoCount = 0, WarningCount = 0, ErrorCount = 0;
     int MessageState = 0;
@@ -104,7 +103,6 @@ public slots:
     void ActionSkipUpdate();
     void ActionCancelUpdate();
     void ActionClearLogUpdate();
-    void TimerSpeedTimer();
 
 protected:
     bool event(QEvent* e) override;
@@ -119,6 +117,8 @@ private:
     void CreateMenus();
     void CreateControls();
     void BuildLanguageMenu();
+    void ConnectJob();
+    void RefreshDisplay();
     void UpdateActions();
     void PushHashTypes();
     void UpdateMessageState();
@@ -142,12 +142,15 @@ private:
     bool NextLogEntry(const THashFile*& entry);
 
     QStringList Arguments;
-    std::unique_ptr<TSumoraThread> FWorker;
-    std::unique_ptr<TWindowReceiver> Receiver;
+    std::unique_ptr<THashJob> FJob;
     std::array<THashTypeRow, htLast + 1> Rows;
-    QDateTime LastSampleTime;
-    std::int64_t LastSampleBytes = 0;
     int LogCursor = 0;
+    int SettingsListener = 0;
+    // The file the display shows, and how much of it is on screen: the job's events only mark
+    // what changed, and the display is redrawn once when a delivery ends.
+    const THashFile* DisplayFile = nullptr;
+    bool DisplayInfo = false, DisplayDone = false;
+    bool DisplayStale = false, InfoShown = false, HashesShown = false;
     QString CurrentHint;
     bool Shown = false;
 
@@ -164,7 +167,6 @@ private:
     QWidget* Panel_Messages;
     QListWidget* ListBox_Messages;
     TStatusBar* StatusBar;
-    QTimer* TimerSpeed;
 };
 
 // "YYYY-MM-DD HH:MM:SS", or empty for the zero time.

@@ -2,9 +2,7 @@
 
 #include "Config.h"
 #include "FormTranslator.h"
-#include "Forms.h"
 #include "Images.h"
-#include "fMain.h"
 
 #include <QCheckBox>
 #include <QGroupBox>
@@ -84,7 +82,6 @@ void TFormSettings::BB_SaveClick() {
     Config.MainFormLocation.Remember = CB_RememberLocationMainWindow->isChecked();
     Config.LogViewerLocation.Remember = CB_RememberLocationLogViewer->isChecked();
     Config.ToolbarCaptions = CB_ShowToolbarCaptions->isChecked();
-    if (FormMain)
-        FormMain->ApplySettings(false);
+    Config.Changed();
     accept();
 }

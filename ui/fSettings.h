@@ -10,9 +10,9 @@ class QPushButton;
 // window's and the log viewer's locations are remembered.
 //
 // The main window runs it modally (Dialogs::Exec(FormSettings)) and ignores the result. Each
-// opening shows the values held in Config. Save stores the boxes into Config and calls
-// FormMain->ApplySettings(false), so the main window re-cases its digests and shows or hides
-// its toolbar captions at once; Cancel, Esc and the close box store nothing.
+// opening shows the values held in Config. Save stores the boxes into Config and announces the
+// change (Config.Changed()), so the main window, which listens, re-cases its digests and shows
+// or hides its toolbar captions at once; Cancel, Esc and the close box store nothing.
 class TFormSettings : public QDialog {
     Q_OBJECT
 public:

@@ -1,5 +1,6 @@
 #include "Config.h"
 #include "Forms.h"
+#include "HashJob.h"
 #include "Languages.h"
 #include "SingleInstance.h"
 #include "TranslationKit.h"
@@ -8,12 +9,16 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QSocketNotifier>
+#include <QTimer>
 #include <QTranslator>
 
+#include <algorithm>
 #include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -82,9 +87,50 @@ int printVersion() {
     return 0;
 }
 
+// For the scripts under bench/: with SUMORA_BENCH_EXIT set, the window closes itself (the
+// normal close, settings included) once its job has gone idle after hashing at least one file,
+// and prints on standard error the files logged, the milliseconds from the start of main() to
+// the last file shown and from the first path added to it, and the longest gap between two
+// ticks of a 10 ms timer while the job was busy: the longest time the event loop was held up.
+void benchProbe(TFormMain* window, const QElapsedTimer& started) {
+    if (qEnvironmentVariableIsEmpty("SUMORA_BENCH_EXIT"))
+        return;
+    struct TProbe {
+        QTimer Tick;
+        QElapsedTimer SinceTick;
+        qint64 Longest = 0, WorkStarted = -1;
+    };
+    auto probe = std::make_shared<TProbe>();
+    QObject::connect(&probe->Tick, &QTimer::timeout, window, [p = probe.get()] {
+        p->Longest = std::max(p->Longest, p->SinceTick.restart());
+    });
+    THashJob* job = window->Job();
+    QObject::connect(job, &THashJob::BusyChanged, window, [p = probe.get(), &started](bool busy) {
+        if (!busy || p->WorkStarted >= 0)
+            return;
+        p->WorkStarted = started.elapsed();
+        p->SinceTick.start();
+        p->Tick.start(10);
+    });
+    QObject::connect(job, &THashJob::Flushed, window, [probe, job, window, &started] {
+        if (job->Busy() || job->Log().Count() == 0 || probe->WorkStarted < 0 ||
+            !probe->Tick.isActive())
+            return;
+        probe->Tick.stop();
+        const qint64 now = started.elapsed();
+        std::fprintf(stderr, "sumora-bench files=%d shown_ms=%lld work_ms=%lld max_stall_ms=%lld\n",
+                     job->Log().Count(), static_cast<long long>(now),
+                     static_cast<long long>(now - probe->WorkStarted),
+                     static_cast<long long>(std::max<qint64>(probe->Longest - 10, 0)));
+        window->close();
+    });
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
+    QElapsedTimer started;
+    started.start();
     // Settings first, then the language, so that every window is built already translated.
     Config.SetDefaults();
     // A settings file that exists but cannot be read is not overwritten with defaults.
@@ -115,6 +161,7 @@ int main(int argc, char** argv) {
         instance.DeliverTo(FormMain);
 
     closeOnSignals(FormMain);
+    benchProbe(FormMain, started);
     FormMain->show();
     const int result = QApplication::exec();
 

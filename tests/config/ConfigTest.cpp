@@ -419,3 +419,20 @@ TEST(Config, ThePerUserFolderIsCreatedPrivately) {
 }
 
 } // namespace
+
+TEST(ConfigListeners, ChangedTellsEachListenerInOrderUntilItUnsubscribes) {
+    TConfig config;
+    std::vector<int> told;
+    const int first = config.Subscribe([&] { told.push_back(1); });
+    const int second = config.Subscribe([&] { told.push_back(2); });
+    EXPECT_NE(first, second);
+    config.SetDefaults(); // listeners are no settings
+    config.Changed();
+    EXPECT_EQ(told, (std::vector<int>{1, 2}));
+    config.Unsubscribe(first);
+    config.Changed();
+    EXPECT_EQ(told, (std::vector<int>{1, 2, 2}));
+    config.Unsubscribe(second);
+    config.Changed();
+    EXPECT_EQ(told.size(), 3u);
+}

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <filesystem>
 #include <fstream>
@@ -82,6 +83,27 @@ TEST_F(FolderExpansionTest, FilesFirstThenVisibleSubFoldersDepthFirstEachFolderO
     EXPECT_LT(position(names, "sub1/x.txt"), position(names, "sub1/deeper/y.txt"));
     const std::size_t w = position(names, "sub2/w.txt");
     EXPECT_TRUE(w < position(names, "sub1/x.txt") || w > position(names, "sub1/deeper/y.txt"));
+}
+
+TEST_F(FolderExpansionTest, ACancelledSearchPushesNothingMore) {
+    std::atomic<bool> cancel{false};
+    std::vector<std::string> pushed;
+    ExpandFolder(
+        Root.string(),
+        [&](const std::string& p) {
+            pushed.push_back(p);
+            if (pushed.size() == 2)
+                cancel = true; // as another thread would, between two pushes
+        },
+        {}, &cancel);
+    EXPECT_EQ(pushed.size(), 2u);
+    cancel = true;
+    pushed.clear();
+    EXPECT_EQ(QueuePath(
+                  Root.string(), [&](const std::string& p) { pushed.push_back(p); }, {}, nullptr,
+                  &cancel),
+              TPathKind::Folder);
+    EXPECT_TRUE(pushed.empty());
 }
 
 TEST_F(FolderExpansionTest, ATrailingDelimiterIsNotDoubled) {

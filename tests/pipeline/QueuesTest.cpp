@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <set>
 #include <thread>
 #include <vector>
@@ -73,6 +74,24 @@ TEST(FileQueue, PushingWhileAnotherThreadPopsLosesAndDoublesNothing) {
     EXPECT_FALSE(q.Pop(text));
     for (int i = 0; i < kCount; ++i)
         ASSERT_EQ(popped[std::size_t(i)], std::to_string(i));
+}
+
+TEST(FileQueue, WaitForPathReturnsOnAPushFromAnotherThread) {
+    TFileQueue q;
+    std::thread pusher([&] { q.Push("a"); });
+    q.WaitForPath([] { return false; }); // a lost wake-up would hang here until the time limit
+    pusher.join();
+    EXPECT_EQ(q.Count(), 1);
+}
+
+TEST(FileQueue, WakeEndsTheWaitOnceTheStopConditionHolds) {
+    TFileQueue q;
+    std::atomic<bool> stop{false};
+    std::thread waiter([&] { q.WaitForPath([&] { return stop.load(); }); });
+    stop = true;
+    q.Wake();
+    waiter.join();
+    EXPECT_EQ(q.Count(), 0);
 }
 
 } // namespace

@@ -107,10 +107,9 @@ protected:
         return path;
     }
 
-    // A worker on its own queue, reporting to Recorder. The poll interval does not matter to
-    // tests whose files are queued before the start.
-    TSumoraThread& NewWorker(std::chrono::milliseconds poll = 5ms, THashTypes types = 0x7FE) {
-        Worker = std::make_unique<TSumoraThread>(poll);
+    // A worker on its own queue, reporting to Recorder.
+    TSumoraThread& NewWorker(THashTypes types = 0x7FE) {
+        Worker = std::make_unique<TSumoraThread>();
         Worker->FileQueue = &Queue;
         Worker->AttachWindow(&Recorder);
         Worker->HashTypes = types;
@@ -333,10 +332,9 @@ TEST_F(WorkerTest, StopWhileReadingEndsWithoutAnotherNotification) {
     EXPECT_EQ(Queue.Count(), 1);
 }
 
-// Uses the real interval: the stop must cut the idle sleep short and take nothing more.
+// The idle worker sleeps until woken: the stop must wake it and take nothing more.
 TEST_F(WorkerTest, StopWhileIdleEndsAndPostsNothingMore) {
-    TSumoraThread& worker = NewWorker(TSumoraThread::DefaultPollInterval);
-    EXPECT_EQ(worker.PollInterval, 200ms);
+    TSumoraThread& worker = NewWorker();
     worker.Start();
     ASSERT_TRUE(Recorder.WaitFor("WorkerStarted"));
     worker.Terminate();
@@ -446,7 +444,7 @@ TEST_F(WorkerTest, ChangedHashTypesApplyFromTheNextFile) {
     const std::string a = MakeFile("a", 10000), b = MakeFile("b", 100);
     Queue.Push(a);
     Queue.Push(b);
-    TSumoraThread& worker = NewWorker(5ms, HashTypeBit(htCRC32));
+    TSumoraThread& worker = NewWorker(HashTypeBit(htCRC32));
     worker.BufferSize = 4096;
     Recorder.Hook = atFirstBufferOf("a", [&] { worker.HashTypes = HashTypeBit(htMD5); });
     RunBatch();
@@ -476,7 +474,7 @@ TEST_F(WorkerTest, BytesHashedGrowsAcrossBatches) {
 
 TEST_F(WorkerTest, PathsPushedWhileTheWorkerPopsAreEachTakenOnceInOrder) {
     constexpr int kCount = 5000;
-    TSumoraThread& worker = NewWorker(1ms);
+    TSumoraThread& worker = NewWorker();
     worker.Start();
     // Paths that name nothing make each file cheap: FileStarted, then an error.
     std::thread pusher([&] {
@@ -613,7 +611,7 @@ TEST_F(WorkerTest, ARecordThatFailsBeforeItsPropertiesEndsItsWorkToo) {
 TEST_F(WorkerTest, WithoutAReceiverTheWorkerDisposesOfItsRecords) {
     Queue.Push(MakeFile("a", 5000));
     Queue.Push(MakeFile("b", 7000));
-    TSumoraThread worker(1ms);
+    TSumoraThread worker;
     worker.FileQueue = &Queue;
     worker.HashTypes = AllHashTypes();
     worker.Start();

@@ -1,6 +1,8 @@
 #include "Config.h"
 #include "Dialogs.h"
+#include "FolderExpansion.h"
 #include "Forms.h"
+#include "HashJob.h"
 #include "HashResults.h"
 #include "ResourceStrings.h"
 #include "StatusBar.h"
@@ -21,19 +23,24 @@
 #include <QClipboard>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
 #include <QMimeData>
 #include <QPlainTextEdit>
+#include <QProcess>
 #include <QProgressBar>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
 
+#include <atomic>
 #include <memory>
+#include <thread>
+#include <unistd.h>
 
 namespace {
 
@@ -82,7 +89,7 @@ class MainWindowTest : public QObject {
     bool waitFinished(int count) {
         return QTest::qWaitFor(
             [&] {
-                return Main->HashLog.Count() == count && !Main->Worker()->Busy &&
+                return Main->Job()->Log().Count() == count && !Main->Worker()->Busy &&
                        FileQueue.Count() == 0 && panel(5) == QLatin1String("Finished");
             },
             20000);
@@ -93,6 +100,7 @@ class MainWindowTest : public QObject {
         Main = std::make_unique<TFormMain>();
         FormMain = Main.get();
         FormLogViewer = new TFormLogViewer(Main.get());
+        FormLogViewer->Follow(Main->Job());
         FormCompare = new TFormCompare(Main.get());
         FormCompareFiles = new TFormCompareFiles(Main.get());
         Main->show();
@@ -201,14 +209,141 @@ private slots:
         drop({tree.path()});
         QVERIFY(waitFinished(4));
         QStringList logged;
-        for (int i = 0; i < Main->HashLog.Count(); ++i)
-            logged << QString::fromStdString(Main->HashLog.Items(i)->FileName);
+        for (int i = 0; i < Main->Job()->Log().Count(); ++i)
+            logged << QString::fromStdString(Main->Job()->Log().Items(i)->FileName);
         QCOMPARE(logged.size(), 4); // the hidden folder is not entered
         // The two top-level files come first, in listing order, then the sub-folder depth first.
         QVERIFY(logged.mid(0, 2).contains(tree.filePath("top.txt")));
         QVERIFY(logged.mid(0, 2).contains(tree.filePath(".dotfile")));
         QCOMPARE(logged.mid(2), (QStringList{tree.filePath("sub/inner.txt"),
                                              tree.filePath("sub/deeper/deep.txt")}));
+    }
+
+    void aRunOfThousandsOfFilesEndsWithTheLastOneShown() {
+        constexpr int kFiles = 3000;
+        QTemporaryDir tree;
+        QDir(tree.path()).mkpath("sub");
+        for (int i = 0; i < kFiles; ++i)
+            writeFile(tree.filePath(QString(i % 3 ? "f%1" : "sub/f%1").arg(i)),
+                      QByteArray::number(i));
+        // The order the walk finds them in is the order they must be logged in.
+        std::vector<std::string> expected;
+        ExpandFolder(tree.path().toStdString(),
+                     [&](const std::string& p) { expected.push_back(p); });
+        QCOMPARE(int(expected.size()), kFiles);
+
+        createMain(HashTypeBit(htCRC32));
+        drop({tree.path()});
+        QVERIFY(waitFinished(kFiles));
+        QCOMPARE(panel(2), QString("3,000"));
+        QCOMPARE(panel(4), QString("100%"));
+        QVERIFY(messages().isEmpty());
+        for (int i = 0; i < kFiles; ++i)
+            QCOMPARE(Main->Job()->Log().Items(i)->FileName, expected[std::size_t(i)]);
+        // The last file is on screen with its own digest, and the viewer has every row in order.
+        const THashFile* last = Main->Job()->Log().Items(kFiles - 1);
+        QCOMPARE(field("EditFile"), QString::fromStdString(expected.back()));
+        const QByteArray lastData =
+            QFileInfo(QString::fromStdString(expected.back())).fileName().mid(1).toLatin1();
+        QCOMPARE(field("EditCRC32").toStdString(),
+                 ApplyHashCase(
+                     HashBytes(std::string_view(lastData.constData(), std::size_t(lastData.size())),
+                               HashTypeBit(htCRC32))
+                         .GetHash(htCRC32),
+                     false));
+        QCOMPARE(field("EditCRC32").toUpper().toStdString(), last->Hashes.GetHash(htCRC32));
+        QCOMPARE(field("EditFileSize"), QString("%1 B").arg(lastData.size()));
+        QCOMPARE(FormLogViewer->Model()->rowCount(), kFiles);
+        for (int i : {0, kFiles / 2, kFiles - 1})
+            QCOMPARE(FormLogViewer->Model()->CellText(i, 1),
+                     QString::fromStdString(expected[std::size_t(i)]));
+        QCOMPARE(FormLogViewer->Model()
+                     ->CellText(kFiles - 1, TLogViewerModel::HashColumn(htCRC32))
+                     .toStdString(),
+                 last->Hashes.GetHash(htCRC32));
+    }
+
+    void aFolderWalkCancelledMidwayQueuesNothingMore() {
+        QTemporaryDir tree;
+        for (int i = 0; i < 50; ++i)
+            writeFile(tree.filePath(QString("f%1").arg(i)), "x");
+        createMain(HashTypeBit(htCRC32));
+        // The walk stops before its eleventh path until the test has pressed Cancel.
+        std::atomic<int> pushes{0};
+        std::atomic<bool> release{false};
+        Main->Job()->OnWalkPush = [&] {
+            if (++pushes == 11)
+                while (!release)
+                    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        };
+        drop({tree.path()});
+        QVERIFY(QTest::qWaitFor([&] { return pushes == 11; }, 10000));
+        QVERIFY(Main->Job()->Walking());
+        Main->ActionCancelUpdate();
+        QVERIFY(Main->ActionCancel->isEnabled()); // the walk alone keeps Cancel available
+        Main->ActionCancel->trigger();
+        release = true;
+        // "Cancelled" comes from the file the worker abandoned, or from the walk's end.
+        QVERIFY(QTest::qWaitFor(
+            [&] { return !Main->Job()->Busy() && panel(5) == QLatin1String("Cancelled"); }, 10000));
+        QVERIFY(!Main->Job()->Walking());
+        QCOMPARE(FileQueue.Count(), 0);
+        QTest::qWait(100); // nothing of the cancelled walk arrives later
+        QVERIFY(Main->Job()->Log().Count() <= 10);
+        QCOMPARE(FileQueue.Count(), 0);
+        // The job takes new work after a cancel.
+        Main->Job()->OnWalkPush = nullptr;
+        const int before = Main->Job()->Log().Count();
+        drop({tree.filePath("f0"), tree.path()});
+        QVERIFY(waitFinished(before + 51));
+    }
+
+    // Root lists every folder, so as root the case runs again as nobody in a child process.
+    void anUnlistableSubFolderIsReported() {
+        if (::geteuid() == 0) {
+            QTemporaryDir bin;
+            QFile::setPermissions(bin.path(), QFileDevice::Permissions(0x7777));
+            const QString exe = bin.filePath("test_mainwindow");
+            QVERIFY(QFile::copy(QCoreApplication::applicationFilePath(), exe));
+            QFile::setPermissions(exe, QFileDevice::Permissions(0x7555));
+            QProcess child;
+            QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+            env.insert("XDG_RUNTIME_DIR", bin.path());
+            env.insert("HOME", bin.path());
+            child.setProcessEnvironment(env);
+            child.setWorkingDirectory(bin.path());
+            child.setProcessChannelMode(QProcess::MergedChannels);
+            child.start("setpriv", {"--reuid=65534", "--regid=65534", "--clear-groups", exe,
+                                    "anUnlistableSubFolderIsReported"});
+            QVERIFY(child.waitForFinished(60000));
+            const QByteArray out = child.readAll();
+            QVERIFY2(child.exitCode() == 0, out.constData());
+            QVERIFY2(out.contains("PASS   : MainWindowTest::anUnlistableSubFolderIsReported"),
+                     out.constData());
+            return;
+        }
+        QTemporaryDir tree;
+        QDir(tree.path()).mkpath("locked");
+        QDir(tree.path()).mkpath("open");
+        writeFile(tree.filePath("a.txt"), "a");
+        writeFile(tree.filePath("locked/hidden.txt"), "h");
+        writeFile(tree.filePath("open/b.txt"), "b");
+        QVERIFY(QFile::setPermissions(tree.filePath("locked"), QFileDevice::Permissions()));
+        createMain(HashTypeBit(htCRC32));
+        drop({tree.path()});
+        QVERIFY(waitFinished(2));
+        QFile::setPermissions(tree.filePath("locked"), QFileDevice::ReadOwner |
+                                                           QFileDevice::WriteOwner |
+                                                           QFileDevice::ExeOwner);
+        const QStringList lines = messages();
+        QCOMPARE(lines.size(), 2);
+        QVERIFY2(QRegularExpression("^\\[\\d\\d:\\d\\d:\\d\\d\\] Folder could not be listed: "
+                                    "Permission denied$")
+                     .match(lines[0])
+                     .hasMatch(),
+                 qPrintable(lines[0]));
+        QCOMPARE(lines[1], tree.filePath("locked"));
+        QCOMPARE(Main->MessageState, 2);
     }
 
     void missingPathWarnsInTheMessagesArea() {
@@ -293,7 +428,7 @@ private slots:
         Main->HashData(QByteArray());
         QCOMPARE(field("EditMD5"), QString("d41d8cd98f00b204e9800998ecf8427e"));
         QCOMPARE(panel(5), QString("Text hashed"));
-        QCOMPARE(Main->HashLog.Count(), 0);
+        QCOMPARE(Main->Job()->Log().Count(), 0);
         Config.UpperCaseHash = true;
         Main->ApplySettings(false); // re-cases what is on screen
         QCOMPARE(field("EditMD5"), QString("D41D8CD98F00B204E9800998ECF8427E"));
@@ -330,7 +465,9 @@ private slots:
         for (int i = 0; i < 21; ++i)
             files << path(QString("big%1.bin").arg(i));
         drop(files);
-        QVERIFY(QTest::qWaitFor([&] { return Main->ActionCancel->isEnabled(); }, 10000));
+        // Skip is enabled while the worker reads a file; Cancel already while files wait.
+        QVERIFY(QTest::qWaitFor([&] { return Main->ActionSkip->isEnabled(); }, 10000));
+        QVERIFY(Main->ActionCancel->isEnabled());
         Main->ActionCancel->trigger();
         QVERIFY(QTest::qWaitFor([&] { return panel(5) == QLatin1String("Cancelled"); }, 10000));
         QCOMPARE(FileQueue.Count(), 0);

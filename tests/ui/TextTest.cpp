@@ -1,5 +1,6 @@
 #include "Config.h"
 #include "Forms.h"
+#include "HashJob.h"
 #include "StatusBar.h"
 #include "TextEncoding.h"
 #include "fMain.h"
@@ -201,7 +202,7 @@ private slots:
         QCOMPARE(main.findChild<TStatusBar*>("StatusBar")->PanelText(5), QString("Text hashed"));
         radio("RB_EncodingUnicode")->click(); // 61 00 62 00 63 00
         QCOMPARE(md5(), QString("ce1473cf80c6b3fda8e3dfc006adc315"));
-        QCOMPARE(main.HashLog.Count(), 0);
+        QCOMPARE(main.Job()->Log().Count(), 0);
         Window.reset();
     }
 };
