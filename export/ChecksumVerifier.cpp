@@ -179,8 +179,7 @@ void RunVerification(TChecksumVerifier& verifier, const std::function<void(int e
     TFileQueue queue;
     TWorkerMailbox mailbox(1u << FileStarted | 1u << FileDone | 1u << WorkerMessage |
                            1u << FileSkipped);
-    // Short polls: nothing else waits for this worker.
-    TSumoraThread worker(std::chrono::milliseconds(2));
+    TSumoraThread worker;
     worker.FileQueue = &queue;
     worker.AttachWindow(&mailbox);
     worker.Start();

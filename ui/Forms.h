@@ -2,7 +2,7 @@
 
 #include <QStringList>
 
-// The program's eight windows: created once at start-up in this order, alive until the end.
+// The program's nine windows: created once at start-up in this order, alive until the end.
 class TFormMain;
 class TFormText;
 class TFormLogViewer;
@@ -11,6 +11,7 @@ class TFormCompare;
 class TFormCompareFiles;
 class TFormSaveLog;
 class TFormSettings;
+class TFormVerify;
 
 extern TFormMain* FormMain;
 extern TFormText* FormText;
@@ -20,8 +21,9 @@ extern TFormCompare* FormCompare;
 extern TFormCompareFiles* FormCompareFiles;
 extern TFormSaveLog* FormSaveLog;
 extern TFormSettings* FormSettings;
+extern TFormVerify* FormVerify;
 
-// Creates the eight windows in their order, the main window first, and joins them up.
+// Creates the nine windows in their order, the main window first, and joins them up.
 void CreateForms(const QStringList& arguments);
 
 // Shows a window that is not modal: restored if minimised, made visible, brought to the front.

@@ -60,8 +60,8 @@ bool TSingleInstance::Listen() {
 
 void TSingleInstance::DeliverTo(TFormMain* window) {
     connect(this, &TSingleInstance::PathsReceived, window, [window](const QStringList& paths) {
-        window->AddPaths(paths);
         ShowNonModal(window);
+        window->OpenCommandLinePaths(paths); // a verification window opens over it
     });
 }
 
@@ -142,6 +142,12 @@ QStringList CommandLinePaths(const QStringList& arguments, const QString& workin
         if ((a == QLatin1String("--lang") || a == QLatin1String("--LANG")) &&
             i + 1 < arguments.size()) {
             ++i;
+            continue;
+        }
+        // Kept as it is, to mark the checksum files that follow; a file of that name in the
+        // working folder still arrives as an absolute path.
+        if (a == QLatin1String(TFormMain::kVerifyOption)) {
+            paths << a;
             continue;
         }
         paths << QDir::cleanPath(folder.absoluteFilePath(a));

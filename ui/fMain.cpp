@@ -18,6 +18,7 @@
 #include "fSaveLog.h"
 #include "fSettings.h"
 #include "fText.h"
+#include "fVerify.h"
 #include "uFunctions.h"
 #include "uThreads.h"
 #include "uVerificationFile.h"
@@ -70,6 +71,9 @@ SUMORA_RESOURCESTRING(sLogFileSaved, "fmain.slogfilesaved", "Log file saved");
 SUMORA_RESOURCESTRING(sFailedToSaveLog, "fmain.sfailedtosavelog", "Failed to save the log:");
 SUMORA_RESOURCESTRING(sFolderNotListed, "fmain.sfoldernotlisted", "Folder could not be listed: %s");
 SUMORA_RESOURCESTRING(sTimeLeft, "fmain.stimeleft", "%s left");
+SUMORA_RESOURCESTRING(sVerifyDialogTitle, "fmain.sverifydialogtitle", "Verify checksum files");
+SUMORA_RESOURCESTRING(sChecksumFilesFilter, "fmain.schecksumfilesfilter", "Checksum files");
+SUMORA_RESOURCESTRING(sAllFilesFilter, "fmain.sallfilesfilter", "All files");
 
 const char* const TFormMain::HelpAddress = "https://sumora.example.org/help/";
 const char* const TFormMain::ForumAddress = "https://sumora.example.org/forum/";
@@ -260,6 +264,15 @@ void TFormMain::CreateActions() {
     ActionCopyrights = makeAction(this, "ActionCopyrights", "Copyrights", "", -1);
     ActionAbout =
         makeAction(this, "ActionAbout", "About", "", -1, QKeySequence(Qt::SHIFT | Qt::Key_F1));
+    // Ctrl+Shift+V: V for verify; Ctrl+V alone stays the path field's paste.
+    ActionVerifyChecksumFile =
+        makeAction(this, "ActionVerifyChecksumFile", "Verify Checksum File...",
+                   "Verify Checksum File", -1, QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_V));
+    {
+        QIcon icon(Images::GoodPicture(16));
+        icon.addPixmap(Images::GoodPicture(32));
+        ActionVerifyChecksumFile->setIcon(icon);
+    }
     // Ctrl with the key beside "0" on many keyboards also gives "+"; accept both.
     ActionSelectAll->setShortcuts(
         {QKeySequence(Qt::CTRL | Qt::Key_Equal), QKeySequence(Qt::CTRL | Qt::Key_Plus)});
@@ -278,6 +291,7 @@ void TFormMain::CreateActions() {
     on(ActionClearMessages, &TFormMain::ActionClearMessagesExecute);
     on(ActionExportToClipboard, &TFormMain::ActionExportToClipboardExecute);
     on(ActionSaveLog, &TFormMain::ActionSaveLogExecute);
+    on(ActionVerifyChecksumFile, &TFormMain::ActionVerifyChecksumFileExecute);
     connect(ActionExit, &QAction::triggered, this, &QWidget::close);
     connect(ActionSelectAll, &QAction::triggered, this,
             [this] { SetSelectedHashTypes(AllHashTypes()); });
@@ -318,8 +332,8 @@ void TFormMain::CreateMenus() {
         return m;
     };
     menu("MI_File", "File",
-         {ActionAddFiles, ActionAddFolder, nullptr, ActionTextHash, nullptr, ActionSettings,
-          nullptr, ActionExit});
+         {ActionAddFiles, ActionAddFolder, nullptr, ActionVerifyChecksumFile, nullptr,
+          ActionTextHash, nullptr, ActionSettings, nullptr, ActionExit});
     menu("MI_Log", "Log",
          {ActionViewLog, ActionSaveLog, ActionClearLog, nullptr, ActionToggleMessages,
           ActionCopyMessages, ActionClearMessages});
@@ -370,6 +384,7 @@ void TFormMain::CreateControls() {
                                                         {nullptr, nullptr},
                                                         {ActionViewLog, "TB_ViewLog"},
                                                         {ActionSaveLog, "TB_SaveLog"},
+                                                        {ActionVerifyChecksumFile, "TB_Verify"},
                                                         {nullptr, nullptr},
                                                         {ActionSkip, "TB_Skip"},
                                                         {ActionCancel, "TB_Cancel"}};
@@ -646,7 +661,8 @@ void TFormMain::ActionSkipUpdate() {
 }
 // Cancel also stops a folder walk, so it stays enabled while one goes on.
 void TFormMain::ActionCancelUpdate() {
-    ActionCancel->setEnabled(FJob && (FJob->WorkerBusy() || FJob->Busy()));
+    ActionCancel->setEnabled((FJob && (FJob->WorkerBusy() || FJob->Busy())) ||
+                             (Verification && Verification->Running()));
 }
 void TFormMain::ActionClearLogUpdate() {
     ActionClearLog->setEnabled(!(FJob && (FJob->WorkerBusy() || FJob->Busy())));
@@ -668,7 +684,12 @@ void TFormMain::ActionCancelExecute() {
     ActionCancelUpdate();
     if (!ActionCancel->isEnabled())
         return;
-    FJob->Cancel();
+    // Cancel all files: those of a verification, and those it waits for or kept waiting.
+    DeferredPaths.clear();
+    if (Verification && Verification->Running())
+        Verification->Cancel();
+    if (FJob->WorkerBusy() || FJob->Busy())
+        FJob->Cancel();
 }
 
 void TFormMain::ActionClearLogExecute() {
@@ -697,7 +718,8 @@ void TFormMain::SetSelectedHashTypes(THashTypes types) {
 }
 
 void TFormMain::PushHashTypes() {
-    if (FJob)
+    // A verification sets the types of its own files; the ticked ones return when it ends.
+    if (FJob && !(Verification && Verification->Active()))
         FJob->SetHashTypes(GetSelectedHashTypes());
 }
 
@@ -722,6 +744,10 @@ void TFormMain::HideHintPanels() {
 
 void TFormMain::AddPath(const QString& path, bool updateCounts) {
     HideHintPanels();
+    if (Verification && Verification->Running()) {
+        DeferredPaths << path;
+        return;
+    }
     // A folder is walked in the background; its files reach the queue as they are found.
     for (const THashJob::TMissing& missing : FJob->AddPaths({toPath(path)})) {
         AddMessage(mkWarning, tr8(sFileNotFound));
@@ -734,6 +760,10 @@ void TFormMain::AddPath(const QString& path, bool updateCounts) {
 void TFormMain::AddPaths(const QStringList& paths) {
     if (!paths.isEmpty())
         HideHintPanels();
+    if (Verification && Verification->Running()) {
+        DeferredPaths << paths;
+        return;
+    }
     std::vector<std::string> list;
     for (const QString& p : paths)
         list.push_back(toPath(p));
@@ -756,7 +786,56 @@ void TFormMain::ProcessCommandLine() {
         }
         paths << Arguments[i];
     }
-    AddPaths(paths);
+    OpenCommandLinePaths(paths);
+}
+
+void TFormMain::OpenCommandLinePaths(const QStringList& paths) {
+    const qsizetype verify = paths.indexOf(QLatin1String(kVerifyOption));
+    if (verify < 0) {
+        AddPaths(paths);
+        return;
+    }
+    if (verify > 0)
+        AddPaths(paths.mid(0, verify));
+    QStringList files = paths.mid(verify + 1);
+    files.removeAll(QLatin1String(kVerifyOption));
+    VerifyChecksumFiles(files);
+}
+
+void TFormMain::FollowVerification(TFormVerify* verification) {
+    Verification = verification;
+    connect(verification, &TFormVerify::ActiveChanged, this, [this](bool active) {
+        if (active) {
+            HideHintPanels();
+        } else {
+            PushHashTypes();
+            if (!DeferredPaths.isEmpty()) {
+                const QStringList paths = DeferredPaths;
+                DeferredPaths.clear();
+                AddPaths(paths);
+            }
+        }
+        UpdateActions();
+    });
+    connect(verification, &TFormVerify::Finished, this, [this] { UpdateActions(); });
+}
+
+void TFormMain::VerifyChecksumFiles(const QStringList& files) {
+    if (!Verification || files.isEmpty())
+        return;
+    ShowNonModal(Verification);
+    Verification->Verify(files);
+    UpdateActions();
+}
+
+void TFormMain::ActionVerifyChecksumFileExecute() {
+    const QString filter =
+        tr8(sChecksumFilesFilter) +
+        QStringLiteral(" (*.sfv *.md5 *.sha1 *.sha256 *.sha512 *.md4 *.md2 *.ed2k *.rmd160 "
+                       "*.ripemd160 *.rmd128 *.md5sum *.sha1sum *.sha256sum *.sha512sum *SUMS "
+                       "*.txt);;") +
+        tr8(sAllFilesFilter) + QStringLiteral(" (*)");
+    VerifyChecksumFiles(Dialogs::GetOpenFileNames(this, tr8(sVerifyDialogTitle), filter));
 }
 
 void TFormMain::CheckModifierKeys(Qt::KeyboardModifiers modifiers) {

@@ -19,6 +19,7 @@ class QStackedWidget;
 class QTimer;
 class QToolBar;
 class QToolButton;
+class TFormVerify;
 class THashJob;
 class TStatusBar;
 class TSumoraThread;
@@ -53,6 +54,15 @@ public:
     void AddPath(const QString& path, bool updateCounts);
     void AddPaths(const QStringList& paths);
     void ProcessCommandLine();
+    // Paths as a command line or a later start gives them: those after "--verify" are
+    // checksum files to verify, the others are added.
+    void OpenCommandLinePaths(const QStringList& paths);
+    static constexpr const char* kVerifyOption = "--verify";
+
+    // The verification window, which borrows the job. While it runs, paths added here wait
+    // and the ticked hash types stay away from the job; both reach it when it ends.
+    void FollowVerification(TFormVerify* verification);
+    void VerifyChecksumFiles(const QStringList& files);
     void CheckModifierKeys(Qt::KeyboardModifiers modifiers);
     void HideHintPanels();
     void UpdateFileCounts();
@@ -93,7 +103,7 @@ public:
         *ActionCopyMessages, *ActionClearMessages, *ActionSkip, *ActionCancel, *ActionSelectAll,
         *ActionSelectNone, *ActionCompareToNextFile, *ActionCompareNextTwoFiles,
         *ActionExportToClipboard, *ActionHelp, *ActionForum, *ActionHistory, *ActionCopyrights,
-        *ActionAbout;
+        *ActionAbout, *ActionVerifyChecksumFile;
 
     // Addresses opened by Help and Forum.
     static const char* const HelpAddress;
@@ -140,8 +150,11 @@ private:
     void ActionExportToClipboardExecute();
     void ActionSaveLogExecute();
     bool NextLogEntry(const THashFile*& entry);
+    void ActionVerifyChecksumFileExecute();
 
     QStringList Arguments;
+    TFormVerify* Verification = nullptr;
+    QStringList DeferredPaths; // added while a verification runs
     std::unique_ptr<THashJob> FJob;
     std::array<THashTypeRow, htLast + 1> Rows;
     int LogCursor = 0;
