@@ -809,6 +809,8 @@ void TFormMain::FollowVerification(TFormVerify* verification) {
             HideHintPanels();
         } else {
             PushHashTypes();
+            if (!FJob->Busy())
+                SetStatusText(tr8(sStatusFinished));
             if (!DeferredPaths.isEmpty()) {
                 const QStringList paths = DeferredPaths;
                 DeferredPaths.clear();
@@ -1055,7 +1057,9 @@ void TFormMain::ConnectJob() {
     connect(job, &THashJob::BusyChanged, this, [this](bool busy) {
         UpdateActions();
         RepaintStatusBar();
-        SetStatusText(tr8(busy ? sStatusWorking : sStatusFinished));
+        // Between two steps of a verification the job may run dry for a moment.
+        const bool verifying = Verification && Verification->Active();
+        SetStatusText(tr8(busy || verifying ? sStatusWorking : sStatusFinished));
     });
     connect(job, &THashJob::Cancelled, this, [this] { SetStatusText(tr8(sStatusCancelled)); });
     connect(job, &THashJob::Progress, this, &TFormMain::ShowProgress);

@@ -21,6 +21,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QTableView>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -39,8 +40,9 @@ namespace {
 // Paths waiting in the job's queue are topped up to this many, in steps of kFeedStep: the
 // queue never runs dry between two deliveries, and no event-loop turn looks at more than a
 // step of paths.
-constexpr int kQueueTarget = 4000;
-constexpr std::size_t kFeedStep = 2000;
+constexpr int kQueueTarget = 2000;
+constexpr std::size_t kFeedStep = 1000;
+constexpr std::size_t kFeedMost = 2000;
 // Improperly formatted lines named per checksum file; the count says the rest.
 constexpr std::size_t kBadLinesNamed = 1000;
 
@@ -349,7 +351,7 @@ TFormVerify::TFormVerify(THashJob* job, QWidget* mainWindow)
             if (WaitingForJob)
                 TakeJob();
             else if (FActive)
-                Report({}); // the queue may want topping up
+                Advance(); // the queue may want topping up
             FModel->Flush();
             UpdateControls();
         });
@@ -445,12 +447,19 @@ void TFormVerify::TakeJob() {
     Batch.clear();
     Fed = 0;
     emit ActiveChanged(true);
-    Report({});
+    Advance();
     UpdateControls();
 }
 
 void TFormVerify::Report(const std::vector<int>& decided) {
     FModel->Decided(decided);
+    // A file's end only matters here when it ends its batch; the queue is topped up once per
+    // delivery (Advance from Flushed), not once per file.
+    if (FActive && FVerifier.Outstanding() == 0)
+        Advance();
+}
+
+void TFormVerify::Advance() {
     if (!FActive || Advancing)
         return;
     Advancing = true;
@@ -471,7 +480,11 @@ void TFormVerify::Report(const std::vector<int>& decided) {
 }
 
 void TFormVerify::Feed() {
-    while (Fed < Batch.size() && Job->Waiting() < kQueueTarget) {
+    // A few steps per call at most: the next come with the next delivery, or from the event
+    // loop's next turn when the job has nothing to deliver (missing files queue nothing).
+    for (std::size_t looked = 0;
+         looked < kFeedMost && Fed < Batch.size() && Job->Waiting() < kQueueTarget;
+         looked += kFeedStep) {
         const std::size_t end = std::min(Batch.size(), Fed + kFeedStep);
         std::vector<std::string> files;
         files.reserve(end - Fed);
@@ -493,6 +506,15 @@ void TFormVerify::Feed() {
         // Gone since it was looked at: the job names it.
         for (const THashJob::TMissing& missing : Job->AddPaths(files))
             FModel->Decided(FVerifier.FileFailed(missing.Path, std::strerror(missing.Error)));
+    }
+    if (Fed < Batch.size() && Job->Waiting() < kQueueTarget && !FeedScheduled) {
+        FeedScheduled = true;
+        QTimer::singleShot(0, this, [this] {
+            FeedScheduled = false;
+            Advance();
+            FModel->Flush();
+            UpdateControls();
+        });
     }
 }
 

@@ -109,6 +109,7 @@ private:
     void Feed();
     void Finish();
     void Report(const std::vector<int>& decided);
+    void Advance();
     void UpdateControls();
 
     THashJob* Job;
@@ -129,7 +130,8 @@ private:
     std::vector<std::pair<std::string, std::vector<int>>> BadLines;
     QStringList Waiting; // asked for while a run went on
     QString BaseTitle;
-    bool FActive = false, WaitingForJob = false, Placed = false, Advancing = false;
+    bool FActive = false, WaitingForJob = false, Placed = false, Advancing = false,
+         FeedScheduled = false;
     const THashFile* Current = nullptr; // the record of the batch file being read
     std::vector<std::string> Batch;     // the paths of the batch, fed to the job in steps
     std::size_t Fed = 0;
