@@ -1,5 +1,5 @@
 #define CRYPTOPP_ENABLE_NAMESPACE_WEAK 1
-#include "SumoraList.h"
+#include "engine/SumoraList.h"
 
 #include <benchmark/benchmark.h>
 #include <cryptopp/md2.h>

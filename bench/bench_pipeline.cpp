@@ -2,8 +2,8 @@
 // directly, many small files through the worker, and the memory one log entry takes.
 // Files are made under $SUMORA_BENCH_DIR (default /tmp) and removed at exit; reads come from
 // the page cache after the first pass, so the figures compare processing, not the disk.
-#include "HashResults.h"
-#include "SumoraThread.h"
+#include "engine/HashResults.h"
+#include "pipeline/SumoraThread.h"
 
 #include <benchmark/benchmark.h>
 

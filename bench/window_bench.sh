@@ -45,7 +45,7 @@ window() { # TYPES PATH...: runs the window once; prints its bench line
   shift
   printf '[General]\r\nHashTypes=%s\r\n' "$t" >"$settings"
   env QT_QPA_PLATFORM=offscreen XDG_RUNTIME_DIR="$data/program" SUMORA_BENCH_EXIT=1 \
-    "$data/program/sumora" "$@" 2>&1 >/dev/null | grep '^sumora-bench' || true
+    "$data/program/sumora" --new-window "$@" 2>&1 >/dev/null | grep '^sumora-bench' || true
 }
 ms() { # COMMAND...: wall milliseconds of one run
   local start end
@@ -74,7 +74,7 @@ echo "sumorasum ${c} ms, window ${w} ms (goal <= $((c * 3 / 2 + 1000)) ms), long
 echo "== SIGTERM one second into a run of $files files, all types"
 printf '[General]\r\nHashTypes=CRC32,MD2,MD4,MD5,SHA1,SHA256,SHA512,RipeMD128,RipeMD160,ED2K\r\n; written by the bench\r\n' >"$settings"
 env QT_QPA_PLATFORM=offscreen XDG_RUNTIME_DIR="$data/program" \
-  "$data/program/sumora" "$data/small" >/dev/null 2>&1 &
+  "$data/program/sumora" --new-window "$data/small" >/dev/null 2>&1 &
 pid=$!
 sleep 1
 start=$(date +%s%N)
@@ -102,7 +102,7 @@ echo "== peak memory, $mem_files files of 1 byte, all types"
 rss() { # PATH: maximum resident set of one window run, KiB
   printf '[General]\r\nHashTypes=CRC32,MD2,MD4,MD5,SHA1,SHA256,SHA512,RipeMD128,RipeMD160,ED2K\r\n' >"$settings"
   env QT_QPA_PLATFORM=offscreen XDG_RUNTIME_DIR="$data/program" SUMORA_BENCH_EXIT=1 \
-    /usr/bin/time -f 'rss=%M' "$data/program/sumora" "$1" 2>&1 >/dev/null | field rss
+    /usr/bin/time -f 'rss=%M' "$data/program/sumora" --new-window "$1" 2>&1 >/dev/null | field rss
 }
 base=$(rss "$data/one") full=$(rss "$data/tiny")
 echo "one file ${base} KiB, $mem_files files ${full} KiB:" \

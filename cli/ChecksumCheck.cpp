@@ -1,6 +1,6 @@
-#include "ChecksumCheck.h"
+#include "cli/ChecksumCheck.h"
 
-#include "ChecksumVerifier.h"
+#include "pipeline/ChecksumVerifier.h"
 
 #include <cstring>
 

@@ -1,10 +1,10 @@
-#include "SumoraSum.h"
+#include "cli/SumoraSum.h"
 
-#include "ChecksumCheck.h"
-#include "FolderExpansion.h"
 #include "SumoraBuild.h"
-#include "SumoraThread.h"
-#include "uSumora.h"
+#include "cli/ChecksumCheck.h"
+#include "engine/uSumora.h"
+#include "pipeline/FolderExpansion.h"
+#include "pipeline/SumoraThread.h"
 
 #include <cstring>
 #include <memory>

@@ -1,7 +1,7 @@
-#include "Config.h"
+#include "config/Config.h"
 
-#include "IniFile.h"
-#include "TextFile.h"
+#include "config/IniFile.h"
+#include "config/TextFile.h"
 
 #include <cerrno>
 #include <cstdlib>

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "FormLocation.h"
-#include "HashTypes.h"
-#include "ProgramFolder.h"
-#include "VerificationFormat.h"
+#include "config/FormLocation.h"
+#include "config/ProgramFolder.h"
+#include "engine/HashTypes.h"
+#include "export/VerificationFormat.h"
 
 #include <functional>
 #include <string>

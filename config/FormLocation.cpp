@@ -1,4 +1,4 @@
-#include "FormLocation.h"
+#include "config/FormLocation.h"
 
 #include <charconv>
 

@@ -1,6 +1,6 @@
-#include "IniFile.h"
+#include "config/IniFile.h"
 
-#include "TextFile.h"
+#include "config/TextFile.h"
 
 #include <algorithm>
 

@@ -1,4 +1,4 @@
-#include "ProgramFolder.h"
+#include "config/ProgramFolder.h"
 
 #include <climits>
 #include <sys/stat.h>

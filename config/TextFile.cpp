@@ -1,4 +1,4 @@
-#include "TextFile.h"
+#include "config/TextFile.h"
 
 #include <cerrno>
 #include <fcntl.h>

@@ -1,8 +1,8 @@
 #define CRYPTOPP_ENABLE_NAMESPACE_WEAK 1
-#include "ED2K.h"
+#include "engine/ED2K.h"
 
-#include "Errors.h"
-#include "ResourceStrings.h"
+#include "engine/Errors.h"
+#include "i18n/ResourceStrings.h"
 
 #include <cryptopp/md4.h>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Adapters.h"
+#include "engine/Adapters.h"
 
 #include <vector>
 

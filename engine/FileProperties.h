@@ -1,6 +1,6 @@
 #pragma once
 
-#include "HashResults.h"
+#include "engine/HashResults.h"
 
 #include <string>
 

@@ -1,4 +1,4 @@
-#include "FileProperties.h"
+#include "engine/FileProperties.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>

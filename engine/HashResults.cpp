@@ -1,8 +1,8 @@
-#include "HashResults.h"
+#include "engine/HashResults.h"
 
-#include "Errors.h"
-#include "FileProperties.h"
-#include "ResourceStrings.h"
+#include "engine/Errors.h"
+#include "engine/FileProperties.h"
+#include "i18n/ResourceStrings.h"
 
 SUMORA_RESOURCESTRING(sFailedToReadFileProperties, "usumora.sfailedtoreadfileproperties",
                       "Failed to read file properties");

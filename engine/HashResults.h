@@ -1,7 +1,7 @@
 #pragma once
 
-#include "DateTime.h"
-#include "HashTypes.h"
+#include "engine/DateTime.h"
+#include "engine/HashTypes.h"
 
 #include <array>
 #include <atomic>

@@ -1,7 +1,7 @@
-#include "HashTypes.h"
+#include "engine/HashTypes.h"
 
-#include "Adapters.h"
-#include "ED2K.h"
+#include "engine/Adapters.h"
+#include "engine/ED2K.h"
 
 #include <array>
 

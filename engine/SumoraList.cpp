@@ -1,7 +1,7 @@
-#include "SumoraList.h"
+#include "engine/SumoraList.h"
 
-#include "ED2K.h"
-#include "HashResults.h"
+#include "engine/ED2K.h"
+#include "engine/HashResults.h"
 
 TSumoraList::TSumoraList() {
     for (THashType t = htFirst; t <= htLast; ++t)

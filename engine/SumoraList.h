@@ -1,7 +1,7 @@
 #pragma once
 
-#include "Adapters.h"
-#include "HashResults.h"
+#include "engine/Adapters.h"
+#include "engine/HashResults.h"
 
 // One adapter per hash type, driving the active ones over the same bytes in one pass.
 class TSumoraList {

@@ -1,4 +1,4 @@
-#include "ChecksumFile.h"
+#include "export/ChecksumFile.h"
 
 #include <array>
 #include <cerrno>

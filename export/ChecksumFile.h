@@ -4,7 +4,7 @@
 // BSD tags ("TYPE (name) = digest"), detected line by line. Nothing here touches the files the
 // lines name; TChecksumVerifier checks them.
 
-#include "HashTypes.h"
+#include "engine/HashTypes.h"
 
 #include <string>
 #include <string_view>

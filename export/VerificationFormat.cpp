@@ -1,4 +1,4 @@
-#include "VerificationFormat.h"
+#include "export/VerificationFormat.h"
 
 namespace {
 

@@ -1,9 +1,9 @@
-#include "VerificationWriter.h"
+#include "export/VerificationWriter.h"
 
-#include "ChecksumFile.h"
-#include "FileErrors.h"
-#include "HashResults.h"
-#include "ResourceStrings.h"
+#include "engine/FileErrors.h"
+#include "engine/HashResults.h"
+#include "export/ChecksumFile.h"
+#include "i18n/ResourceStrings.h"
 
 #include <cerrno>
 #include <cstring>

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "Errors.h"
-#include "HashTypes.h"
-#include "VerificationFormat.h"
+#include "engine/Errors.h"
+#include "engine/HashTypes.h"
+#include "export/VerificationFormat.h"
 
 #include <ctime>
 #include <functional>

@@ -1,5 +1,5 @@
 #pragma once
 
 // The verification files: their formats and the writer.
-#include "VerificationFormat.h"
-#include "VerificationWriter.h"
+#include "export/VerificationFormat.h"
+#include "export/VerificationWriter.h"

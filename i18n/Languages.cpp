@@ -1,9 +1,9 @@
-#include "Languages.h"
+#include "i18n/Languages.h"
 
-#include "ProgramFolder.h"
-#include "ResourceStrings.h"
-#include "TextFile.h"
-#include "Utf8.h"
+#include "config/ProgramFolder.h"
+#include "config/TextFile.h"
+#include "i18n/ResourceStrings.h"
+#include "i18n/Utf8.h"
 
 #include <algorithm>
 #include <clocale>

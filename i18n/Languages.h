@@ -1,6 +1,6 @@
 #pragma once
 
-#include "TranslationKit.h"
+#include "i18n/TranslationKit.h"
 
 #include <functional>
 #include <string>

@@ -1,6 +1,6 @@
-#include "PoFile.h"
+#include "i18n/PoFile.h"
 
-#include "TextFile.h"
+#include "config/TextFile.h"
 
 #include <cerrno>
 #include <iconv.h>

@@ -1,4 +1,4 @@
-#include "ResourceStrings.h"
+#include "i18n/ResourceStrings.h"
 
 #include <algorithm>
 #include <deque>

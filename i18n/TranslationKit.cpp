@@ -1,7 +1,7 @@
-#include "TranslationKit.h"
+#include "i18n/TranslationKit.h"
 
-#include "ResourceStrings.h"
-#include "TextFile.h"
+#include "config/TextFile.h"
+#include "i18n/ResourceStrings.h"
 
 #include <cstdlib>
 #include <memory>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "PoFile.h"
+#include "i18n/PoFile.h"
 
 #include <functional>
 #include <memory>

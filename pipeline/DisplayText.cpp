@@ -1,6 +1,6 @@
-#include "DisplayText.h"
+#include "pipeline/DisplayText.h"
 
-#include "ResourceStrings.h"
+#include "i18n/ResourceStrings.h"
 
 #include <clocale>
 #include <cmath>

@@ -1,8 +1,8 @@
-#include "SumoraThread.h"
+#include "pipeline/SumoraThread.h"
 
-#include "FileErrors.h"
-#include "HashResults.h"
-#include "ResourceStrings.h"
+#include "engine/FileErrors.h"
+#include "engine/HashResults.h"
+#include "i18n/ResourceStrings.h"
 
 #include <algorithm>
 #include <cerrno>

@@ -32,8 +32,8 @@
 // write to it, which comes before the FileDone, WorkerMessage or FileSkipped that ends the file;
 // HashesSnapshot() gives its digests, or none while it is in progress.
 
-#include "Queues.h"
-#include "SumoraList.h"
+#include "engine/SumoraList.h"
+#include "pipeline/Queues.h"
 
 #include <atomic>
 #include <chrono>
@@ -46,10 +46,6 @@
 #include <thread>
 
 class THashFile;
-
-// The worker's notification message number (the user message base 0x400 plus 10). The Qt
-// window posts its events with this type.
-constexpr int WM_WORKER = 1034;
 
 // The kinds of notification, with their fixed numbers.
 enum TWorkerNotification : int {
@@ -74,8 +70,8 @@ struct TWorkerEvent {
     THashFile* File = nullptr;           // FileStarted, FileInfo, FileDone: the record (not owned)
 };
 
-// What the worker posts to: the window (a Qt event of type WM_WORKER), the command-line tool
-// or a test. Post is called on the worker thread, one event at a time in the order of the
+// What the worker posts to: the window's hash job (ui/HashJob.h), the command-line tool or a
+// test. Post is called on the worker thread, one event at a time in the order of the
 // steps; it must queue the event and return without waiting for the receiving thread, and it
 // must not call back into the worker's DetachWindow.
 class TWorkerReceiver {

@@ -1,6 +1,6 @@
-#include "TextEncoding.h"
+#include "pipeline/TextEncoding.h"
 
-#include "Utf8.h"
+#include "i18n/Utf8.h"
 
 #include <algorithm>
 #include <atomic>

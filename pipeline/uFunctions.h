@@ -1,7 +1,7 @@
 #pragma once
 
 // The shared routines of the pipeline: adding paths, display texts, text encodings.
-#include "DisplayText.h"
-#include "FileErrors.h"
-#include "FolderExpansion.h"
-#include "TextEncoding.h"
+#include "engine/FileErrors.h"
+#include "pipeline/DisplayText.h"
+#include "pipeline/FolderExpansion.h"
+#include "pipeline/TextEncoding.h"

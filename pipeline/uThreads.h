@@ -1,5 +1,5 @@
 #pragma once
 
 // The file queue and the background worker.
-#include "Queues.h"
-#include "SumoraThread.h"
+#include "pipeline/Queues.h"
+#include "pipeline/SumoraThread.h"

@@ -1,4 +1,4 @@
-#include "Dialogs.h"
+#include "ui/Dialogs.h"
 
 #include <QAbstractItemView>
 #include <QDialog>
@@ -19,25 +19,36 @@ template <class T> bool scripted(T& answer) {
     }
     return true; // a script never lets a real dialog open; unanswered means cancelled
 }
+// Paths answer a dialog that gives URLs as well.
+bool scriptedUrls(QList<QUrl>& answer) {
+    if (Script && !Script->Answers.empty() &&
+        std::holds_alternative<QStringList>(Script->Answers.front())) {
+        for (const QString& path : std::get<QStringList>(Script->Answers.front()))
+            answer << QUrl::fromLocalFile(path);
+        Script->Answers.pop_front();
+        return true;
+    }
+    return scripted(answer);
+}
 } // namespace
 
 void UseScript(TScript* script) {
     Script = script;
 }
 
-QStringList GetOpenFileNames(QWidget* parent, const QString& title, const QString& filter) {
-    QStringList files;
-    if (scripted(files))
+QList<QUrl> GetOpenFileUrls(QWidget* parent, const QString& title, const QString& filter) {
+    QList<QUrl> files;
+    if (scriptedUrls(files))
         return files;
     QFileDialog dialog(parent, title, QString(), filter);
     dialog.setFileMode(QFileDialog::ExistingFiles);
     dialog.setViewMode(QFileDialog::Detail);
-    return dialog.exec() == QDialog::Accepted ? dialog.selectedFiles() : QStringList();
+    return dialog.exec() == QDialog::Accepted ? dialog.selectedUrls() : QList<QUrl>();
 }
 
-QStringList GetExistingDirectories(QWidget* parent, const QString& title) {
-    QStringList folders;
-    if (scripted(folders))
+QList<QUrl> GetExistingDirectoryUrls(QWidget* parent, const QString& title) {
+    QList<QUrl> folders;
+    if (scriptedUrls(folders))
         return folders;
     // The platform's folder dialogs pick one folder; Qt's own can be told to take several.
     QFileDialog dialog(parent, title);
@@ -46,7 +57,7 @@ QStringList GetExistingDirectories(QWidget* parent, const QString& title) {
     dialog.setOption(QFileDialog::DontUseNativeDialog);
     for (QAbstractItemView* view : dialog.findChildren<QAbstractItemView*>())
         view->setSelectionMode(QAbstractItemView::ExtendedSelection);
-    return dialog.exec() == QDialog::Accepted ? dialog.selectedFiles() : QStringList();
+    return dialog.exec() == QDialog::Accepted ? dialog.selectedUrls() : QList<QUrl>();
 }
 
 QString GetSaveFileName(QWidget* parent, const QString& title, const QString& filter) {

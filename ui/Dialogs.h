@@ -1,7 +1,9 @@
 #pragma once
 
+#include <QList>
 #include <QString>
 #include <QStringList>
+#include <QUrl>
 
 #include <deque>
 #include <functional>
@@ -16,10 +18,11 @@ namespace Dialogs {
 
 enum class TMessageKind { Information, Warning, Error };
 
-// Files chosen in the open dialog; empty when cancelled.
-QStringList GetOpenFileNames(QWidget* parent, const QString& title, const QString& filter);
+// Files chosen in the open dialog, as URLs: a platform dialog hands over names that are not
+// UTF-8 intact that way (PathFromUrl). Empty when cancelled.
+QList<QUrl> GetOpenFileUrls(QWidget* parent, const QString& title, const QString& filter);
 // Folders chosen in the folder dialog (several may be chosen); empty when cancelled.
-QStringList GetExistingDirectories(QWidget* parent, const QString& title);
+QList<QUrl> GetExistingDirectoryUrls(QWidget* parent, const QString& title);
 // The full path of the file chosen in the save dialog; empty when cancelled. No default
 // extension is added, and choosing an existing file asks no question.
 QString GetSaveFileName(QWidget* parent, const QString& title, const QString& filter);
@@ -30,10 +33,11 @@ int Exec(QDialog* dialog);
 
 // Test seam: answers queued here are used, in order, instead of showing anything.
 // A QStringList answers a file or folder dialog (its first entry a save dialog; an empty
-// list cancels), an int answers Exec, and every message
+// list cancels), a QList<QUrl> answers an open or folder dialog with URLs as the platform
+// gives them, an int answers Exec, and every message
 // box is recorded in Shown (and needs no answer).
 struct TScript {
-    std::deque<std::variant<QStringList, int>> Answers;
+    std::deque<std::variant<QStringList, int, QList<QUrl>>> Answers;
     QStringList Shown;
 };
 // Installs a script (nullptr: real dialogs again).

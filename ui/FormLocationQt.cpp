@@ -1,4 +1,4 @@
-#include "FormLocationQt.h"
+#include "ui/FormLocationQt.h"
 
 #include <QGuiApplication>
 #include <QScreen>
@@ -40,6 +40,21 @@ bool ApplyAndFit(const TFormLocation& location, QWidget* window) {
         return false;
     FitToDesktop(window);
     return true;
+}
+
+void FitToScreen(QWidget* window) {
+    const QRect frame = window->frameGeometry();
+    QScreen* screen = QGuiApplication::screenAt(frame.center());
+    if (!screen)
+        screen = window->screen();
+    if (!screen || screen->availableGeometry().isEmpty())
+        return;
+    const TRect fitted = FitToDesktop(toRect(frame), toRect(screen->availableGeometry()));
+    // The frame's margins stay as they are; only the client part shrinks.
+    const QRect inner = window->geometry();
+    window->setGeometry(fitted.Left + (inner.x() - frame.x()), fitted.Top + (inner.y() - frame.y()),
+                        fitted.Width - (frame.width() - inner.width()),
+                        fitted.Height - (frame.height() - inner.height()));
 }
 
 void FitToDesktop(QWidget* window) {

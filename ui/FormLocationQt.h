@@ -1,6 +1,6 @@
 #pragma once
 
-#include "FormLocation.h"
+#include "config/FormLocation.h"
 
 class QWidget;
 
@@ -10,3 +10,6 @@ bool Apply(const TFormLocation& location, QWidget* window);
 bool ApplyAndFit(const TFormLocation& location, QWidget* window);
 // Moves and shrinks the window into the bounding rectangle of all screens.
 void FitToDesktop(QWidget* window);
+// Moves and shrinks the window, frame included, into the usable area of the screen its centre
+// is on (or its own screen), so a window placed over another opens whole.
+void FitToScreen(QWidget* window);

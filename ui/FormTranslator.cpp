@@ -1,6 +1,6 @@
-#include "FormTranslator.h"
+#include "ui/FormTranslator.h"
 
-#include "TranslationKit.h"
+#include "i18n/TranslationKit.h"
 
 #include <QAction>
 #include <QMetaObject>

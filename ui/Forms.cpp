@@ -1,15 +1,15 @@
-#include "Forms.h"
+#include "ui/Forms.h"
 
-#include "Config.h"
-#include "fAbout.h"
-#include "fCompare.h"
-#include "fCompareFiles.h"
-#include "fLogViewer.h"
-#include "fMain.h"
-#include "fSaveLog.h"
-#include "fSettings.h"
-#include "fText.h"
-#include "fVerify.h"
+#include "config/Config.h"
+#include "ui/fAbout.h"
+#include "ui/fCompare.h"
+#include "ui/fCompareFiles.h"
+#include "ui/fLogViewer.h"
+#include "ui/fMain.h"
+#include "ui/fSaveLog.h"
+#include "ui/fSettings.h"
+#include "ui/fText.h"
+#include "ui/fVerify.h"
 
 #include <QStringList>
 #include <QWidget>
@@ -34,7 +34,7 @@ void ShowNonModal(QWidget* window) {
     window->activateWindow();
 }
 
-void CreateForms(const QStringList& arguments) {
+void CreateForms(const std::vector<std::string>& arguments) {
     FormMain = new TFormMain(arguments);
     FormText = new TFormText(FormMain);
     FormLogViewer = new TFormLogViewer(FormMain);

@@ -1,6 +1,7 @@
 #pragma once
 
-#include <QStringList>
+#include <string>
+#include <vector>
 
 // The program's nine windows: created once at start-up in this order, alive until the end.
 class TFormMain;
@@ -24,7 +25,8 @@ extern TFormSettings* FormSettings;
 extern TFormVerify* FormVerify;
 
 // Creates the nine windows in their order, the main window first, and joins them up.
-void CreateForms(const QStringList& arguments);
+// arguments: the command-line arguments as the system's bytes.
+void CreateForms(const std::vector<std::string>& arguments);
 
 // Shows a window that is not modal: restored if minimised, made visible, brought to the front.
 class QWidget;

@@ -1,8 +1,8 @@
-#include "HashJob.h"
+#include "ui/HashJob.h"
 
-#include "FolderExpansion.h"
-#include "Queues.h"
-#include "SumoraThread.h"
+#include "pipeline/FolderExpansion.h"
+#include "pipeline/Queues.h"
+#include "pipeline/SumoraThread.h"
 
 #include <QFile>
 #include <QSocketNotifier>
@@ -21,7 +21,7 @@ namespace {
 
 // At most this many notifications are handled in one event-loop turn; the rest wait for the
 // next turn, so input and painting get their share even when the worker races ahead.
-constexpr std::size_t kMaxPerTurn = 5000;
+constexpr std::size_t kMaxPerTurn = 2000;
 
 QString decodeName(const std::string& path) {
     return QFile::decodeName(QByteArray::fromStdString(path));
@@ -285,9 +285,8 @@ void THashJob::Skip() {
 
 void THashJob::Cancel() {
     WalksPending -= Walker->Cancel();
-    // A file being read is reported by FileSkipped; with none, Cancelled() tells the end.
-    CancelPending = !FWorker->Busy;
     FWorker->RequestSkip();
+    CancelPending = true;
     UpdateBusy();
     SampleCounts();
 }
@@ -377,10 +376,10 @@ void THashJob::UpdateBusy() {
         return;
     BusyState = busy;
     emit BusyChanged(busy);
-    if (!busy && CancelPending) {
-        CancelPending = false;
+    // A file the worker took just before the cancel may still turn it busy and idle again;
+    // the run stays cancelled until new paths come.
+    if (!busy && CancelPending)
         emit Cancelled();
-    }
 }
 
 void THashJob::SampleProgress() {

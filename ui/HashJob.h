@@ -1,6 +1,6 @@
 #pragma once
 
-#include "HashResults.h"
+#include "engine/HashResults.h"
 
 #include <QElapsedTimer>
 #include <QObject>
@@ -88,8 +88,8 @@ signals:
     // A folder that could not be listed, in whole or in part, with the system's reason.
     void FolderError(const QString& folder, const QString& reason);
     void BusyChanged(bool busy);
-    // Cancel made the job idle; follows BusyChanged(false). A file the worker abandoned is
-    // still reported by FileSkipped.
+    // Follows every BusyChanged(false) from a Cancel until paths are added again. A file the
+    // worker abandoned is still reported by FileSkipped.
     void Cancelled();
     void Progress(int percent); // -1: none
     // Bytes per second over the last second (0: nothing read); the time left for the current

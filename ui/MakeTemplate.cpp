@@ -1,10 +1,10 @@
 // sumora-template: writes the translation template of the program, every translatable text
 // with its key, from the windows as they are built and the registered message texts.
 //   sumora-template OUTPUT.pot
-#include "FormTranslator.h"
-#include "Forms.h"
-#include "TemplateCatalogue.h"
-#include "fMain.h"
+#include "ui/FormTranslator.h"
+#include "ui/Forms.h"
+#include "ui/TemplateCatalogue.h"
+#include "ui/fMain.h"
 
 #include <QApplication>
 

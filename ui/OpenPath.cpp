@@ -1,7 +1,7 @@
-#include "OpenPath.h"
+#include "ui/OpenPath.h"
 
-#include "Dialogs.h"
-#include "ResourceStrings.h"
+#include "i18n/ResourceStrings.h"
+#include "ui/Dialogs.h"
 
 #include <QDesktopServices>
 #include <QFileInfo>

@@ -1,8 +1,9 @@
-#include "SingleInstance.h"
+#include "ui/SingleInstance.h"
 
-#include "Config.h"
-#include "Forms.h"
-#include "fMain.h"
+#include "config/Config.h"
+#include "pipeline/AbsolutePath.h"
+#include "ui/Forms.h"
+#include "ui/fMain.h"
 
 #include <QCryptographicHash>
 #include <QDataStream>
@@ -59,10 +60,11 @@ bool TSingleInstance::Listen() {
 }
 
 void TSingleInstance::DeliverTo(TFormMain* window) {
-    connect(this, &TSingleInstance::PathsReceived, window, [window](const QStringList& paths) {
-        ShowNonModal(window);
-        window->OpenCommandLinePaths(paths); // a verification window opens over it
-    });
+    connect(this, &TSingleInstance::PathsReceived, window,
+            [window](const std::vector<std::string>& paths) {
+                ShowNonModal(window);
+                window->OpenCommandLinePaths(paths); // a verification window opens over it
+            });
 }
 
 void TSingleInstance::Accept() {
@@ -81,7 +83,7 @@ void TSingleInstance::Accept() {
             in.setVersion(QDataStream::Qt_6_0);
             in.startTransaction();
             quint32 magic = 0;
-            QStringList paths;
+            QList<QByteArray> paths;
             in >> magic;
             if (magic != kMagic) {
                 socket->abort();
@@ -93,12 +95,13 @@ void TSingleInstance::Accept() {
             socket->write(&kAccepted, 1);
             socket->flush();
             socket->disconnectFromServer();
-            emit PathsReceived(paths);
+            emit PathsReceived(std::vector<std::string>(paths.begin(), paths.end()));
         });
     }
 }
 
-bool TSingleInstance::HandOver(const QString& serverName, const QStringList& paths, int timeoutMs) {
+bool TSingleInstance::HandOver(const QString& serverName, const std::vector<std::string>& paths,
+                               int timeoutMs) {
     QLocalSocket socket;
     socket.connectToServer(serverName);
     if (!socket.waitForConnected(timeoutMs) || !peerIsThisUser(socket))
@@ -106,7 +109,10 @@ bool TSingleInstance::HandOver(const QString& serverName, const QStringList& pat
     QByteArray message;
     QDataStream out(&message, QIODevice::WriteOnly);
     out.setVersion(QDataStream::Qt_6_0);
-    out << kMagic << paths;
+    QList<QByteArray> bytes;
+    for (const std::string& path : paths)
+        bytes << QByteArray::fromStdString(path);
+    out << kMagic << bytes;
     socket.write(message);
     if (!socket.waitForBytesWritten(timeoutMs))
         return false;
@@ -132,25 +138,24 @@ QString InstanceServerName() {
                                  qEnvironmentVariable("XDG_RUNTIME_DIR"));
 }
 
-QStringList CommandLinePaths(const QStringList& arguments, const QString& workingFolder) {
-    const QDir folder(workingFolder);
-    QStringList paths;
-    for (qsizetype i = 0; i < arguments.size(); ++i) {
-        const QString& a = arguments[i];
-        if (a == QLatin1String(TSingleInstance::kNewWindowOption) || a.isEmpty())
+std::vector<std::string> CommandLinePaths(const std::vector<std::string>& arguments,
+                                          const std::string& workingFolder) {
+    std::vector<std::string> paths;
+    for (std::size_t i = 0; i < arguments.size(); ++i) {
+        const std::string& a = arguments[i];
+        if (a == TSingleInstance::kNewWindowOption || a.empty())
             continue;
-        if ((a == QLatin1String("--lang") || a == QLatin1String("--LANG")) &&
-            i + 1 < arguments.size()) {
+        if ((a == "--lang" || a == "--LANG") && i + 1 < arguments.size()) {
             ++i;
             continue;
         }
         // Kept as it is, to mark the checksum files that follow; a file of that name in the
         // working folder still arrives as an absolute path.
-        if (a == QLatin1String(TFormMain::kVerifyOption)) {
-            paths << a;
+        if (a == TFormMain::kVerifyOption) {
+            paths.push_back(a);
             continue;
         }
-        paths << QDir::cleanPath(folder.absoluteFilePath(a));
+        paths.push_back(AbsolutePath(a, workingFolder));
     }
     return paths;
 }

@@ -3,7 +3,9 @@
 #include <QLocalServer>
 #include <QObject>
 #include <QString>
-#include <QStringList>
+
+#include <string>
+#include <vector>
 
 class TFormMain;
 
@@ -35,10 +37,12 @@ public:
     // Hands absolute paths to the instance listening at serverName. True only when it
     // answered that it took them; false when nobody listens, the listener belongs to another
     // user, or no answer came within timeoutMs.
-    static bool HandOver(const QString& serverName, const QStringList& paths, int timeoutMs = 5000);
+    // Paths are the system's bytes, so names that are not UTF-8 arrive intact.
+    static bool HandOver(const QString& serverName, const std::vector<std::string>& paths,
+                         int timeoutMs = 5000);
 
 signals:
-    void PathsReceived(const QStringList& paths);
+    void PathsReceived(const std::vector<std::string>& paths);
 
 private:
     void Accept();
@@ -56,4 +60,5 @@ QString InstanceServerName();
 // The paths of a command line: the arguments without "--new-window" and without "--lang CODE"
 // pairs, made absolute against workingFolder, since the running instance has its own.
 // "--verify" stays as it is: the paths after it are checksum files to verify.
-QStringList CommandLinePaths(const QStringList& arguments, const QString& workingFolder);
+std::vector<std::string> CommandLinePaths(const std::vector<std::string>& arguments,
+                                          const std::string& workingFolder);

@@ -1,4 +1,4 @@
-#include "StatusBar.h"
+#include "ui/StatusBar.h"
 
 #include <QMouseEvent>
 #include <QPainter>
@@ -6,6 +6,7 @@
 
 namespace {
 constexpr int kFixedWidths[TStatusBar::PanelCount] = {30, 30, 70, 100, 50, 50};
+constexpr int kTextMargin = 4;
 constexpr Qt::Alignment kAlignment[TStatusBar::PanelCount] = {
     Qt::AlignCenter, Qt::AlignCenter, Qt::AlignCenter,
     Qt::AlignCenter, Qt::AlignCenter, Qt::AlignLeft | Qt::AlignVCenter};
@@ -44,12 +45,21 @@ QSize TStatusBar::sizeHint() const {
 void TStatusBar::SetPanelText(int panel, const QString& text) {
     if (Texts[std::size_t(panel)] == text)
         return;
+    const std::vector<int> before = PanelWidths();
     Texts[std::size_t(panel)] = text;
-    update(PanelRect(panel));
+    if (PanelWidths() != before)
+        update(); // the panels to the right move
+    else
+        update(PanelRect(panel));
 }
 
 std::vector<int> TStatusBar::PanelWidths() const {
     std::vector<int> widths(std::begin(kFixedWidths), std::end(kFixedWidths));
+    // A long count such as "72 (14,852)" widens its panel rather than being cut off.
+    for (int i = 2; i < PanelCount - 1; ++i)
+        widths[std::size_t(i)] =
+            std::max(widths[std::size_t(i)],
+                     fontMetrics().horizontalAdvance(Texts[std::size_t(i)]) + 2 * kTextMargin + 2);
     int fixed = 0;
     for (int i = 0; i < PanelCount - 1; ++i)
         fixed += widths[std::size_t(i)];
@@ -94,7 +104,8 @@ void TStatusBar::paintEvent(QPaintEvent*) {
             continue;
         }
         painter.setPen(palette().color(QPalette::WindowText));
-        painter.drawText(r.adjusted(4, 0, -4, 0), int(kAlignment[i]), Texts[std::size_t(i)]);
+        painter.drawText(r.adjusted(kTextMargin, 0, -kTextMargin, 0), int(kAlignment[i]),
+                         Texts[std::size_t(i)]);
     }
 }
 
@@ -106,4 +117,9 @@ void TStatusBar::mouseReleaseEvent(QMouseEvent* event) {
 
 void TStatusBar::mouseMoveEvent(QMouseEvent* event) {
     emit MouseMoved(event->position().toPoint().x(), event->position().toPoint().y());
+}
+
+void TStatusBar::leaveEvent(QEvent* event) {
+    QWidget::leaveEvent(event);
+    emit MouseMoved(-1, -1);
 }

@@ -19,7 +19,8 @@ inline QRect BoundsRect(int width, int height) {
 QPoint CenterRect(const QRect& r, const QRect& bounds);
 
 // The main window's six-panel status bar. Panels 0 and 1 show a picture chosen by the
-// window; the others show text. The last panel takes whatever width is left.
+// window; the others show text, and panels 2 to 4 widen to fit theirs. The last panel takes
+// whatever width is left.
 class TStatusBar : public QWidget {
     Q_OBJECT
 public:
@@ -47,6 +48,8 @@ protected:
     void paintEvent(QPaintEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
+    // Leaving the bar reads as a move to no panel, so its hint does not outlive the mouse.
+    void leaveEvent(QEvent* event) override;
 
 private:
     std::array<QString, PanelCount> Texts;

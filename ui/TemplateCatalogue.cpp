@@ -1,6 +1,6 @@
-#include "TemplateCatalogue.h"
+#include "ui/TemplateCatalogue.h"
 
-#include "ResourceStrings.h"
+#include "i18n/ResourceStrings.h"
 
 #include <algorithm>
 #include <map>

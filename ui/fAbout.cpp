@@ -1,9 +1,9 @@
-#include "fAbout.h"
+#include "ui/fAbout.h"
 
-#include "FormTranslator.h"
-#include "Images.h"
-#include "OpenPath.h"
-#include "VersionInfo.h"
+#include "config/VersionInfo.h"
+#include "ui/FormTranslator.h"
+#include "ui/Images.h"
+#include "ui/OpenPath.h"
 
 #include <QApplication>
 #include <QClipboard>

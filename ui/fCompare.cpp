@@ -1,8 +1,8 @@
-#include "fCompare.h"
+#include "ui/fCompare.h"
 
-#include "FormTranslator.h"
-#include "Images.h"
-#include "ResourceStrings.h"
+#include "i18n/ResourceStrings.h"
+#include "ui/FormTranslator.h"
+#include "ui/Images.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -90,10 +90,10 @@ TFormCompare::TFormCompare(QWidget* mainWindow) : QDialog(mainWindow) {
     grid->addLayout(pictures, 0, 2, 4, 1, Qt::AlignCenter);
     grid->addWidget(CB_CompareToAnyHash, 4, 0, 1, 3);
     grid->setColumnStretch(0, 1);
-    setMinimumWidth(481);
-
     Image_Good->hide();
     TranslateForm(this, "TFormCompare");
+    // A fixed dialog; sized after translation, which may lengthen the captions.
+    setFixedSize(sizeHint().expandedTo(QSize(481, 0)));
     connect(EditHashUser, &QLineEdit::textChanged, this, &TFormCompare::HandleHashChange);
     connect(CB_CompareToAnyHash, &QCheckBox::toggled, this,
             &TFormCompare::CB_CompareToAnyHashChange);

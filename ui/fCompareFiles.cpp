@@ -1,9 +1,9 @@
-#include "fCompareFiles.h"
+#include "ui/fCompareFiles.h"
 
-#include "FormTranslator.h"
-#include "HashResults.h"
-#include "Images.h"
-#include "ResourceStrings.h"
+#include "engine/HashResults.h"
+#include "i18n/ResourceStrings.h"
+#include "ui/FormTranslator.h"
+#include "ui/Images.h"
 
 #include <QFile>
 #include <QGridLayout>
@@ -93,9 +93,10 @@ TFormCompareFiles::TFormCompareFiles(QWidget* mainWindow) : QDialog(mainWindow) 
     grid->addWidget(Memo_Notes, 5, 0, 1, 2);
     grid->setColumnStretch(0, 1);
     grid->setRowStretch(5, 1);
-    resize(481, 257);
     Image_Good->hide();
     TranslateForm(this, "TFormCompareFiles");
+    // A fixed dialog; sized after translation, which may lengthen the captions.
+    setFixedSize(sizeHint().expandedTo(QSize(481, 257)));
 }
 
 bool TFormCompareFiles::Compare(const THashFile& fileA, const THashFile& fileB) {

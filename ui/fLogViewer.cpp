@@ -1,18 +1,19 @@
-#include "fLogViewer.h"
+#include "ui/fLogViewer.h"
 
-#include "Config.h"
-#include "DisplayText.h"
-#include "FormLocationQt.h"
-#include "FormTranslator.h"
-#include "HashJob.h"
-#include "HashResults.h"
-#include "Images.h"
+#include "config/Config.h"
+#include "engine/HashResults.h"
+#include "pipeline/DisplayText.h"
+#include "ui/FormLocationQt.h"
+#include "ui/FormTranslator.h"
+#include "ui/HashJob.h"
+#include "ui/Images.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
 #include <QFile>
 #include <QHeaderView>
+#include <QShortcut>
 #include <QTableView>
 #include <QToolBar>
 #include <QToolButton>
@@ -134,6 +135,10 @@ TFormLogViewer::TFormLogViewer(QWidget* mainWindow)
     }
     connect(FCopyToClipboard, &QToolButton::clicked, this,
             &TFormLogViewer::TB_CopyToClipboardClick);
+    // Esc closes the viewer as it closes the program's dialogs.
+    auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
+    escape->setObjectName(QStringLiteral("ShortcutClose"));
+    connect(escape, &QShortcut::activated, this, &QWidget::close);
 
     FListView->setObjectName(QStringLiteral("ListView"));
     FListView->setModel(FModel);
@@ -184,6 +189,7 @@ void TFormLogViewer::showEvent(QShowEvent* event) {
         r.moveCenter(main->geometry().center());
         setGeometry(r);
     }
+    FitToScreen(this);
     Placed = true;
 }
 

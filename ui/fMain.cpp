@@ -1,27 +1,29 @@
-#include "fMain.h"
+#include "ui/fMain.h"
 
-#include "Config.h"
-#include "Dialogs.h"
-#include "FormLocationQt.h"
-#include "FormTranslator.h"
-#include "Forms.h"
-#include "HashJob.h"
-#include "Images.h"
-#include "Languages.h"
-#include "OpenPath.h"
-#include "ResourceStrings.h"
-#include "StatusBar.h"
-#include "fAbout.h"
-#include "fCompare.h"
-#include "fCompareFiles.h"
-#include "fLogViewer.h"
-#include "fSaveLog.h"
-#include "fSettings.h"
-#include "fText.h"
-#include "fVerify.h"
-#include "uFunctions.h"
-#include "uThreads.h"
-#include "uVerificationFile.h"
+#include "config/Config.h"
+#include "export/uVerificationFile.h"
+#include "i18n/Languages.h"
+#include "i18n/ResourceStrings.h"
+#include "pipeline/AbsolutePath.h"
+#include "pipeline/uFunctions.h"
+#include "pipeline/uThreads.h"
+#include "ui/Dialogs.h"
+#include "ui/FormLocationQt.h"
+#include "ui/FormTranslator.h"
+#include "ui/Forms.h"
+#include "ui/HashJob.h"
+#include "ui/Images.h"
+#include "ui/OpenPath.h"
+#include "ui/PathEntry.h"
+#include "ui/StatusBar.h"
+#include "ui/fAbout.h"
+#include "ui/fCompare.h"
+#include "ui/fCompareFiles.h"
+#include "ui/fLogViewer.h"
+#include "ui/fSaveLog.h"
+#include "ui/fSettings.h"
+#include "ui/fText.h"
+#include "ui/fVerify.h"
 
 #include <QAction>
 #include <QActionGroup>
@@ -37,16 +39,12 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
-#include <QListWidget>
 #include <QMenuBar>
 #include <QMimeData>
-#include <QPainter>
 #include <QProgressBar>
 #include <QScopeGuard>
 #include <QStackedWidget>
 #include <QStatusTipEvent>
-#include <QStyledItemDelegate>
-#include <QTime>
 #include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
@@ -71,12 +69,13 @@ SUMORA_RESOURCESTRING(sLogFileSaved, "fmain.slogfilesaved", "Log file saved");
 SUMORA_RESOURCESTRING(sFailedToSaveLog, "fmain.sfailedtosavelog", "Failed to save the log:");
 SUMORA_RESOURCESTRING(sFolderNotListed, "fmain.sfoldernotlisted", "Folder could not be listed: %s");
 SUMORA_RESOURCESTRING(sTimeLeft, "fmain.stimeleft", "%s left");
+SUMORA_RESOURCESTRING(sLogFileNotSaved, "fmain.slogfilenotsaved", "Log file not saved");
 SUMORA_RESOURCESTRING(sVerifyDialogTitle, "fmain.sverifydialogtitle", "Verify checksum files");
 SUMORA_RESOURCESTRING(sChecksumFilesFilter, "fmain.schecksumfilesfilter", "Checksum files");
 SUMORA_RESOURCESTRING(sAllFilesFilter, "fmain.sallfilesfilter", "All files");
 
-const char* const TFormMain::HelpAddress = "https://sumora.example.org/help/";
-const char* const TFormMain::ForumAddress = "https://sumora.example.org/forum/";
+const char* const TFormMain::UserGuideFile = "README.md";
+const char* const TFormMain::ForumAddress = ""; // no forum yet: the menu item stays hidden
 
 namespace {
 
@@ -101,41 +100,6 @@ std::string durationText(int seconds) {
     return text;
 }
 
-struct TRowSpec {
-    const char* Caption; // the tick box's short caption
-    const char* Suffix;  // the control name suffix
-};
-constexpr TRowSpec kRows[htLast + 1] = {{"", ""},
-                                        {"CRC32", "CRC32"},
-                                        {"MD2", "MD2"},
-                                        {"MD4", "MD4"},
-                                        {"MD5", "MD5"},
-                                        {"SHA1", "SHA1"},
-                                        {"SHA256", "SHA256"},
-                                        {"SHA512", "SHA512"},
-                                        {"RMD128", "RMD128"},
-                                        {"RMD160", "RMD160"},
-                                        {"ED2K", "ED2K"}};
-
-const QColor kMessageBackground[4] = {QColor(), QColor(), QColor(255, 223, 102),
-                                      QColor(255, 154, 154)};
-
-// Message lines are drawn on the colour of their kind; selection does not change the look.
-class TMessageDelegate : public QStyledItemDelegate {
-public:
-    using QStyledItemDelegate::QStyledItemDelegate;
-    void paint(QPainter* painter, const QStyleOptionViewItem& option,
-               const QModelIndex& index) const override {
-        const int kind = index.data(Qt::UserRole).toInt();
-        const QColor background = kind >= mkWarning && kind <= mkError
-                                      ? kMessageBackground[kind]
-                                      : option.palette.color(QPalette::Base);
-        painter->fillRect(option.rect, background);
-        painter->setPen(option.palette.color(QPalette::WindowText));
-        painter->drawText(option.rect, Qt::AlignLeft | Qt::AlignTop, index.data().toString());
-    }
-};
-
 QAction* makeAction(QObject* parent, const char* name, const char* caption, const char* hint,
                     int image, const QKeySequence& shortcut = {}) {
     auto* a = new QAction(parent);
@@ -156,16 +120,6 @@ QLineEdit* readOnlyField(QWidget* parent, const char* name) {
     return e;
 }
 
-QToolButton* flatButton(QWidget* parent, const QString& name, int image, const char* hint) {
-    auto* b = new QToolButton(parent);
-    b->setObjectName(name);
-    b->setIcon(Images::Icon(image));
-    b->setAutoRaise(true);
-    b->setStatusTip(QString::fromUtf8(hint));
-    b->setFocusPolicy(Qt::NoFocus);
-    return b;
-}
-
 } // namespace
 
 QString DateTimeText(TDateTime value) {
@@ -176,7 +130,7 @@ QString DateTimeText(TDateTime value) {
                              f.Minute, f.Second);
 }
 
-TFormMain::TFormMain(const QStringList& arguments, QWidget* parent)
+TFormMain::TFormMain(const std::vector<std::string>& arguments, QWidget* parent)
     : QMainWindow(parent), Arguments(arguments) {
     setObjectName(QStringLiteral("FormMain"));
     setWindowTitle(QStringLiteral("Sumora"));
@@ -190,12 +144,11 @@ TFormMain::TFormMain(const QStringList& arguments, QWidget* parent)
 
     // Hints go to the status bar only: no pop-up tooltips anywhere in the program.
     QApplication::instance()->installEventFilter(this);
-    for (int t = htFirst; t <= htLast; ++t) {
+    for (THashType t = htFirst; t <= htLast; ++t) {
         const QString name = QString::fromStdString(" (" + HashTypeName(t) + ")");
-        Rows[std::size_t(t)].CopyButton->setStatusTip(Rows[std::size_t(t)].CopyButton->statusTip() +
-                                                      name);
-        Rows[std::size_t(t)].CompareButton->setStatusTip(
-            Rows[std::size_t(t)].CompareButton->statusTip() + name);
+        const THashTypeRow& row = Grid->Row(t);
+        row.CopyButton->setStatusTip(row.CopyButton->statusTip() + name);
+        row.CompareButton->setStatusTip(row.CompareButton->statusTip() + name);
     }
 
     ShowProgress(-1);
@@ -258,7 +211,7 @@ void TFormMain::CreateActions() {
     ActionExportToClipboard =
         makeAction(this, "ActionExportToClipboard", "Export file info to clipboard", "", -1,
                    QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_C));
-    ActionHelp = makeAction(this, "ActionHelp", "Help (online)", "", -1, QKeySequence(Qt::Key_F1));
+    ActionHelp = makeAction(this, "ActionHelp", "User Guide", "", -1, QKeySequence(Qt::Key_F1));
     ActionForum = makeAction(this, "ActionForum", "Forum (online)", "", -1);
     ActionHistory = makeAction(this, "ActionHistory", "Version History", "", -1);
     ActionCopyrights = makeAction(this, "ActionCopyrights", "Copyrights", "", -1);
@@ -304,8 +257,10 @@ void TFormMain::CreateActions() {
         if (FormSettings)
             Dialogs::Exec(FormSettings);
     });
+    // The user guide is shipped beside the program, so help works without a network.
     connect(ActionHelp, &QAction::triggered, this,
-            [this] { OpenPath(this, QString::fromLatin1(HelpAddress)); });
+            [this] { OpenPath(this, fromPath(DataPath(UserGuideFile))); });
+    ActionForum->setVisible(*ForumAddress != '\0');
     connect(ActionForum, &QAction::triggered, this,
             [this] { OpenPath(this, QString::fromLatin1(ForumAddress)); });
     connect(ActionHistory, &QAction::triggered, this,
@@ -355,6 +310,7 @@ void TFormMain::BuildLanguageMenu() {
     };
     Languages.Scan(LanguagesFolder(), FlagsFolder());
     auto* group = new QActionGroup(MI_Language);
+    group->setExclusionPolicy(QActionGroup::ExclusionPolicy::ExclusiveOptional);
     for (const TLanguageMenuItem& item : Languages.BuildMenu()) {
         if (item.Separator) {
             MI_Language->addSeparator();
@@ -366,7 +322,14 @@ void TFormMain::BuildLanguageMenu() {
         a->setActionGroup(group);
         if (!item.FlagFile.empty())
             a->setIcon(QIcon(QString::fromStdString(item.FlagFile)));
-        connect(a, &QAction::triggered, this, [tag = item.Tag] { Languages.ItemClick(tag); });
+        a->setData(item.Checked);
+        connect(a, &QAction::triggered, this, [tag = item.Tag, group] {
+            // A click only chooses the language of the next start: the mark stays on the
+            // language in effect.
+            for (QAction* other : group->actions())
+                other->setChecked(other->data().toBool());
+            Languages.ItemClick(tag);
+        });
     }
 }
 
@@ -428,6 +391,12 @@ void TFormMain::CreateControls() {
         label->setStyleSheet(QStringLiteral("color: navy"));
         hintLayout->addWidget(label);
     }
+    // The drop area holds the keyboard focus at start (Enter or Space there adds files), rather
+    // than the first read-only field below it.
+    Panel_DragAndDrop->setFocusPolicy(Qt::StrongFocus);
+    Panel_DragAndDrop->setStyleSheet(
+        QStringLiteral("QLabel { color: navy } QLabel:focus { border: 1px dotted navy }"));
+    Panel_DragAndDrop->setFocus();
     auto* pathRow = new QWidget(PathStack);
     auto* pathLayout = new QHBoxLayout(pathRow);
     pathLayout->setContentsMargins(16, 8, 16, 8);
@@ -435,6 +404,7 @@ void TFormMain::CreateControls() {
     EditFile = new QLineEdit(pathRow);
     EditFile->setObjectName(QStringLiteral("EditFile"));
     EditFile->installEventFilter(this);
+    Panel_DragAndDrop->installEventFilter(this);
     SB_Rehash = new QToolButton(pathRow);
     SB_Rehash->setObjectName(QStringLiteral("SB_Rehash"));
     SB_Rehash->setDefaultAction(ActionRehashFile);
@@ -478,54 +448,14 @@ void TFormMain::CreateControls() {
     infoMargins->addWidget(GroupBoxFileInfo);
     layout->addWidget(infoBox);
 
-    auto* rowsBox = new QWidget(central);
-    auto* grid = new QGridLayout(rowsBox);
-    grid->setContentsMargins(16, 4, 16, 4);
-    grid->setHorizontalSpacing(2);
-    grid->setVerticalSpacing(0);
-    QFont digestFont = QFontDatabase::systemFont(QFontDatabase::FixedFont);
-    digestFont.setPixelSize(13);
     auto* hashTypesMenu = new QMenu(this);
     hashTypesMenu->setObjectName(QStringLiteral("PopupMenu_HashTypes"));
     hashTypesMenu->addActions({ActionSelectAll, ActionSelectNone});
-    for (THashType t = htFirst; t <= htLast; ++t) {
-        const QString suffix = QLatin1String(kRows[t].Suffix);
-        THashTypeRow& row = Rows[std::size_t(t)];
-        row.SelectButton = flatButton(rowsBox, "SB_Select" + suffix, Images::SelectOne, "");
-        row.SelectButton->setFixedSize(16, 24);
-        row.CheckBox = new QCheckBox(QLatin1String(kRows[t].Caption), rowsBox);
-        row.CheckBox->setObjectName("CheckBox" + suffix);
-        QFont boxFont = row.CheckBox->font();
-        boxFont.setPixelSize(15);
-        row.CheckBox->setFont(boxFont);
-        row.CheckBox->setContextMenuPolicy(Qt::CustomContextMenu);
-        connect(row.CheckBox, &QWidget::customContextMenuRequested, this,
-                [box = row.CheckBox, hashTypesMenu](const QPoint& p) {
-                    hashTypesMenu->popup(box->mapToGlobal(p));
-                });
-        row.Edit = readOnlyField(rowsBox, ("Edit" + suffix).toLatin1().constData());
-        row.Edit->setFont(digestFont);
-        row.Edit->setMinimumWidth(280);
-        row.CopyButton =
-            flatButton(rowsBox, "SB_Copy" + suffix, Images::CopyToClipboard, "Copy to clipboard");
-        row.CompareButton =
-            flatButton(rowsBox, "SB_Compare" + suffix, Images::CompareHash, "Compare hash");
-        row.CopyButton->setFixedSize(23, 24);
-        row.CompareButton->setFixedSize(23, 24);
-        grid->addWidget(row.SelectButton, t, 0);
-        grid->addWidget(row.CheckBox, t, 1);
-        grid->addWidget(row.Edit, t, 2);
-        grid->addWidget(row.CopyButton, t, 3);
-        grid->addWidget(row.CompareButton, t, 4);
-        connect(row.CheckBox, &QCheckBox::toggled, this, [this] { PushHashTypes(); });
-        connect(row.SelectButton, &QToolButton::clicked, this,
-                [this, t] { HandleHashSelectClick(t); });
-        connect(row.CopyButton, &QToolButton::clicked, this, [this, t] { HandleHashCopyClick(t); });
-        connect(row.CompareButton, &QToolButton::clicked, this,
-                [this, t] { HandleHashCompareClick(t); });
-    }
-    grid->setColumnStretch(2, 1);
-    layout->addWidget(rowsBox);
+    Grid = new THashGrid(hashTypesMenu, central);
+    connect(Grid, &THashGrid::SelectionChanged, this, [this] { PushHashTypes(); });
+    connect(Grid, &THashGrid::CopyRequested, this, &TFormMain::HandleHashCopyClick);
+    connect(Grid, &THashGrid::CompareRequested, this, &TFormMain::HandleHashCompareClick);
+    layout->addWidget(Grid);
 
     ProgressBar = new QProgressBar(central);
     ProgressBar->setObjectName(QStringLiteral("ProgressBar"));
@@ -550,12 +480,12 @@ void TFormMain::CreateControls() {
     border->setObjectName(QStringLiteral("Bevel_Border"));
     border->setFrameShape(QFrame::HLine);
     border->setFrameShadow(QFrame::Sunken);
-    ListBox_Messages = new QListWidget(Panel_Messages);
+    FMessages = new TMessageList(this);
+    ListBox_Messages = new TMessageView(Panel_Messages);
     ListBox_Messages->setObjectName(QStringLiteral("ListBox_Messages"));
-    ListBox_Messages->setFrameShape(QFrame::NoFrame);
-    ListBox_Messages->setUniformItemSizes(true);
-    ListBox_Messages->setItemDelegate(new TMessageDelegate(ListBox_Messages));
+    ListBox_Messages->setModel(FMessages);
     ListBox_Messages->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(FMessages, &TMessageList::StateChanged, this, [this] { RepaintStatusBar(); });
     auto* messagesMenu = new QMenu(this);
     messagesMenu->setObjectName(QStringLiteral("PopupMenu_Messages"));
     messagesMenu->addActions({ActionCopyMessages, ActionClearMessages});
@@ -571,15 +501,16 @@ void TFormMain::CreateControls() {
     StatusBar->DrawPanel = [this](int panel) {
         if (panel == 0)
             return Images::Small(FJob && FJob->Busy() ? Images::Busy : Images::Idle);
-        return Images::Small(MessageState == 3   ? Images::Errors
-                             : MessageState == 2 ? Images::Warnings
-                                                 : Images::NoWarnings);
+        const int state = FMessages->State();
+        return Images::Small(state == 3   ? Images::Errors
+                             : state == 2 ? Images::Warnings
+                                          : Images::NoWarnings);
     };
     connect(StatusBar, &TStatusBar::PanelClicked, this, &TFormMain::StatusBarClick);
     connect(StatusBar, &TStatusBar::MouseMoved, this, &TFormMain::StatusBarMouseMove);
     layout->addWidget(StatusBar);
 
-    for (QWidget* w : {static_cast<QWidget*>(infoBox), rowsBox, progressBox})
+    for (QWidget* w : {static_cast<QWidget*>(infoBox), static_cast<QWidget*>(Grid), progressBox})
         w->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     resize(449, 560);
 }
@@ -626,11 +557,8 @@ void TFormMain::dragEnterEvent(QDragEnterEvent* e) {
 }
 
 void TFormMain::dropEvent(QDropEvent* e) {
-    QStringList paths;
-    for (const QUrl& url : e->mimeData()->urls())
-        if (url.isLocalFile())
-            paths << url.toLocalFile();
-    if (paths.isEmpty())
+    const std::vector<std::string> paths = PathsFromUrls(e->mimeData()->urls());
+    if (paths.empty())
         return;
     e->acceptProposedAction();
     CheckModifierKeys(e->modifiers());
@@ -640,6 +568,13 @@ void TFormMain::dropEvent(QDropEvent* e) {
 bool TFormMain::eventFilter(QObject* watched, QEvent* e) {
     if (e->type() == QEvent::ToolTip)
         return true; // hints appear in the status bar only, never as pop-ups
+    if (watched == Panel_DragAndDrop && e->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent*>(e)->key();
+        if (key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Space) {
+            ActionAddFiles->trigger();
+            return true;
+        }
+    }
     if (watched == EditFile && e->type() == QEvent::KeyPress) {
         const int key = static_cast<QKeyEvent*>(e)->key();
         if (key == Qt::Key_Return || key == Qt::Key_Enter) {
@@ -704,27 +639,17 @@ void TFormMain::ActionClearLogExecute() {
 // ---- Hash-type selection ----------------------------------------------------------------------
 
 THashTypes TFormMain::GetSelectedHashTypes() const {
-    THashTypes types = 0;
-    for (THashType t = htFirst; t <= htLast; ++t)
-        if (Rows[std::size_t(t)].CheckBox->isChecked())
-            types |= HashTypeBit(t);
-    return types;
+    return Grid->Selected();
 }
 
 void TFormMain::SetSelectedHashTypes(THashTypes types) {
-    for (THashType t = htFirst; t <= htLast; ++t)
-        Rows[std::size_t(t)].CheckBox->setChecked(HasHashType(types, t));
-    PushHashTypes();
+    Grid->SetSelected(types); // pushed through SelectionChanged
 }
 
 void TFormMain::PushHashTypes() {
     // A verification sets the types of its own files; the ticked ones return when it ends.
     if (FJob && !(Verification && Verification->Active()))
         FJob->SetHashTypes(GetSelectedHashTypes());
-}
-
-void TFormMain::HandleHashSelectClick(THashType t) {
-    SetSelectedHashTypes(HashTypeBit(t));
 }
 
 void TFormMain::ApplySettings(bool initial) {
@@ -737,19 +662,22 @@ void TFormMain::ApplySettings(bool initial) {
 // ---- Adding paths -----------------------------------------------------------------------------
 
 void TFormMain::HideHintPanels() {
+    const bool hadFocus = focusWidget() == Panel_DragAndDrop;
     Panel_DragAndDrop->hide();
     Panel_HoldControl->hide();
     PathStack->setCurrentIndex(1);
+    if (hadFocus)
+        EditFile->setFocus(); // the path field takes the drop area's place
 }
 
-void TFormMain::AddPath(const QString& path, bool updateCounts) {
+void TFormMain::AddPath(const std::string& path, bool updateCounts) {
     HideHintPanels();
     if (Verification && Verification->Running()) {
-        DeferredPaths << path;
+        DeferredPaths.push_back(AbsolutePath(path));
         return;
     }
     // A folder is walked in the background; its files reach the queue as they are found.
-    for (const THashJob::TMissing& missing : FJob->AddPaths({toPath(path)})) {
+    for (const THashJob::TMissing& missing : FJob->AddPaths({AbsolutePath(path)})) {
         AddMessage(mkWarning, tr8(sFileNotFound));
         AddMessageLine(fromPath(missing.Path));
     }
@@ -757,17 +685,18 @@ void TFormMain::AddPath(const QString& path, bool updateCounts) {
         UpdateFileCounts();
 }
 
-void TFormMain::AddPaths(const QStringList& paths) {
-    if (!paths.isEmpty())
+void TFormMain::AddPaths(const std::vector<std::string>& paths) {
+    if (!paths.empty())
         HideHintPanels();
     if (Verification && Verification->Running()) {
-        DeferredPaths << paths;
+        for (const std::string& p : paths)
+            DeferredPaths.push_back(AbsolutePath(p));
         return;
     }
-    std::vector<std::string> list;
-    for (const QString& p : paths)
-        list.push_back(toPath(p));
-    for (const THashJob::TMissing& missing : FJob->AddPaths(list)) {
+    std::vector<std::string> full;
+    for (const std::string& p : paths)
+        full.push_back(AbsolutePath(p));
+    for (const THashJob::TMissing& missing : FJob->AddPaths(full)) {
         AddMessage(mkWarning, tr8(sFileNotFound));
         AddMessageLine(fromPath(missing.Path));
     }
@@ -776,29 +705,30 @@ void TFormMain::AddPaths(const QStringList& paths) {
 
 void TFormMain::ProcessCommandLine() {
     CheckModifierKeys(QGuiApplication::queryKeyboardModifiers());
-    QStringList paths;
-    for (qsizetype i = 0; i < Arguments.size(); ++i) {
+    std::vector<std::string> paths;
+    for (std::size_t i = 0; i < Arguments.size(); ++i) {
         // The language choice is not a path: it would only show two "File not found" lines.
-        if ((Arguments[i] == QLatin1String("--lang") || Arguments[i] == QLatin1String("--LANG")) &&
-            i + 1 < Arguments.size()) {
+        if ((Arguments[i] == "--lang" || Arguments[i] == "--LANG") && i + 1 < Arguments.size()) {
             ++i;
             continue;
         }
-        paths << Arguments[i];
+        paths.push_back(Arguments[i]);
     }
     OpenCommandLinePaths(paths);
 }
 
-void TFormMain::OpenCommandLinePaths(const QStringList& paths) {
-    const qsizetype verify = paths.indexOf(QLatin1String(kVerifyOption));
-    if (verify < 0) {
+void TFormMain::OpenCommandLinePaths(const std::vector<std::string>& paths) {
+    const auto verify = std::find(paths.begin(), paths.end(), std::string(kVerifyOption));
+    if (verify == paths.end()) {
         AddPaths(paths);
         return;
     }
-    if (verify > 0)
-        AddPaths(paths.mid(0, verify));
-    QStringList files = paths.mid(verify + 1);
-    files.removeAll(QLatin1String(kVerifyOption));
+    if (verify != paths.begin())
+        AddPaths(std::vector<std::string>(paths.begin(), verify));
+    std::vector<std::string> files;
+    for (auto it = verify + 1; it != paths.end(); ++it)
+        if (*it != kVerifyOption)
+            files.push_back(*it);
     VerifyChecksumFiles(files);
 }
 
@@ -811,8 +741,8 @@ void TFormMain::FollowVerification(TFormVerify* verification) {
             PushHashTypes();
             if (!FJob->Busy())
                 SetStatusText(tr8(sStatusFinished));
-            if (!DeferredPaths.isEmpty()) {
-                const QStringList paths = DeferredPaths;
+            if (!DeferredPaths.empty()) {
+                const std::vector<std::string> paths = std::move(DeferredPaths);
                 DeferredPaths.clear();
                 AddPaths(paths);
             }
@@ -822,8 +752,8 @@ void TFormMain::FollowVerification(TFormVerify* verification) {
     connect(verification, &TFormVerify::Finished, this, [this] { UpdateActions(); });
 }
 
-void TFormMain::VerifyChecksumFiles(const QStringList& files) {
-    if (!Verification || files.isEmpty())
+void TFormMain::VerifyChecksumFiles(const std::vector<std::string>& files) {
+    if (!Verification || files.empty())
         return;
     ShowNonModal(Verification);
     Verification->Verify(files);
@@ -837,7 +767,8 @@ void TFormMain::ActionVerifyChecksumFileExecute() {
                        "*.ripemd160 *.rmd128 *.md5sum *.sha1sum *.sha256sum *.sha512sum *SUMS "
                        "*.txt);;") +
         tr8(sAllFilesFilter) + QStringLiteral(" (*)");
-    VerifyChecksumFiles(Dialogs::GetOpenFileNames(this, tr8(sVerifyDialogTitle), filter));
+    VerifyChecksumFiles(
+        PathsFromUrls(Dialogs::GetOpenFileUrls(this, tr8(sVerifyDialogTitle), filter)));
 }
 
 void TFormMain::CheckModifierKeys(Qt::KeyboardModifiers modifiers) {
@@ -848,19 +779,19 @@ void TFormMain::CheckModifierKeys(Qt::KeyboardModifiers modifiers) {
 }
 
 void TFormMain::ActionAddFilesExecute() {
-    const QStringList files =
-        Dialogs::GetOpenFileNames(this, QStringLiteral("Add files"),
-                                  QStringLiteral("All files (*);;Executables (*.exe *.dll)"));
-    if (files.isEmpty())
+    const std::vector<std::string> files = PathsFromUrls(
+        Dialogs::GetOpenFileUrls(this, QStringLiteral("Add files"),
+                                 QStringLiteral("All files (*);;Executables (*.exe *.dll)")));
+    if (files.empty())
         return;
     CheckModifierKeys(QGuiApplication::queryKeyboardModifiers());
     AddPaths(files);
 }
 
 void TFormMain::ActionAddFolderExecute() {
-    const QStringList folders =
-        Dialogs::GetExistingDirectories(this, QStringLiteral("Add folders"));
-    if (!folders.isEmpty())
+    const std::vector<std::string> folders =
+        PathsFromUrls(Dialogs::GetExistingDirectoryUrls(this, QStringLiteral("Add folders")));
+    if (!folders.empty())
         AddPaths(folders);
 }
 
@@ -870,7 +801,7 @@ void TFormMain::ActionRehashFileExecute() {
         return;
     }
     CheckModifierKeys(QGuiApplication::queryKeyboardModifiers());
-    AddPaths({EditFile->text()});
+    AddPaths({PathOfField(EditFile->text(), EditFilePath)});
 }
 
 // ---- Status bar, progress, speed and messages -------------------------------------------------
@@ -924,31 +855,13 @@ void TFormMain::RepaintStatusBar() {
     StatusBar->update();
 }
 
-void TFormMain::UpdateMessageState() {
-    MessageState = ErrorCount > 0 ? 3 : WarningCount > 0 ? 2 : InfoCount > 0 ? 1 : 0;
-}
-
 void TFormMain::AddMessage(TMessageKind kind, const QString& text) {
-    if (kind == mkInfo)
-        ++InfoCount;
-    else if (kind == mkWarning)
-        ++WarningCount;
-    else if (kind == mkError)
-        ++ErrorCount;
-    auto* item = new QListWidgetItem(QLatin1Char('[') +
-                                     QTime::currentTime().toString(QStringLiteral("HH:mm:ss")) +
-                                     QLatin1String("] ") + text);
-    item->setData(Qt::UserRole, int(kind));
-    ListBox_Messages->addItem(item);
-    UpdateMessageState();
-    RepaintStatusBar();
+    FMessages->Add(kind, text); // the summary icon follows through StateChanged
     SetMessagesVisible(true, false);
 }
 
 void TFormMain::AddMessageLine(const QString& text) {
-    auto* item = new QListWidgetItem(text);
-    item->setData(Qt::UserRole, int(mkPlain));
-    ListBox_Messages->addItem(item);
+    FMessages->AddLine(text);
     SetMessagesVisible(true, false);
 }
 
@@ -980,17 +893,11 @@ void TFormMain::ActionToggleMessagesExecute() {
 }
 
 void TFormMain::ActionCopyMessagesExecute() {
-    QString text;
-    for (int i = 0; i < ListBox_Messages->count(); ++i)
-        text += ListBox_Messages->item(i)->text() + QLatin1String("\r\n");
-    QApplication::clipboard()->setText(text);
+    QApplication::clipboard()->setText(FMessages->AllText());
 }
 
 void TFormMain::ActionClearMessagesExecute() {
-    ListBox_Messages->clear();
-    InfoCount = WarningCount = ErrorCount = 0;
-    UpdateMessageState();
-    RepaintStatusBar();
+    FMessages->Clear();
     SetMessagesVisible(false, false);
     SetStatusText(tr8(sStatusMessagesCleared));
 }
@@ -1078,6 +985,7 @@ void TFormMain::RefreshDisplay() {
     if (DisplayStale) {
         ClearFileInfo();
         EditFile->setText(fromPath(DisplayFile->FileName));
+        EditFilePath = DisplayFile->FileName;
         DisplayStale = InfoShown = HashesShown = false;
     }
     if (DisplayInfo && !InfoShown) {
@@ -1096,8 +1004,7 @@ void TFormMain::ClearFileInfo() {
     EditFile->clear();
     for (QLineEdit* e : {EditFileSize, EditAttributes, EditFileTimeCreated, EditFileTimeModified})
         e->clear();
-    for (THashType t = htFirst; t <= htLast; ++t)
-        Rows[std::size_t(t)].Edit->clear();
+    Grid->Clear();
 }
 
 void TFormMain::ShowFileProperties(const TFileProperties& p) {
@@ -1108,31 +1015,19 @@ void TFormMain::ShowFileProperties(const TFileProperties& p) {
 }
 
 void TFormMain::ShowHashes(const THashList& list) {
-    for (THashType t = htFirst; t <= htLast; ++t) {
-        QLineEdit* e = Rows[std::size_t(t)].Edit;
-        e->setText(QString::fromStdString(ApplyHashCase(list.GetHash(t), Config.UpperCaseHash)));
-        e->setCursorPosition(0); // long digests show their beginning
-    }
+    Grid->ShowHashes(list, Config.UpperCaseHash);
 }
 
 void TFormMain::RecaseHashFields(bool upper) {
-    for (THashType t = htFirst; t <= htLast; ++t) {
-        QLineEdit* e = Rows[std::size_t(t)].Edit;
-        e->setText(QString::fromStdString(ApplyHashCase(e->text().toStdString(), upper)));
-    }
+    Grid->Recase(upper);
 }
 
 void TFormMain::FillHashList(THashList& list) const {
-    list.Clear();
-    for (THashType t = htFirst; t <= htLast; ++t) {
-        const THashTypeRow& row = Rows[std::size_t(t)];
-        if (row.CheckBox->isChecked() && !row.Edit->text().isEmpty())
-            list.SetHash(t, row.Edit->text().toStdString());
-    }
+    Grid->FillHashList(list);
 }
 
 void TFormMain::HandleHashCopyClick(THashType t) {
-    QLineEdit* e = Rows[std::size_t(t)].Edit;
+    QLineEdit* e = Grid->Row(t).Edit;
     e->selectAll();
     QApplication::clipboard()->setText(e->text());
     SetStatusText(QString::fromStdString(HashTypeName(t) + " " + sHashCoppied.Text()));
@@ -1142,7 +1037,7 @@ void TFormMain::HandleHashCompareClick(THashType t) {
     if (!FormCompare)
         return;
     FillHashList(FormCompare->HashList);
-    FormCompare->SetCompare(t, Rows[std::size_t(t)].Edit->text());
+    FormCompare->SetCompare(t, Grid->Text(t));
 }
 
 void TFormMain::CompareWithPrevious(THashFile* file) {
@@ -1202,7 +1097,13 @@ bool TFormMain::NextLogEntry(const THashFile*& entry) {
 void TFormMain::ActionSaveLogExecute() {
     if (!FormSaveLog || Dialogs::Exec(FormSaveLog) != QDialog::Accepted)
         return;
-    QString failure;
+    QString failure = FormSaveLog->TargetProblem();
+    if (!failure.isEmpty()) {
+        SetStatusText(tr8(sLogFileNotSaved));
+        Dialogs::Message(this, Dialogs::TMessageKind::Warning, failure);
+        return;
+    }
+    bool failed = false;
     {
         // The busy cursor covers the writing only, and goes on every way out of it.
         QApplication::setOverrideCursor(Qt::WaitCursor);
@@ -1219,9 +1120,11 @@ void TFormMain::ActionSaveLogExecute() {
             SetStatusText(tr8(sLogFileSaved));
         } catch (const std::exception& e) {
             failure = QString::fromStdString(e.what());
+            failed = true;
+            SetStatusText(tr8(sLogFileNotSaved));
         }
     }
-    if (!failure.isNull())
+    if (failed)
         Dialogs::Message(this, Dialogs::TMessageKind::Error,
                          tr8(sFailedToSaveLog) + QLatin1String("\r\n") + failure);
 }

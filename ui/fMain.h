@@ -1,18 +1,21 @@
 #pragma once
 
-#include "HashResults.h"
+#include "engine/HashResults.h"
+#include "ui/HashGrid.h"
+#include "ui/MessageList.h"
 
 #include <QMainWindow>
 
 #include <array>
 #include <memory>
+#include <string>
+#include <vector>
 
 class QAction;
 class QCheckBox;
 class QGroupBox;
 class QLabel;
 class QLineEdit;
-class QListWidget;
 class QMenu;
 class QProgressBar;
 class QStackedWidget;
@@ -24,23 +27,13 @@ class THashJob;
 class TStatusBar;
 class TSumoraThread;
 
-// The controls of one hash type's row.
-struct THashTypeRow {
-    QLineEdit* Edit = nullptr;
-    QCheckBox* CheckBox = nullptr;
-    QToolButton* CopyButton = nullptr;
-    QToolButton* CompareButton = nullptr;
-    QToolButton* SelectButton = nullptr;
-};
-
-enum TMessageKind { mkPlain = 0, mkInfo = 1, mkWarning = 2, mkError = 3 };
-
 class TFormMain : public QMainWindow {
     Q_OBJECT
 public:
     // Builds the window, starts its hash job (idle) and takes the selection from the settings.
-    // arguments: the program's command-line arguments, added as paths once the window shows.
-    explicit TFormMain(const QStringList& arguments = {}, QWidget* parent = nullptr);
+    // arguments: the program's command-line arguments as the system's bytes, added as paths
+    // once the window shows.
+    explicit TFormMain(const std::vector<std::string>& arguments = {}, QWidget* parent = nullptr);
     ~TFormMain() override;
 
     static constexpr int AfterShowEvent = 1025; // posted to itself once shown
@@ -51,18 +44,19 @@ public:
     void SetSelectedHashTypes(THashTypes types);
 
     // Job control and progress.
-    void AddPath(const QString& path, bool updateCounts);
-    void AddPaths(const QStringList& paths);
+    // Paths are the system's bytes (PathEntry.h); each is made absolute as it is added.
+    void AddPath(const std::string& path, bool updateCounts);
+    void AddPaths(const std::vector<std::string>& paths);
     void ProcessCommandLine();
     // Paths as a command line or a later start gives them: those after "--verify" are
     // checksum files to verify, the others are added.
-    void OpenCommandLinePaths(const QStringList& paths);
+    void OpenCommandLinePaths(const std::vector<std::string>& paths);
     static constexpr const char* kVerifyOption = "--verify";
 
     // The verification window, which borrows the job. While it runs, paths added here wait
     // and the ticked hash types stay away from the job; both reach it when it ends.
     void FollowVerification(TFormVerify* verification);
-    void VerifyChecksumFiles(const QStringList& files);
+    void VerifyChecksumFiles(const std::vector<std::string>& files);
     void CheckModifierKeys(Qt::KeyboardModifiers modifiers);
     void HideHintPanels();
     void UpdateFileCounts();
@@ -91,9 +85,9 @@ public:
     // The hashing of queued files, with the hash log.
     THashJob* Job() const { return FJob.get(); }
     TSumoraThread* Worker() const;
-    const THashTypeRow& Row(THashType t) const { return Rows[std::size_t(t)]; }
-    int InfoCount = 0, WarningCount = 0, ErrorCount = 0;
-    int MessageState = 0;
+    const THashTypeRow& Row(THashType t) const { return Grid->Row(t); }
+    // The message lines and their counters.
+    TMessageList* Messages() const { return FMessages; }
 
     // The language menu, filled by the language catalogue.
     QMenu* MI_Language = nullptr;
@@ -105,8 +99,9 @@ public:
         *ActionExportToClipboard, *ActionHelp, *ActionForum, *ActionHistory, *ActionCopyrights,
         *ActionAbout, *ActionVerifyChecksumFile;
 
-    // Addresses opened by Help and Forum.
-    static const char* const HelpAddress;
+    // Help opens this file beside the program; Forum opens the address, and is hidden while
+    // there is none.
+    static const char* const UserGuideFile;
     static const char* const ForumAddress;
 
 public slots:
@@ -131,13 +126,11 @@ private:
     void RefreshDisplay();
     void UpdateActions();
     void PushHashTypes();
-    void UpdateMessageState();
     void SetCurrentHint(const QString& hint);
     void StatusBarClick(int panel);
     void StatusBarMouseMove(int x, int y);
     void HandleHashCopyClick(THashType t);
     void HandleHashCompareClick(THashType t);
-    void HandleHashSelectClick(THashType t);
     void ActionAddFilesExecute();
     void ActionAddFolderExecute();
     void ActionRehashFileExecute();
@@ -152,11 +145,11 @@ private:
     bool NextLogEntry(const THashFile*& entry);
     void ActionVerifyChecksumFileExecute();
 
-    QStringList Arguments;
+    std::vector<std::string> Arguments;
+    std::string EditFilePath; // the bytes of the name the window last put in EditFile
     TFormVerify* Verification = nullptr;
-    QStringList DeferredPaths; // added while a verification runs
+    std::vector<std::string> DeferredPaths; // added while a verification runs
     std::unique_ptr<THashJob> FJob;
-    std::array<THashTypeRow, htLast + 1> Rows;
     int LogCursor = 0;
     int SettingsListener = 0;
     // The file the display shows, and how much of it is on screen: the job's events only mark
@@ -178,8 +171,10 @@ private:
     QLineEdit *EditFileSize, *EditAttributes, *EditFileTimeCreated, *EditFileTimeModified;
     QProgressBar* ProgressBar;
     QWidget* Panel_Messages;
-    QListWidget* ListBox_Messages;
+    TMessageList* FMessages;
+    TMessageView* ListBox_Messages;
     TStatusBar* StatusBar;
+    THashGrid* Grid;
 };
 
 // "YYYY-MM-DD HH:MM:SS", or empty for the zero time.

@@ -1,10 +1,10 @@
-#include "fSaveLog.h"
+#include "ui/fSaveLog.h"
 
-#include "Config.h"
-#include "Dialogs.h"
-#include "FormTranslator.h"
-#include "Images.h"
-#include "ResourceStrings.h"
+#include "config/Config.h"
+#include "i18n/ResourceStrings.h"
+#include "ui/Dialogs.h"
+#include "ui/FormTranslator.h"
+#include "ui/Images.h"
 
 #include <QComboBox>
 #include <QHBoxLayout>
@@ -16,6 +16,10 @@
 #include <QVBoxLayout>
 
 SUMORA_RESOURCESTRING(sHashTypeAuto, "fsavelog.shashtypeauto", "Auto");
+SUMORA_RESOURCESTRING(sTargetPathEmpty, "fsavelog.stargetpathempty",
+                      "Enter the file to save the log to.");
+SUMORA_RESOURCESTRING(sTargetPathNotFull, "fsavelog.stargetpathnotfull",
+                      "The target file path must be a full path, beginning with \"/\":");
 
 namespace {
 
@@ -144,16 +148,30 @@ QString TFormSaveLog::TargetPath() const {
     return Edit_TargetPath->text();
 }
 
+QString TFormSaveLog::TargetProblem() const {
+    const QString path = TargetPath();
+    if (path.trimmed().isEmpty())
+        return QString::fromStdString(sTargetPathEmpty.Text());
+    // A relative path would land in whatever folder the program was started from.
+    if (!path.startsWith(QLatin1Char('/')))
+        return QString::fromStdString(sTargetPathNotFull.Text()) + QLatin1String("\r\n") + path;
+    return {};
+}
+
 void TFormSaveLog::BitBtn_SaveClick() {
     // Stored even when nothing is saved, so an emptied path is remembered as such.
     Config.SaveLogFileName = TargetPath().toStdString();
     Config.SaveLogFormat = SelectedFormat();
     Config.SaveLogHashType = SelectedHashType();
     Config.SaveLogUseFullPath = UseFullPath();
-    if (TargetPath().isEmpty())
-        reject();
-    else
+    // The dialog stays open on an unusable target, so the path can be put right at once.
+    const QString problem = TargetProblem();
+    if (problem.isEmpty()) {
         accept();
+        return;
+    }
+    Dialogs::Message(this, Dialogs::TMessageKind::Warning, problem);
+    Edit_TargetPath->setFocus();
 }
 
 void TFormSaveLog::SpeedButton_BrowseClick() {

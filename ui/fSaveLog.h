@@ -1,7 +1,7 @@
 #pragma once
 
-#include "HashTypes.h"
-#include "VerificationFormat.h"
+#include "engine/HashTypes.h"
+#include "export/VerificationFormat.h"
 
 #include <QDialog>
 
@@ -15,9 +15,10 @@ class QToolButton;
 //
 // The main window runs it modally (Dialogs::Exec(FormSaveLog)) for every save. Only when that
 // returns QDialog::Accepted does it read SelectedFormat, SelectedHashType, UseFullPath and
-// TargetPath and hand them to the verification writer. Save with an empty target path closes
-// the dialog as Rejected. Save stores the four choices in Config in either case; Cancel, Esc and
-// the close box store nothing, but the controls keep what they showed for the next opening.
+// TargetPath and hand them to the verification writer. Save with a blank or relative target
+// path says so and keeps the dialog open. Save stores the four choices in Config in either case;
+// Cancel, Esc and the close box store nothing, but the controls keep what they showed for the
+// next opening.
 class TFormSaveLog : public QDialog {
     Q_OBJECT
 public:
@@ -30,6 +31,8 @@ public:
     bool UseFullPath() const;
     // The target path exactly as typed.
     QString TargetPath() const;
+    // Why the target path cannot be saved to (blank, or not a full path), or empty.
+    QString TargetProblem() const;
 
 public slots:
     void BitBtn_SaveClick();

@@ -1,8 +1,8 @@
-#include "fSettings.h"
+#include "ui/fSettings.h"
 
-#include "Config.h"
-#include "FormTranslator.h"
-#include "Images.h"
+#include "config/Config.h"
+#include "ui/FormTranslator.h"
+#include "ui/Images.h"
 
 #include <QCheckBox>
 #include <QGroupBox>

@@ -1,9 +1,10 @@
-#include "fText.h"
+#include "ui/fText.h"
 
-#include "FormTranslator.h"
-#include "Forms.h"
-#include "Images.h"
-#include "fMain.h"
+#include "ui/FormLocationQt.h"
+#include "ui/FormTranslator.h"
+#include "ui/Forms.h"
+#include "ui/Images.h"
+#include "ui/fMain.h"
 
 #include <QApplication>
 #include <QGroupBox>
@@ -162,5 +163,6 @@ void TFormText::showEvent(QShowEvent* event) {
         r.moveCenter(main->frameGeometry().center());
         move(r.topLeft());
     }
+    FitToScreen(this);
     Placed = true;
 }

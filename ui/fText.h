@@ -1,6 +1,6 @@
 #pragma once
 
-#include "TextEncoding.h"
+#include "pipeline/TextEncoding.h"
 
 #include <QByteArray>
 #include <QWidget>

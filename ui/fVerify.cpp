@@ -1,12 +1,13 @@
-#include "fVerify.h"
+#include "ui/fVerify.h"
 
-#include "Config.h"
-#include "FolderExpansion.h"
-#include "FormTranslator.h"
-#include "HashJob.h"
-#include "HashResults.h"
-#include "Images.h"
-#include "ResourceStrings.h"
+#include "config/Config.h"
+#include "engine/HashResults.h"
+#include "i18n/ResourceStrings.h"
+#include "pipeline/AbsolutePath.h"
+#include "pipeline/FolderExpansion.h"
+#include "ui/FormTranslator.h"
+#include "ui/HashJob.h"
+#include "ui/Images.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -51,9 +52,6 @@ QString tr8(const TResourceString& s) {
 }
 QString fromPath(const std::string& path) {
     return QFile::decodeName(QByteArray::fromStdString(path));
-}
-std::string toPath(const QString& path) {
-    return QFile::encodeName(path).toStdString();
 }
 
 QString typesText(THashTypes types) {
@@ -337,10 +335,12 @@ TFormVerify::TFormVerify(THashJob* job, QWidget* mainWindow)
             Report(FVerifier.FileFailed(path, text.toStdString()));
         });
         connect(Job, &THashJob::FileSkipped, this, [this](const QString& path) {
-            if (!FActive || !Current || Current->FileName != toPath(path))
+            // The path comes decoded for display; the record keeps the bytes.
+            if (!FActive || !Current || fromPath(Current->FileName) != path)
                 return;
+            const std::string skipped = Current->FileName;
             Current = nullptr;
-            FVerifier.FileSkipped(toPath(path));
+            FVerifier.FileSkipped(skipped);
             Report({});
         });
         connect(Job, &THashJob::BusyChanged, this, [this](bool busy) {
@@ -378,19 +378,19 @@ void TFormVerify::showEvent(QShowEvent* event) {
     Placed = true;
 }
 
-void TFormVerify::Verify(const QStringList& checksumFiles) {
-    if (checksumFiles.isEmpty())
+void TFormVerify::Verify(const std::vector<std::string>& checksumFiles) {
+    if (checksumFiles.empty())
         return;
     if (Running()) {
-        Waiting << checksumFiles;
+        Waiting.insert(Waiting.end(), checksumFiles.begin(), checksumFiles.end());
         return;
     }
     FVerifier = TChecksumVerifier();
     ChecksumFiles.clear();
     Unreadable.clear();
     BadLines.clear();
-    for (const QString& name : checksumFiles) {
-        const std::string path = toPath(QFileInfo(name).absoluteFilePath());
+    for (const std::string& name : checksumFiles) {
+        const std::string path = AbsolutePath(name);
         TChecksumFile file;
         int error = 0;
         if (!LoadChecksumFile(path, file, error)) {
@@ -543,8 +543,8 @@ void TFormVerify::Finish() {
     UpdateControls();
     emit ActiveChanged(false);
     emit Finished();
-    if (!Waiting.isEmpty()) {
-        const QStringList next = Waiting;
+    if (!Waiting.empty()) {
+        const std::vector<std::string> next = std::move(Waiting);
         Waiting.clear();
         Verify(next);
     }

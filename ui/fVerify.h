@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ChecksumVerifier.h"
+#include "pipeline/ChecksumVerifier.h"
 
 #include <QAbstractTableModel>
 #include <QStringList>
@@ -68,10 +68,10 @@ class TFormVerify : public QWidget {
 public:
     explicit TFormVerify(THashJob* job, QWidget* mainWindow = nullptr);
 
-    // Reads the checksum files and verifies their entries. While a run goes on, the files
-    // wait and are verified after it. Checksum files that cannot be read are named in the
-    // window's notes.
-    void Verify(const QStringList& checksumFiles);
+    // Reads the checksum files (the system's bytes) and verifies their entries. While a run goes
+    // on, the files wait and are verified after it. Checksum files that cannot be read are named in
+    // the window's notes.
+    void Verify(const std::vector<std::string>& checksumFiles);
     // Checks every entry again (Verify Again).
     void VerifyAgain();
     // Gives up the run: the job is emptied and the entries not yet decided stay unchecked.
@@ -128,7 +128,7 @@ private:
     QStringList ChecksumFiles; // of the entries shown
     QStringList Unreadable;    // "file: reason" of checksum files that could not be read
     std::vector<std::pair<std::string, std::vector<int>>> BadLines;
-    QStringList Waiting; // asked for while a run went on
+    std::vector<std::string> Waiting; // asked for while a run went on
     QString BaseTitle;
     bool FActive = false, WaitingForJob = false, Placed = false, Advancing = false,
          FeedScheduled = false;

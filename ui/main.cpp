@@ -1,15 +1,16 @@
-#include "Config.h"
-#include "Forms.h"
-#include "HashJob.h"
-#include "Languages.h"
-#include "SingleInstance.h"
-#include "TranslationKit.h"
-#include "VersionInfo.h"
-#include "fMain.h"
+#include "config/Config.h"
+#include "config/VersionInfo.h"
+#include "i18n/Languages.h"
+#include "i18n/TranslationKit.h"
+#include "ui/Forms.h"
+#include "ui/HashJob.h"
+#include "ui/SingleInstance.h"
+#include "ui/fMain.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QSocketNotifier>
 #include <QTimer>
 #include <QTranslator>
@@ -60,33 +61,6 @@ void closeOnSignals(QWidget* window) {
     sigaction(SIGTERM, &action, nullptr);
 }
 
-// "sumora --version": the version, and the catalogue this start would use, which shows from a
-// terminal whether an installed copy finds its data.
-int printVersion() {
-    std::printf("Sumora %s\n", VersionText().c_str());
-    if (const TTranslator* translator = InstalledTranslator()) {
-        std::string language, native;
-        const std::string& header = translator->Catalogue().Header();
-        std::size_t start = 0;
-        while (start < header.size()) {
-            std::size_t end = header.find('\n', start);
-            if (end == std::string::npos)
-                end = header.size();
-            std::string line = header.substr(start, end - start);
-            while (!line.empty() && (line.back() == '\r' || line.back() == ' '))
-                line.pop_back(); // catalogues written with CR LF line ends
-            if (line.rfind("Language: ", 0) == 0)
-                language = line.substr(10);
-            else if (line.rfind("X-Language-Name-Native: ", 0) == 0)
-                native = line.substr(24);
-            start = end + 1;
-        }
-        std::printf("Language: %s (%s) from %s\n", language.c_str(), native.c_str(),
-                    LanguagesFolder().c_str());
-    }
-    return 0;
-}
-
 // For the scripts under bench/: with SUMORA_BENCH_EXIT set, the window closes itself (the
 // normal close, settings included) once its job has gone idle after hashing at least one file,
 // and prints on standard error the files logged, the milliseconds from the start of main() to
@@ -126,6 +100,33 @@ void benchProbe(TFormMain* window, const QElapsedTimer& started) {
     });
 }
 
+// "sumora --version": the version, and the catalogue this start would use, which shows from a
+// terminal whether an installed copy finds its data.
+int printVersion() {
+    std::printf("Sumora %s\n", VersionText().c_str());
+    if (const TTranslator* translator = InstalledTranslator()) {
+        std::string language, native;
+        const std::string& header = translator->Catalogue().Header();
+        std::size_t start = 0;
+        while (start < header.size()) {
+            std::size_t end = header.find('\n', start);
+            if (end == std::string::npos)
+                end = header.size();
+            std::string line = header.substr(start, end - start);
+            while (!line.empty() && (line.back() == '\r' || line.back() == ' '))
+                line.pop_back(); // catalogues written with CR LF line ends
+            if (line.rfind("Language: ", 0) == 0)
+                language = line.substr(10);
+            else if (line.rfind("X-Language-Name-Native: ", 0) == 0)
+                native = line.substr(24);
+            start = end + 1;
+        }
+        std::printf("Language: %s (%s) from %s\n", language.c_str(), native.c_str(),
+                    LanguagesFolder().c_str());
+    }
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -146,13 +147,16 @@ int main(int argc, char** argv) {
     if (!toolkit.isEmpty())
         QApplication::installTranslator(&toolkit);
 
+    // argv as the system gave it (Qt's own options already taken out): QApplication::arguments
+    // would lose the bytes of a file name that is not UTF-8.
+    std::vector<std::string> arguments(argv + 1, argv + argc);
+    const bool newWindow = std::erase(arguments, TSingleInstance::kNewWindowOption) > 0;
     // A file opened while a window runs goes to that window, and this start ends there.
-    QStringList arguments = QApplication::arguments().mid(1);
-    const bool newWindow = arguments.removeAll(TSingleInstance::kNewWindowOption) > 0;
     TSingleInstance instance(InstanceServerName());
     if (!newWindow) {
-        const QStringList paths = CommandLinePaths(arguments, QDir::currentPath());
-        if (!paths.isEmpty() && TSingleInstance::HandOver(instance.ServerName(), paths))
+        const auto paths =
+            CommandLinePaths(arguments, QFile::encodeName(QDir::currentPath()).toStdString());
+        if (!paths.empty() && TSingleInstance::HandOver(instance.ServerName(), paths))
             return 0;
     }
 

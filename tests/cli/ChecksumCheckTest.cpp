@@ -1,6 +1,6 @@
 // sumorasum -c: the coreutils-style report of a checked checksum file.
 
-#include "SumoraSum.h"
+#include "cli/SumoraSum.h"
 
 #include "../support/TempFolder.h"
 

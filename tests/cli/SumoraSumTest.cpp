@@ -1,4 +1,4 @@
-#include "SumoraSum.h"
+#include "cli/SumoraSum.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "Config.h"
+#include "config/Config.h"
 
 #include "../support/TempFolder.h"
 
@@ -375,6 +375,23 @@ TEST(Config, TheProgramWideObjectUsesTheFileBesideTheProgram) {
 
 } // namespace
 
+TEST(ConfigListeners, ChangedTellsEachListenerInOrderUntilItUnsubscribes) {
+    TConfig config;
+    std::vector<int> told;
+    const int first = config.Subscribe([&] { told.push_back(1); });
+    const int second = config.Subscribe([&] { told.push_back(2); });
+    EXPECT_NE(first, second);
+    config.SetDefaults(); // listeners are no settings
+    config.Changed();
+    EXPECT_EQ(told, (std::vector<int>{1, 2}));
+    config.Unsubscribe(first);
+    config.Changed();
+    EXPECT_EQ(told, (std::vector<int>{1, 2, 2}));
+    config.Unsubscribe(second);
+    config.Changed();
+    EXPECT_EQ(told.size(), 3u);
+}
+
 namespace {
 
 TEST(Config, SettingsFileLocation) {
@@ -419,20 +436,3 @@ TEST(Config, ThePerUserFolderIsCreatedPrivately) {
 }
 
 } // namespace
-
-TEST(ConfigListeners, ChangedTellsEachListenerInOrderUntilItUnsubscribes) {
-    TConfig config;
-    std::vector<int> told;
-    const int first = config.Subscribe([&] { told.push_back(1); });
-    const int second = config.Subscribe([&] { told.push_back(2); });
-    EXPECT_NE(first, second);
-    config.SetDefaults(); // listeners are no settings
-    config.Changed();
-    EXPECT_EQ(told, (std::vector<int>{1, 2}));
-    config.Unsubscribe(first);
-    config.Changed();
-    EXPECT_EQ(told, (std::vector<int>{1, 2, 2}));
-    config.Unsubscribe(second);
-    config.Changed();
-    EXPECT_EQ(told.size(), 3u);
-}

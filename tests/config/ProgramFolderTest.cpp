@@ -1,5 +1,5 @@
-#include "ProgramFolder.h"
-#include "Config.h"
+#include "config/ProgramFolder.h"
+#include "config/Config.h"
 
 #include "../support/TempFolder.h"
 

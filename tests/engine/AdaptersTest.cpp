@@ -1,6 +1,6 @@
-#include "Adapters.h"
-#include "Errors.h"
+#include "engine/Adapters.h"
 #include "Vectors.h"
+#include "engine/Errors.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 #define CRYPTOPP_ENABLE_NAMESPACE_WEAK 1
-#include "ED2K.h"
-#include "HashTypes.h"
+#include "engine/ED2K.h"
+#include "engine/HashTypes.h"
 
 #include <cryptopp/md4.h>
 #include <gtest/gtest.h>

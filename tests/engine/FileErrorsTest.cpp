@@ -1,4 +1,4 @@
-#include "FileErrors.h"
+#include "engine/FileErrors.h"
 
 #include <gtest/gtest.h>
 

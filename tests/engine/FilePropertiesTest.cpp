@@ -1,4 +1,4 @@
-#include "FileProperties.h"
+#include "engine/FileProperties.h"
 
 #include <gtest/gtest.h>
 

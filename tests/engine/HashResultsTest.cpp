@@ -1,5 +1,5 @@
-#include "HashResults.h"
-#include "Errors.h"
+#include "engine/HashResults.h"
+#include "engine/Errors.h"
 
 #include <gtest/gtest.h>
 

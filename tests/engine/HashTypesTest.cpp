@@ -1,4 +1,4 @@
-#include "HashTypes.h"
+#include "engine/HashTypes.h"
 
 #include <gtest/gtest.h>
 

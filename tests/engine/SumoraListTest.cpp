@@ -1,6 +1,6 @@
-#include "SumoraList.h"
-#include "HashResults.h"
+#include "engine/SumoraList.h"
 #include "Vectors.h"
+#include "engine/HashResults.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "HashTypes.h"
+#include "engine/HashTypes.h"
 
 #include <string>
 #include <vector>

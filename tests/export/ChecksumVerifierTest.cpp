@@ -1,13 +1,13 @@
 // The verifier reads checksum files written by our writer, by sumorasum and by the common
 // tools (md5sum, sha256sum --tag, rhash), on the worker thread.
 
-#include "ChecksumVerifier.h"
+#include "pipeline/ChecksumVerifier.h"
 
 #include "../support/TempFolder.h"
-#include "HashResults.h"
-#include "ResourceStrings.h"
-#include "SumoraList.h"
-#include "VerificationWriter.h"
+#include "engine/HashResults.h"
+#include "engine/SumoraList.h"
+#include "export/VerificationWriter.h"
+#include "i18n/ResourceStrings.h"
 
 #include <gtest/gtest.h>
 

@@ -1,11 +1,11 @@
 // Files the writer saves are read back by the common checksum tools: md5sum and sha1sum
 // (coreutils) for sum files, rhash for SFV files.
 
-#include "VerificationWriter.h"
+#include "export/VerificationWriter.h"
 
 #include "../support/TempFolder.h"
-#include "HashResults.h"
-#include "SumoraList.h"
+#include "engine/HashResults.h"
+#include "engine/SumoraList.h"
 
 #include <gtest/gtest.h>
 

@@ -1,9 +1,9 @@
-#include "VerificationWriter.h"
+#include "export/VerificationWriter.h"
 
 #include "../support/TempFolder.h"
-#include "FileErrors.h"
-#include "HashResults.h"
-#include "ResourceStrings.h"
+#include "engine/FileErrors.h"
+#include "engine/HashResults.h"
+#include "i18n/ResourceStrings.h"
 
 #include <gtest/gtest.h>
 

@@ -3,11 +3,11 @@
 // entry is read while the worker is still filling it. Run under ThreadSanitizer (label
 // "threads"), an unsynchronised read of the entry's digests fails the test.
 
-#include "VerificationWriter.h"
+#include "export/VerificationWriter.h"
 
 #include "../support/TempFolder.h"
-#include "HashResults.h"
-#include "SumoraThread.h"
+#include "engine/HashResults.h"
+#include "pipeline/SumoraThread.h"
 
 #include <gtest/gtest.h>
 
@@ -113,7 +113,7 @@ TEST(VerificationWriterThreads, SavingWhileTheWorkerFillsTheNewestEntryReadsItSa
         queue.Push(p);
     TGatedMailbox mailbox;
     THashFileList log; // the window's log, used on this thread only; outlives the worker
-    TSumoraThread worker(1ms);
+    TSumoraThread worker;
     struct TOpenAtExit {
         TGatedMailbox& Mailbox;
         ~TOpenAtExit() { Mailbox.OpenGate(); }

@@ -1,8 +1,8 @@
 // Fuzz target for the checksum file reader: any bytes as a checksum file, read under several
 // names (the extension decides the type of sum lines), then handed to the verifier's
 // bookkeeping.
-#include "ChecksumFile.h"
-#include "ChecksumVerifier.h"
+#include "export/ChecksumFile.h"
+#include "pipeline/ChecksumVerifier.h"
 
 #include <cstddef>
 #include <cstdint>

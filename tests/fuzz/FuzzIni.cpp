@@ -1,6 +1,6 @@
 // Fuzz target for the settings reader: any bytes as Settings.ini.
-#include "Config.h"
-#include "IniFile.h"
+#include "config/Config.h"
+#include "config/IniFile.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -1,6 +1,6 @@
 // Fuzz target for the catalogue readers: any bytes as a PO file.
-#include "Languages.h"
-#include "PoFile.h"
+#include "i18n/Languages.h"
+#include "i18n/PoFile.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -1,8 +1,8 @@
-#include "Languages.h"
+#include "i18n/Languages.h"
 
 #include "../support/TempFolder.h"
-#include "ProgramFolder.h"
-#include "ResourceStrings.h"
+#include "config/ProgramFolder.h"
+#include "i18n/ResourceStrings.h"
 
 #include <filesystem>
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
-#include "TranslationKit.h"
+#include "i18n/TranslationKit.h"
 
 #include "../support/TempFolder.h"
-#include "ResourceStrings.h"
+#include "i18n/ResourceStrings.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "DisplayText.h"
+#include "pipeline/DisplayText.h"
 
 #include <gtest/gtest.h>
 

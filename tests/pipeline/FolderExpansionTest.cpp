@@ -1,4 +1,4 @@
-#include "FolderExpansion.h"
+#include "pipeline/FolderExpansion.h"
 
 #include <gtest/gtest.h>
 

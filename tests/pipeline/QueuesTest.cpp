@@ -1,4 +1,4 @@
-#include "Queues.h"
+#include "pipeline/Queues.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
-#include "SumoraThread.h"
+#include "pipeline/SumoraThread.h"
 
-#include "HashResults.h"
+#include "engine/HashResults.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "TextEncoding.h"
+#include "pipeline/TextEncoding.h"
 
 #include <gtest/gtest.h>
 

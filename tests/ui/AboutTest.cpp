@@ -1,7 +1,7 @@
-#include "Dialogs.h"
-#include "OpenPath.h"
-#include "VersionInfo.h"
-#include "fAbout.h"
+#include "config/VersionInfo.h"
+#include "ui/Dialogs.h"
+#include "ui/OpenPath.h"
+#include "ui/fAbout.h"
 
 #include <QApplication>
 #include <QClipboard>

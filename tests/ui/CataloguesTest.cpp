@@ -1,5 +1,5 @@
-#include "Languages.h"
-#include "PoFile.h"
+#include "i18n/Languages.h"
+#include "i18n/PoFile.h"
 
 #include <QFile>
 #include <QFileInfo>

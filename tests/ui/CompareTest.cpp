@@ -1,6 +1,6 @@
-#include "HashResults.h"
-#include "fCompare.h"
-#include "fCompareFiles.h"
+#include "engine/HashResults.h"
+#include "ui/fCompare.h"
+#include "ui/fCompareFiles.h"
 
 #include <QApplication>
 #include <QCheckBox>

@@ -1,5 +1,5 @@
-#include "HashResults.h"
-#include "fLogViewer.h"
+#include "engine/HashResults.h"
+#include "ui/fLogViewer.h"
 
 #include <QAction>
 #include <QApplication>

@@ -1,21 +1,21 @@
-#include "Config.h"
-#include "Dialogs.h"
-#include "FolderExpansion.h"
-#include "Forms.h"
-#include "HashJob.h"
-#include "HashResults.h"
-#include "ResourceStrings.h"
-#include "StatusBar.h"
-#include "TranslationKit.h"
-#include "fAbout.h"
-#include "fCompare.h"
-#include "fCompareFiles.h"
-#include "fLogViewer.h"
-#include "fMain.h"
-#include "fSaveLog.h"
-#include "fSettings.h"
-#include "fText.h"
-#include "uThreads.h"
+#include "config/Config.h"
+#include "engine/HashResults.h"
+#include "i18n/ResourceStrings.h"
+#include "i18n/TranslationKit.h"
+#include "pipeline/FolderExpansion.h"
+#include "pipeline/uThreads.h"
+#include "ui/Dialogs.h"
+#include "ui/Forms.h"
+#include "ui/HashJob.h"
+#include "ui/StatusBar.h"
+#include "ui/fAbout.h"
+#include "ui/fCompare.h"
+#include "ui/fCompareFiles.h"
+#include "ui/fLogViewer.h"
+#include "ui/fMain.h"
+#include "ui/fSaveLog.h"
+#include "ui/fSettings.h"
+#include "ui/fText.h"
 
 #include <QAction>
 #include <QApplication>
@@ -26,7 +26,7 @@
 #include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
-#include <QListWidget>
+#include <QListView>
 #include <QMenu>
 #include <QMimeData>
 #include <QPlainTextEdit>
@@ -66,9 +66,9 @@ class MainWindowTest : public QObject {
     QString field(const char* name) const { return Main->findChild<QLineEdit*>(name)->text(); }
     QStringList messages() const {
         QStringList lines;
-        auto* list = Main->findChild<QListWidget*>("ListBox_Messages");
-        for (int i = 0; i < list->count(); ++i)
-            lines << list->item(i)->text();
+        auto* list = Main->findChild<QListView*>("ListBox_Messages")->model();
+        for (int i = 0; i < list->rowCount(); ++i)
+            lines << list->index(i, 0).data().toString();
         return lines;
     }
     QString path(const QString& name) const { return Dir.filePath(name); }
@@ -343,7 +343,7 @@ private slots:
                      .hasMatch(),
                  qPrintable(lines[0]));
         QCOMPARE(lines[1], tree.filePath("locked"));
-        QCOMPARE(Main->MessageState, 2);
+        QCOMPARE(Main->Messages()->State(), 2);
     }
 
     void missingPathWarnsInTheMessagesArea() {
@@ -358,13 +358,13 @@ private slots:
                     .match(lines[0])
                     .hasMatch());
         QCOMPARE(lines[1], path("does-not-exist"));
-        QCOMPARE(Main->MessageState, 2);
+        QCOMPARE(Main->Messages()->State(), 2);
 
         Main->ActionCopyMessages->trigger();
         QCOMPARE(QApplication::clipboard()->text(), lines.join("\r\n") + "\r\n");
 
         Main->ActionClearMessages->trigger();
-        QCOMPARE(Main->MessageState, 0);
+        QCOMPARE(Main->Messages()->State(), 0);
         QVERIFY(!Main->MessagesVisible());
         QCOMPARE(Main->height(), collapsed);
         QCOMPARE(panel(5), QString("Messages cleared"));
@@ -562,8 +562,7 @@ private slots:
         QCOMPARE(lines[1], QByteArray(kMD5abc) + "  one.txt\r");
         QCOMPARE(lines[2], QByteArray("d41d8cd98f00b204e9800998ecf8427e  two.txt\r"));
 
-        // A target that cannot be created: the error box, and the status stays.
-        Main->SetStatusText("before");
+        // A target that cannot be created: the error box, and the status says so.
         delete FormSaveLog;
         Config.SaveLogFileName = path("no-such-folder/log.md5").toStdString();
         FormSaveLog = new TFormSaveLog(Main.get());
@@ -573,8 +572,23 @@ private slots:
         QCOMPARE(Script.Shown.size(), 1);
         QVERIFY(Script.Shown[0].startsWith("Failed to save the log:\r\n"));
         QVERIFY(Script.Shown[0].contains("No such file or directory"));
-        QCOMPARE(panel(5), QString("before"));
+        QCOMPARE(panel(5), QString("Log file not saved"));
         QCOMPARE(QApplication::overrideCursor(), nullptr);
+
+        // A relative target is refused: nothing lands in the working folder.
+        const QString previous = QDir::currentPath();
+        QVERIFY(QDir::setCurrent(Dir.path()));
+        delete FormSaveLog;
+        Config.SaveLogFileName = "relative.md5";
+        FormSaveLog = new TFormSaveLog(Main.get());
+        Script.Answers.push_back(int(QDialog::Accepted));
+        Script.Shown.clear();
+        Main->ActionSaveLog->trigger();
+        QDir::setCurrent(previous);
+        QVERIFY(!QFile::exists(path("relative.md5")));
+        QCOMPARE(Script.Shown.size(), 1);
+        QVERIFY(Script.Shown[0].startsWith("The target file path must be a full path"));
+        QCOMPARE(panel(5), QString("Log file not saved"));
         FormSaveLog = nullptr;
     }
 

@@ -1,6 +1,6 @@
-#include "Config.h"
-#include "Dialogs.h"
-#include "fSaveLog.h"
+#include "config/Config.h"
+#include "ui/Dialogs.h"
+#include "ui/fSaveLog.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -117,31 +117,47 @@ private slots:
         QTest::addColumn<QString>("path");
         QTest::addColumn<int>("result");
         QTest::addColumn<bool>("stored");
+        QTest::addColumn<QString>("shown"); // the message a blank or relative path gives
 
         QTest::newRow("Save") << "save"
-                              << "/tmp/new.md5sum" << int(QDialog::Accepted) << true;
-        QTest::newRow("Enter in the path") << "enter"
-                                           << "/tmp/new.md5sum" << int(QDialog::Accepted) << true;
-        // An empty path closes as cancelled, yet the choices, the empty path too, are kept.
+                              << "/tmp/new.md5sum" << int(QDialog::Accepted) << true << "";
+        QTest::newRow("Enter in the path")
+            << "enter"
+            << "/tmp/new.md5sum" << int(QDialog::Accepted) << true << "";
+        // A blank or relative path says why and keeps the dialog open (then cancelled here);
+        // the choices, the path too, are kept.
+        const QString blank = "Enter the file to save the log to.";
         QTest::newRow("Save with an empty path") << "save"
-                                                 << "" << int(QDialog::Rejected) << true;
+                                                 << "" << int(QDialog::Rejected) << true << blank;
         QTest::newRow("Save with spaces only") << "save"
-                                               << "   " << int(QDialog::Accepted) << true;
+                                               << "   " << int(QDialog::Rejected) << true << blank;
+        QTest::newRow("Save with a relative path")
+            << "save"
+            << "logs/new.md5sum" << int(QDialog::Rejected) << true
+            << "The target file path must be a full path, beginning with \"/\":\r\n"
+               "logs/new.md5sum";
+        QTest::newRow("Enter with a home-relative path")
+            << "enter"
+            << "~/new.md5sum" << int(QDialog::Rejected) << true
+            << "The target file path must be a full path, beginning with \"/\":\r\n"
+               "~/new.md5sum";
         QTest::newRow("Cancel") << "cancel"
-                                << "/tmp/new.md5sum" << int(QDialog::Rejected) << false;
+                                << "/tmp/new.md5sum" << int(QDialog::Rejected) << false << "";
         // A focused button answers Enter itself, so Enter on Cancel cancels.
-        QTest::newRow("Enter on Cancel") << "enter on cancel"
-                                         << "/tmp/new.md5sum" << int(QDialog::Rejected) << false;
+        QTest::newRow("Enter on Cancel")
+            << "enter on cancel"
+            << "/tmp/new.md5sum" << int(QDialog::Rejected) << false << "";
         QTest::newRow("Esc") << "esc"
-                             << "/tmp/new.md5sum" << int(QDialog::Rejected) << false;
+                             << "/tmp/new.md5sum" << int(QDialog::Rejected) << false << "";
         QTest::newRow("close box") << "close"
-                                   << "/tmp/new.md5sum" << int(QDialog::Rejected) << false;
+                                   << "/tmp/new.md5sum" << int(QDialog::Rejected) << false << "";
     }
     void closingStoresOnlyOnSave() {
         QFETCH(QString, how);
         QFETCH(QString, path);
         QFETCH(int, result);
         QFETCH(bool, stored);
+        QFETCH(QString, shown);
 
         Config.SaveLogFileName = "/tmp/old.sfv";
         TFormSaveLog d;
@@ -166,11 +182,17 @@ private slots:
                     QTest::keyClick(&d, Qt::Key_Escape);
                 else
                     d.close();
+                if (!shown.isEmpty()) {
+                    QVERIFY(d.isVisible()); // still open for the path to be put right
+                    QCOMPARE(Script.Shown, QStringList{shown});
+                    d.reject();
+                }
             },
             wasModal);
         QVERIFY(wasModal);
         QCOMPARE(code, result);
         QVERIFY(!d.isVisible());
+        QCOMPARE(Script.Shown.size(), shown.isEmpty() ? 0 : 1);
 
         QCOMPARE(Config.SaveLogFileName, stored ? path.toStdString() : std::string("/tmp/old.sfv"));
         QCOMPARE(Config.SaveLogFormat, stored ? vfSUM : vfSFV);

@@ -1,7 +1,7 @@
-#include "Config.h"
-#include "Forms.h"
-#include "fMain.h"
-#include "fSettings.h"
+#include "config/Config.h"
+#include "ui/Forms.h"
+#include "ui/fMain.h"
+#include "ui/fSettings.h"
 
 #include <QApplication>
 #include <QCheckBox>

@@ -1,12 +1,13 @@
-#include "SingleInstance.h"
-#include "Config.h"
-#include "Forms.h"
-#include "HashResults.h"
-#include "fCompare.h"
-#include "fCompareFiles.h"
-#include "fLogViewer.h"
-#include "fMain.h"
-#include "uThreads.h"
+#include "ui/SingleInstance.h"
+#include "config/Config.h"
+#include "engine/HashResults.h"
+#include "pipeline/uThreads.h"
+#include "ui/Forms.h"
+#include "ui/HashJob.h"
+#include "ui/fCompare.h"
+#include "ui/fCompareFiles.h"
+#include "ui/fLogViewer.h"
+#include "ui/fMain.h"
 
 #include <QDir>
 #include <QFile>
@@ -54,7 +55,7 @@ bool answers(const QString& name) {
 
 // Runs the blocking client on a thread of its own, so that this thread's event loop can serve
 // the listening side meanwhile.
-bool handOverFromAnotherThread(const QString& name, const QStringList& paths) {
+bool handOverFromAnotherThread(const QString& name, const std::vector<std::string>& paths) {
     auto result = std::async(std::launch::async,
                              [&] { return TSingleInstance::HandOver(name, paths, 5000); });
     const bool done = QTest::qWaitFor(
@@ -127,8 +128,8 @@ private slots:
     void commandLinePaths_data() {
         QTest::addColumn<QStringList>("arguments");
         QTest::addColumn<QStringList>("paths");
-        QTest::newRow("relative") << QStringList{"a.txt", "sub/../b"}
-                                  << QStringList{"/work/a.txt", "/work/b"};
+        QTest::newRow("relative") << QStringList{"a.txt", "./c/./d"}
+                                  << QStringList{"/work/a.txt", "/work/c/d"};
         QTest::newRow("absolute") << QStringList{"/x/y"} << QStringList{"/x/y"};
         QTest::newRow("options") << QStringList{"--new-window", "--lang", "de", "c"}
                                  << QStringList{"/work/c"};
@@ -140,7 +141,12 @@ private slots:
     void commandLinePaths() {
         QFETCH(QStringList, arguments);
         QFETCH(QStringList, paths);
-        QCOMPARE(CommandLinePaths(arguments, "/work"), paths);
+        std::vector<std::string> args, expected;
+        for (const QString& a : arguments)
+            args.push_back(a.toStdString());
+        for (const QString& p : paths)
+            expected.push_back(p.toStdString());
+        QCOMPARE(CommandLinePaths(args, "/work"), expected);
     }
 
     void serverNamesFollowTheSettingsFile() {
@@ -174,8 +180,8 @@ private slots:
         QCOMPARE(second.exitStatus(), QProcess::NormalExit);
         QCOMPARE(second.exitCode(), 0);
 
-        QVERIFY(QTest::qWaitFor([&] { return Main->HashLog.Count() == 1; }, 20000));
-        QCOMPARE(QString::fromStdString(Main->HashLog.Items(0)->FileName),
+        QVERIFY(QTest::qWaitFor([&] { return Main->Job()->Log().Count() == 1; }, 20000));
+        QCOMPARE(QString::fromStdString(Main->Job()->Log().Items(0)->FileName),
                  QFileInfo(Dir.filePath("data/abc.txt")).absoluteFilePath());
         // The start that handed over wrote no settings of its own.
         QVERIFY(!QFileInfo::exists(Dir.filePath("second/Settings.ini")));
@@ -190,11 +196,13 @@ private slots:
 
         TSingleInstance instance(name);
         QVERIFY(instance.Listen());
-        QStringList received;
+        std::vector<std::string> received;
         connect(&instance, &TSingleInstance::PathsReceived, this,
-                [&](const QStringList& paths) { received = paths; });
-        QVERIFY(handOverFromAnotherThread(name, {"/x", "/y z\nw"}));
-        QCOMPARE(received, (QStringList{"/x", "/y z\nw"}));
+                [&](const std::vector<std::string>& paths) { received = paths; });
+        // A line break and bytes that are not UTF-8 arrive as they were sent.
+        const std::vector<std::string> sent{"/x", "/y z\nw", "/caf\xe9-\xff"};
+        QVERIFY(handOverFromAnotherThread(name, sent));
+        QCOMPARE(received, sent);
 
         // A live listener is not taken over by a second one.
         TSingleInstance other(name);

@@ -1,4 +1,4 @@
-#include "PoFile.h"
+#include "i18n/PoFile.h"
 
 #include <QFile>
 #include <QProcess>

@@ -1,10 +1,10 @@
-#include "Config.h"
-#include "Forms.h"
-#include "HashJob.h"
-#include "StatusBar.h"
-#include "TextEncoding.h"
-#include "fMain.h"
-#include "fText.h"
+#include "config/Config.h"
+#include "pipeline/TextEncoding.h"
+#include "ui/Forms.h"
+#include "ui/HashJob.h"
+#include "ui/StatusBar.h"
+#include "ui/fMain.h"
+#include "ui/fText.h"
 
 #include <QApplication>
 #include <QLineEdit>

@@ -1,10 +1,10 @@
-#include "Forms.h"
-#include "Languages.h"
-#include "ResourceStrings.h"
-#include "TranslationKit.h"
-#include "fLogViewer.h"
-#include "fMain.h"
-#include "fSettings.h"
+#include "i18n/Languages.h"
+#include "i18n/ResourceStrings.h"
+#include "i18n/TranslationKit.h"
+#include "ui/Forms.h"
+#include "ui/fLogViewer.h"
+#include "ui/fMain.h"
+#include "ui/fSettings.h"
 
 #include <QAction>
 #include <QTest>

@@ -1,11 +1,11 @@
-#include "Config.h"
-#include "Forms.h"
-#include "HashJob.h"
-#include "SingleInstance.h"
-#include "SumoraThread.h"
-#include "fMain.h"
-#include "fVerify.h"
-#include "uThreads.h"
+#include "config/Config.h"
+#include "pipeline/SumoraThread.h"
+#include "pipeline/uThreads.h"
+#include "ui/Forms.h"
+#include "ui/HashJob.h"
+#include "ui/SingleInstance.h"
+#include "ui/fMain.h"
+#include "ui/fVerify.h"
 
 #include <QAction>
 #include <QApplication>
@@ -29,6 +29,10 @@ void writeFile(const QString& path, const QByteArray& data) {
     QFile f(path);
     QVERIFY(f.open(QIODevice::WriteOnly));
     f.write(data);
+}
+
+std::string bytes(const QString& path) {
+    return QFile::encodeName(path).toStdString();
 }
 
 QByteArray hex(const QByteArray& data, QCryptographicHash::Algorithm algorithm) {
@@ -120,7 +124,7 @@ private slots:
     void statusesSummaryAndBadLines() {
         const QString sums = writeSmallFixture();
         QSignalSpy finished(Verify, &TFormVerify::Finished);
-        Main->VerifyChecksumFiles({sums});
+        Main->VerifyChecksumFiles({bytes(sums)});
         QVERIFY(Verify->isVisible());
         QVERIFY(waitDone());
         QCOMPARE(finished.count(), 1);
@@ -156,7 +160,7 @@ private slots:
     }
 
     void filterShowsOnlyProblemsAndCopiesTheirNames() {
-        Main->VerifyChecksumFiles({writeSmallFixture()});
+        Main->VerifyChecksumFiles({bytes(writeSmallFixture())});
         QVERIFY(waitDone());
         auto* filter = Verify->findChild<QCheckBox*>("CB_ProblemsOnly");
         filter->setChecked(true);
@@ -174,13 +178,13 @@ private slots:
     // Rows turn up in the filtered view as their entries fail, while the run goes on.
     void filterFollowsARun() {
         Verify->findChild<QCheckBox*>("CB_ProblemsOnly")->setChecked(true);
-        Main->VerifyChecksumFiles({writeSmallFixture()});
+        Main->VerifyChecksumFiles({bytes(writeSmallFixture())});
         QVERIFY(waitDone());
         QCOMPARE(shownNames(), QStringList({"c.txt", "gone.txt", "sub"}));
     }
 
     void verifyAgainSeesTheMendedFiles() {
-        Main->VerifyChecksumFiles({writeSmallFixture()});
+        Main->VerifyChecksumFiles({bytes(writeSmallFixture())});
         QVERIFY(waitDone());
         QCOMPARE(statusOf("c.txt"), QString("FAILED"));
         writeFile(path("c.txt"), "original\n");
@@ -213,7 +217,7 @@ private slots:
         md5Text += QByteArray(32, '0') + "  many/f0\n"; // a second, wrong entry for one file
         writeFile(path("many.md5"), md5Text);
         writeFile(path("many.tags"), tagText);
-        Main->VerifyChecksumFiles({path("many.md5"), path("many.tags")});
+        Main->VerifyChecksumFiles({bytes(path("many.md5")), bytes(path("many.tags"))});
         QVERIFY(waitDone());
         const TVerifyCounts& c = Verify->Verifier().Counts();
         QCOMPARE(c.OK, kFiles);
@@ -242,7 +246,7 @@ private slots:
             QVERIFY(Main->ActionCancel->isEnabled());
             Main->ActionCancel->trigger();
         });
-        Main->VerifyChecksumFiles({path("many.md5")});
+        Main->VerifyChecksumFiles({bytes(path("many.md5"))});
         QVERIFY(QTest::qWaitFor([&] { return !Verify->Running(); }, 30000));
         const TVerifyCounts atCancel = Verify->Verifier().Counts();
         QVERIFY(atCancel.OK >= 1);
@@ -266,9 +270,9 @@ private slots:
     void pathsAddedMeanwhileWaitForTheUsersTypes() {
         const QString sums = writeSmallFixture();
         writeFile(path("mine.txt"), "mine");
-        Main->VerifyChecksumFiles({sums});
+        Main->VerifyChecksumFiles({bytes(sums)});
         QVERIFY(Verify->Active());
-        Main->AddPaths({path("mine.txt")});
+        Main->AddPaths({bytes(path("mine.txt"))});
         QVERIFY(waitDone());
         QVERIFY(QTest::qWaitFor(
             [&] { return Main->Job()->Log().Count() == 4 && !Main->Job()->Busy(); }, 30000));
@@ -284,9 +288,9 @@ private slots:
         QDir(Dir->path()).mkdir("mine");
         writeFile(path("mine/mine.txt"), "mine");
         // A folder keeps the job busy until its walk is reported, which needs the event loop.
-        Main->AddPaths({path("mine")});
+        Main->AddPaths({bytes(path("mine"))});
         QVERIFY(Main->Job()->Busy());
-        Main->VerifyChecksumFiles({sums});
+        Main->VerifyChecksumFiles({bytes(sums)});
         QVERIFY(Verify->Running());
         QVERIFY(!Verify->Active());
         QVERIFY(waitDone());
@@ -299,9 +303,10 @@ private slots:
         const QString sums = writeSmallFixture();
         writeFile(path("mine.txt"), "mine");
         // A later start forwards "--verify" as it is, the paths around it made absolute.
-        const QStringList forwarded =
-            CommandLinePaths({"--new-window", "mine.txt", "--verify", "sums.md5"}, Dir->path());
-        QCOMPARE(forwarded, QStringList({path("mine.txt"), "--verify", sums}));
+        const std::vector<std::string> forwarded = CommandLinePaths(
+            {"--new-window", "mine.txt", "--verify", "sums.md5"}, bytes(Dir->path()));
+        QVERIFY(forwarded ==
+                std::vector<std::string>({bytes(path("mine.txt")), "--verify", bytes(sums)}));
         Main->OpenCommandLinePaths(forwarded);
         QVERIFY(waitDone());
         QVERIFY(QTest::qWaitFor([&] { return !Main->Job()->Busy(); }, 30000));
@@ -311,7 +316,7 @@ private slots:
     }
 
     void unreadableChecksumFileIsNamed() {
-        Main->VerifyChecksumFiles({path("nothing.md5")});
+        Main->VerifyChecksumFiles({bytes(path("nothing.md5"))});
         QVERIFY(waitDone());
         QCOMPARE(Verify->Verifier().Count(), 0);
         QVERIFY(Verify->BadLinesText().startsWith("Cannot read " + path("nothing.md5") + ": "));

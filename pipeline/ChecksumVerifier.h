@@ -21,7 +21,7 @@
 //
 // Not thread-safe: one thread drives it.
 
-#include "ChecksumFile.h"
+#include "export/ChecksumFile.h"
 
 #include <atomic>
 #include <functional>

@@ -1,9 +1,9 @@
-#include "ChecksumVerifier.h"
+#include "pipeline/ChecksumVerifier.h"
 
-#include "HashResults.h"
-#include "Queues.h"
-#include "ResourceStrings.h"
-#include "SumoraThread.h"
+#include "engine/HashResults.h"
+#include "i18n/ResourceStrings.h"
+#include "pipeline/Queues.h"
+#include "pipeline/SumoraThread.h"
 
 #include <cerrno>
 #include <cstring>
@@ -183,7 +183,7 @@ void RunVerification(TChecksumVerifier& verifier, const std::function<void(int e
     TFileQueue queue;
     TWorkerMailbox mailbox(1u << FileStarted | 1u << FileDone | 1u << WorkerMessage |
                            1u << FileSkipped);
-    TSumoraThread worker;
+    TSumoraThread worker; // woken by each push
     worker.FileQueue = &queue;
     worker.AttachWindow(&mailbox);
     worker.Start();

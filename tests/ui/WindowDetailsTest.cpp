@@ -1,0 +1,218 @@
+#include "config/Config.h"
+#include "config/ProgramFolder.h"
+#include "i18n/Languages.h"
+#include "pipeline/uThreads.h"
+#include "ui/Dialogs.h"
+#include "ui/Forms.h"
+#include "ui/StatusBar.h"
+#include "ui/fCompare.h"
+#include "ui/fCompareFiles.h"
+#include "ui/fLogViewer.h"
+#include "ui/fMain.h"
+#include "ui/fText.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QDesktopServices>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QProgressBar>
+#include <QScreen>
+#include <QTest>
+#include <QToolButton>
+
+#include <memory>
+
+// Records the addresses the program asks the desktop to open.
+class TUrlRecorder : public QObject {
+    Q_OBJECT
+public:
+    QList<QUrl> Opened;
+public slots:
+    void open(const QUrl& url) { Opened << url; }
+};
+
+// Keyboard, focus, placement and status-bar details of the windows.
+class WindowDetailsTest : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<TFormMain> Main;
+    Dialogs::TScript Script;
+
+    TStatusBar* statusBar() const { return Main->findChild<TStatusBar*>("StatusBar"); }
+    void createMain() {
+        Config.SetDefaults();
+        Main = std::make_unique<TFormMain>();
+        FormMain = Main.get();
+        FormLogViewer = new TFormLogViewer(Main.get());
+        FormText = new TFormText(Main.get());
+        FormCompare = new TFormCompare(Main.get());
+        FormCompareFiles = new TFormCompareFiles(Main.get());
+        Main->show();
+        QVERIFY(QTest::qWaitForWindowActive(Main.get()));
+    }
+
+private slots:
+    void initTestCase() { Dialogs::UseScript(&Script); }
+    void init() {
+        Script = {};
+        FileQueue.Clear();
+    }
+    void cleanup() {
+        Main.reset();
+        FormMain = nullptr;
+        FormLogViewer = nullptr;
+        FormText = nullptr;
+        FormCompare = nullptr;
+        FormCompareFiles = nullptr;
+    }
+
+    void statusHintGoesWithTheMouse() {
+        createMain();
+        QTest::mouseMove(statusBar(), QPoint(5, 5));
+        QCOMPARE(statusBar()->PanelText(5), QString("View Log"));
+        // Onto a control without a hint: the bar's hint must not stay behind.
+        auto* progress = Main->findChild<QProgressBar*>("ProgressBar");
+        QTest::mouseMove(progress, progress->rect().center());
+        QCOMPARE(statusBar()->PanelText(5), QString());
+        QCOMPARE(statusBar()->cursor().shape(), Qt::ArrowCursor);
+    }
+
+    void countPanelFitsItsText() {
+        createMain();
+        TStatusBar* bar = statusBar();
+        bar->SetPanelText(2, "72");
+        QCOMPARE(bar->PanelRect(2).width(), 70); // short texts keep the designed width
+        const QString text = "72 (14,852)";
+        bar->SetPanelText(2, text);
+        QVERIFY(bar->PanelRect(2).width() >= bar->fontMetrics().horizontalAdvance(text) + 8);
+        QCOMPARE(bar->PanelRect(3).left(), bar->PanelRect(2).right() + 1);
+        bar->SetPanelText(2, QString());
+        QCOMPARE(bar->PanelRect(2).width(), 70);
+    }
+
+    void windowsOpenOnTheScreen_data() {
+        QTest::addColumn<QString>("window");
+        QTest::newRow("log viewer") << "log viewer";
+        QTest::newRow("hash text") << "hash text";
+    }
+    void windowsOpenOnTheScreen() {
+        QFETCH(QString, window);
+        createMain();
+        const QRect area = Main->screen()->availableGeometry();
+        // The main window in the bottom right corner: centred over it, the other would stick out.
+        Main->move(area.right() - Main->frameGeometry().width() + 1,
+                   area.bottom() - Main->frameGeometry().height() + 1);
+        QWidget* w = window == "log viewer" ? static_cast<QWidget*>(FormLogViewer) : FormText;
+        (window == "log viewer" ? Main->ActionViewLog : Main->ActionTextHash)->trigger();
+        QVERIFY(QTest::qWaitForWindowExposed(w));
+        QVERIFY2(area.contains(w->frameGeometry()),
+                 qPrintable(QString("%1,%2 %3x%4")
+                                .arg(w->frameGeometry().x())
+                                .arg(w->frameGeometry().y())
+                                .arg(w->frameGeometry().width())
+                                .arg(w->frameGeometry().height())));
+    }
+
+    void compareDialogsKeepTheirSize() {
+        createMain();
+        for (QWidget* d : std::initializer_list<QWidget*>{FormCompare, FormCompareFiles}) {
+            QCOMPARE(d->minimumSize(), d->maximumSize());
+            QVERIFY(d->minimumWidth() >= 481);
+        }
+    }
+
+    void escClosesTheLogViewer() {
+        createMain();
+        Main->ActionViewLog->trigger();
+        QApplication::setActiveWindow(FormLogViewer); // offscreen leaves the main window active
+        QVERIFY(QTest::qWaitForWindowActive(FormLogViewer));
+        QCOMPARE(QApplication::activeWindow(), FormLogViewer);
+        QTest::keyClick(FormLogViewer->findChild<QWidget*>("ListView"), Qt::Key_Escape);
+        QVERIFY(!FormLogViewer->isVisible());
+    }
+
+    void focusStartsInTheDropAreaThenThePathField() {
+        createMain();
+        auto* dropArea = Main->findChild<QLabel*>("Panel_DragAndDrop");
+        QCOMPARE(QApplication::focusWidget(), dropArea);
+        // Enter there opens the file dialog (answered: cancelled).
+        Script.Answers.push_back(QStringList{});
+        QTest::keyClick(dropArea, Qt::Key_Return);
+        QVERIFY(Script.Answers.empty());
+        Main->AddPaths({"/no/such/file"});
+        QCOMPARE(QApplication::focusWidget(), Main->findChild<QLineEdit*>("EditFile"));
+    }
+
+    void tabReachesCopyAndCompare() {
+        createMain();
+        QStringList reached;
+        for (int i = 0; i < 80 && QApplication::focusWidget(); ++i) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            reached << QApplication::focusWidget()->objectName();
+        }
+        for (const char* name :
+             {"SB_CopyCRC32", "SB_CompareCRC32", "SB_CopyED2K", "SB_CompareED2K"})
+            QVERIFY2(reached.contains(name), name);
+        // Copy follows the digest it copies.
+        const int at = int(reached.indexOf("EditMD5"));
+        QCOMPARE(reached.value(at + 1), QString("SB_CopyMD5"));
+        QCOMPARE(reached.value(at + 2), QString("SB_CompareMD5"));
+    }
+
+    void helpOpensTheShippedGuideAndForumIsHidden() {
+        createMain();
+        const QString guide = QString::fromStdString(ProgramFolder()) + "README.md";
+        const bool made = !QFile::exists(guide);
+        if (made) {
+            QFile f(guide);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write("# Sumora\n");
+        }
+        TUrlRecorder recorder;
+        QDesktopServices::setUrlHandler("file", &recorder, "open");
+        Main->ActionHelp->trigger();
+        QDesktopServices::unsetUrlHandler("file");
+        if (made)
+            QFile::remove(guide);
+        QCOMPARE(recorder.Opened, QList<QUrl>{QUrl::fromLocalFile(guide)});
+        QCOMPARE(Script.Shown, QStringList());
+        QCOMPARE(Main->ActionHelp->text(), QString("User Guide"));
+        QVERIFY(!Main->ActionForum->isVisible());
+    }
+
+    // A click chooses the language of the next start: the mark stays where it was.
+    void languageMarkStaysOnTheLanguageInEffect_data() {
+        QTest::addColumn<QString>("inEffect");
+        QTest::addColumn<QString>("setting");
+        QTest::addColumn<bool>("englishChecked");
+        QTest::addColumn<int>("messages");
+        // English is in effect: clicking it again must not clear its mark.
+        QTest::newRow("English in effect") << "DEFAULT"
+                                           << "DEFAULT" << true << 0;
+        // A language without its catalogue here: clicking English asks for a restart and the
+        // mark does not move onto English.
+        QTest::newRow("other in effect") << "de"
+                                         << "de" << false << 1;
+    }
+    void languageMarkStaysOnTheLanguageInEffect() {
+        QFETCH(QString, inEffect);
+        QFETCH(QString, setting);
+        QFETCH(bool, englishChecked);
+        QFETCH(int, messages);
+        Languages.ApplyLanguage("/nonexistent", inEffect.toStdString());
+        createMain();
+        Config.LanguageCode = setting.toStdString();
+        QAction* english = Main->MI_Language->actions().first();
+        QCOMPARE(english->isChecked(), englishChecked);
+        english->trigger();
+        QCOMPARE(Script.Shown.size(), messages);
+        QCOMPARE(english->isChecked(), englishChecked);
+        Languages.ApplyLanguage("/nonexistent", "DEFAULT");
+    }
+};
+
+QTEST_MAIN(WindowDetailsTest)
+#include "WindowDetailsTest.moc"

@@ -1,0 +1,54 @@
+#pragma once
+
+#include "engine/HashResults.h"
+
+#include <QWidget>
+
+#include <array>
+
+class QCheckBox;
+class QLineEdit;
+class QMenu;
+class QToolButton;
+
+// The controls of one hash type's row.
+struct THashTypeRow {
+    QLineEdit* Edit = nullptr;
+    QCheckBox* CheckBox = nullptr;
+    QToolButton* CopyButton = nullptr;
+    QToolButton* CompareButton = nullptr;
+    QToolButton* SelectButton = nullptr;
+};
+
+// The ten hash-type rows of the main window: a select button (keeps only its type), a tick
+// box (pop-up menu: the one given), the read-only digest field, and copy and compare buttons.
+// Controls are named by type (CheckBoxMD5, EditMD5, SB_CopyMD5, SB_CompareMD5, SB_SelectMD5).
+// The grid keeps the digests on screen; what a copy or compare means is its owner's business.
+class THashGrid : public QWidget {
+    Q_OBJECT
+public:
+    explicit THashGrid(QMenu* hashTypesMenu, QWidget* parent = nullptr);
+
+    const THashTypeRow& Row(THashType t) const { return Rows[std::size_t(t)]; }
+
+    THashTypes Selected() const;
+    // Ticks exactly these types; SelectionChanged follows once.
+    void SetSelected(THashTypes types);
+
+    // Every field shows the list's digest of its type (empty when absent), upper-case or not.
+    void ShowHashes(const THashList& list, bool upper);
+    void Recase(bool upper);
+    void Clear();
+    // The ticked rows that show a digest.
+    void FillHashList(THashList& list) const;
+    QString Text(THashType t) const;
+
+signals:
+    void SelectionChanged(THashTypes types);
+    void CopyRequested(THashType t);
+    void CompareRequested(THashType t);
+
+private:
+    std::array<THashTypeRow, htLast + 1> Rows;
+    bool Setting = false;
+};

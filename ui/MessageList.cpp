@@ -1,0 +1,89 @@
+#include "ui/MessageList.h"
+
+#include <QPainter>
+#include <QStyledItemDelegate>
+#include <QTime>
+
+namespace {
+
+const QColor kBackground[4] = {QColor(), QColor(), QColor(255, 223, 102), QColor(255, 154, 154)};
+
+class TMessageDelegate : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+    void paint(QPainter* painter, const QStyleOptionViewItem& option,
+               const QModelIndex& index) const override {
+        const int kind = index.data(Qt::UserRole).toInt();
+        const QColor background = kind >= mkWarning && kind <= mkError
+                                      ? kBackground[kind]
+                                      : option.palette.color(QPalette::Base);
+        painter->fillRect(option.rect, background);
+        painter->setPen(option.palette.color(QPalette::WindowText));
+        painter->drawText(option.rect, Qt::AlignLeft | Qt::AlignTop, index.data().toString());
+    }
+};
+
+} // namespace
+
+int TMessageList::rowCount(const QModelIndex& parent) const {
+    return parent.isValid() ? 0 : Count();
+}
+
+QVariant TMessageList::data(const QModelIndex& index, int role) const {
+    if (!index.isValid() || index.row() >= Count())
+        return {};
+    const TLine& line = Lines[std::size_t(index.row())];
+    if (role == Qt::DisplayRole)
+        return line.Text;
+    if (role == Qt::UserRole)
+        return int(line.Kind);
+    return {};
+}
+
+void TMessageList::Append(TMessageKind kind, const QString& text) {
+    beginInsertRows({}, Count(), Count());
+    Lines.push_back({text, kind});
+    endInsertRows();
+}
+
+void TMessageList::Add(TMessageKind kind, const QString& text) {
+    if (kind == mkInfo)
+        ++InfoCount;
+    else if (kind == mkWarning)
+        ++WarningCount;
+    else if (kind == mkError)
+        ++ErrorCount;
+    Append(kind, QLatin1Char('[') + QTime::currentTime().toString(QStringLiteral("HH:mm:ss")) +
+                     QLatin1String("] ") + text);
+    emit StateChanged(State());
+}
+
+void TMessageList::AddLine(const QString& text) {
+    Append(mkPlain, text);
+}
+
+void TMessageList::Clear() {
+    beginResetModel();
+    Lines.clear();
+    InfoCount = WarningCount = ErrorCount = 0;
+    endResetModel();
+    emit StateChanged(State());
+}
+
+int TMessageList::State() const {
+    return ErrorCount > 0 ? 3 : WarningCount > 0 ? 2 : InfoCount > 0 ? 1 : 0;
+}
+
+QString TMessageList::AllText() const {
+    QString text;
+    for (const TLine& line : Lines)
+        text += line.Text + QLatin1String("\r\n");
+    return text;
+}
+
+TMessageView::TMessageView(QWidget* parent) : QListView(parent) {
+    setFrameShape(QFrame::NoFrame);
+    setUniformItemSizes(true);
+    setItemDelegate(new TMessageDelegate(this));
+    setEditTriggers(QAbstractItemView::NoEditTriggers);
+}
