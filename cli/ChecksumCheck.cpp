@@ -1,5 +1,6 @@
 #include "cli/ChecksumCheck.h"
 
+#include "engine/FileNameEscape.h"
 #include "pipeline/ChecksumVerifier.h"
 
 #include <cstring>
@@ -10,8 +11,7 @@ namespace {
 std::string shownName(const std::string& name) {
     if (name.find('\n') == std::string::npos)
         return name;
-    bool marked = false;
-    return "\\" + EscapeChecksumName(name, marked);
+    return "\\" + EscapeFileName(name);
 }
 
 std::string plural(int n, const char* one, const char* many) {

@@ -2,6 +2,7 @@
 
 #include "SumoraBuild.h"
 #include "cli/ChecksumCheck.h"
+#include "engine/FileNameEscape.h"
 #include "engine/uSumora.h"
 #include "pipeline/FolderExpansion.h"
 #include "pipeline/SumoraThread.h"
@@ -18,6 +19,8 @@ const char* const kUsage =
     "  NAME (PATH) = DIGEST\n"
     "With -c, check the files that checksum files list (SFV, md5sum-style sum files and\n"
     "'TYPE (NAME) = DIGEST' tags); names are relative to the checksum file's folder.\n"
+    "A PATH holding a backslash or a line break is written with \\\\, \\n and \\r, and its\n"
+    "lines begin with a backslash, as md5sum --tag writes them.\n"
     "\n"
     "  -a, --algorithms TYPES  comma-separated hash types, or 'all' (the default):\n"
     "                          CRC32,MD2,MD4,MD5,SHA1,SHA256,SHA512,RipeMD128,RipeMD160,ED2K\n"
@@ -29,7 +32,8 @@ const char* const kUsage =
     "\n"
     "Exit status: 0 when every file was hashed (with -c: every listed file is OK), 1 when\n"
     "a path could not be hashed (with -c: a file failed, was missing or unreadable, or a\n"
-    "checksum file held no checksum line), 2 on a usage error.\n";
+    "checksum file held no checksum line) or the output could not be written, 2 on a usage\n"
+    "error.\n";
 
 std::string validNames() {
     return HashTypesToText(AllHashTypes()) + ",all";
@@ -69,13 +73,18 @@ public:
         case FileStarted:
             Current = std::move(event.NewFile);
             break;
-        case FileDone:
+        case FileDone: {
+            // As md5sum --tag: a name that could break the line is escaped, and the line
+            // then begins with a backslash.
+            const bool escape = FileNameNeedsEscape(Current->FileName);
+            const std::string name = escape ? EscapeFileName(Current->FileName) : Current->FileName;
             for (THashType t = htFirst; t <= htLast; ++t)
                 if (Current->Hashes.Has(t))
-                    Out << HashTypeName(t) << " (" << Current->FileName
+                    Out << (escape ? "\\" : "") << HashTypeName(t) << " (" << name
                         << ") = " << Current->Hashes.GetHash(t) << "\n";
             Finish();
             break;
+        }
         case WorkerMessage:
             Fail(Current ? Current->FileName : std::string(), event.Text->Text);
             Finish();
@@ -106,9 +115,7 @@ private:
     std::unique_ptr<THashFile> Current;
 };
 
-} // namespace
-
-int SumoraSumMain(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+int run(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
     THashTypes types = AllHashTypes();
     std::vector<std::string> paths;
     bool optionsDone = false;
@@ -202,4 +209,18 @@ int SumoraSumMain(const std::vector<std::string>& args, std::ostream& out, std::
     worker.Terminate();
     worker.WaitFor();
     return report.Status;
+}
+
+} // namespace
+
+int SumoraSumMain(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+    const int status = run(args, out, err);
+    // Output that did not arrive (a full disk, a closed standard output) is a failure, as
+    // in coreutils.
+    out.flush();
+    if (out.fail()) {
+        err << "sumorasum: write error\n";
+        return 1;
+    }
+    return status;
 }

@@ -182,19 +182,32 @@ void TConfig::Save(const std::string& fileName) const {
 void TConfig::SaveToFile(const std::string& fileName) const {
     const std::string text = ToText();
 
-    // Replace what a symbolic link points to, not the link itself.
+    // A link is written through only to a regular file: replacing what a link to a device or
+    // a FIFO names would turn a device (even /dev/null, for root) into a settings file. A
+    // dangling link, or one to anything else, is left alone.
     std::string target = fileName;
     struct stat lst {};
     if (::lstat(fileName.c_str(), &lst) == 0 && S_ISLNK(lst.st_mode)) {
-        if (char* resolved = ::realpath(fileName.c_str(), nullptr)) {
-            target = resolved;
-            std::free(resolved);
-        }
+        char* resolved = ::realpath(fileName.c_str(), nullptr);
+        if (!resolved)
+            throwErrno("cannot follow the link " + fileName);
+        target = resolved;
+        std::free(resolved);
     }
 
     // A new file gets 0666 less the umask from open(); a replaced one keeps its permissions.
     struct stat st {};
-    const bool replacing = ::stat(target.c_str(), &st) == 0;
+    const bool replacing = ::lstat(target.c_str(), &st) == 0;
+    if (replacing && !S_ISREG(st.st_mode)) {
+        errno = S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
+        throwErrno("not a regular file: " + target);
+    }
+    // A file its user made read-only stays as it is, also for root, who could replace it;
+    // so does one this user may not write although the folder would let it be replaced.
+    if (replacing && ((st.st_mode & 0222) == 0 || ::access(target.c_str(), W_OK) != 0)) {
+        errno = EACCES;
+        throwErrno("read-only: " + target);
+    }
 
     const std::string stem = FolderOfPath(target) + "." + NameWithoutExtension(target) + ".tmp";
     std::string tmp;
@@ -211,6 +224,10 @@ void TConfig::SaveToFile(const std::string& fileName) const {
     try {
         if (replacing && ::fchmod(fd, st.st_mode & 07777) != 0)
             throwErrno("cannot set the permissions of " + tmp);
+        // The owner too where that is allowed (root writing another user's file); elsewhere
+        // the file can only be this user's own.
+        if (replacing && (st.st_uid != ::geteuid() || st.st_gid != ::getegid()))
+            (void)!::fchown(fd, st.st_uid, st.st_gid);
         writeAll(fd, text, tmp);
         if (::fsync(fd) != 0)
             throwErrno("cannot write " + tmp);

@@ -56,7 +56,11 @@ public:
     // Writes the whole file anew; sections and keys the program does not know are dropped.
     // The text goes to a temporary file beside the target, which then replaces the target in
     // one rename, so a full disk or a crash never leaves a half-written settings file.
-    // Throws std::system_error on failure.
+    // A symbolic link is written through only when it leads to a regular file, which keeps
+    // its permissions (and its owner, where the user may set it). Nothing is written over a
+    // link to anything else, a dangling link, a file that is not regular, or a read-only
+    // file (no write permission bit, or one this user may not write).
+    // Throws std::system_error on failure, and in each of those cases.
     void SaveToFile(const std::string& fileName) const;
     // Save, with every error swallowed: settings that cannot be written are simply lost.
     bool TrySave(const std::string& fileName = SettingsFileName()) const noexcept;

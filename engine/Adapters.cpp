@@ -32,7 +32,7 @@ void TSumora::UpdateString(std::string_view text) {
 std::unique_ptr<TSumora> TSumora::CreateByType(THashType t) {
     const THashTypeInfo* info = HashTypeInfo(t);
     if (!info)
-        throw ESumoraError(FormatText(sNotSupportedHashType.Text(), {std::to_string(t)}));
+        throw ESumoraError(FormatText(sNotSupportedHashType, {std::to_string(t)}));
     std::unique_ptr<TSumora> adapter = info->Create();
     adapter->HashType = t;
     return adapter;
@@ -66,7 +66,7 @@ void TSumoraEngine::Update(const void* buffer, std::uint32_t count) {
 
 void TSumoraEngine::Final() {
     if (Engine->DigestSize() != DigestBytes)
-        throw ESumoraError(FormatText(sIncorrectDigestSize.Text(), {ClassName()}));
+        throw ESumoraError(FormatText(sIncorrectDigestSize, {ClassName()}));
     // Crypto++ restarts the engine after Final, which also wipes the running state.
     Engine->Final(Digest.data());
 }

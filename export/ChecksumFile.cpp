@@ -208,27 +208,6 @@ THashTypes HashTypesOfDigestLength(std::size_t hexDigits) {
     return types;
 }
 
-std::string EscapeChecksumName(std::string_view name, bool& needsMark) {
-    needsMark = false;
-    std::string out;
-    out.reserve(name.size());
-    for (char c : name) {
-        if (c == '\\') {
-            out += "\\\\";
-            needsMark = true;
-        } else if (c == '\n') {
-            out += "\\n";
-            needsMark = true;
-        } else if (c == '\r') { // a carriage return before the line end would be taken for CR LF
-            out += "\\r";
-            needsMark = true;
-        } else {
-            out += c;
-        }
-    }
-    return out;
-}
-
 TChecksumFile ParseChecksumText(std::string_view text, const std::string& path) {
     TChecksumFile file;
     file.Path = path;

@@ -49,8 +49,3 @@ THashType HashTypeFromTag(std::string_view tag);
 
 // Every type whose digest has this many hex digits.
 THashTypes HashTypesOfDigestLength(std::size_t hexDigits);
-
-// A name as a sum file holds it: names with a line break or a backslash take the escaped
-// form ("\n", "\\", "\r", and the line starts with a backslash), so that coreutils and we
-// read them back. needsMark is set when the line must start with the backslash.
-std::string EscapeChecksumName(std::string_view name, bool& needsMark);

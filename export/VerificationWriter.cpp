@@ -1,8 +1,8 @@
 #include "export/VerificationWriter.h"
 
 #include "engine/FileErrors.h"
+#include "engine/FileNameEscape.h"
 #include "engine/HashResults.h"
-#include "export/ChecksumFile.h"
 #include "i18n/ResourceStrings.h"
 
 #include <cerrno>
@@ -34,7 +34,7 @@ public:
         Fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOCTTY | O_NONBLOCK,
                     0666);
         if (Fd < 0)
-            throw EFCreateError(FormatText(sCannotCreateFile.Text(), {path, std::strerror(errno)}));
+            throw EFCreateError(FormatText(sCannotCreateFile, {path, std::strerror(errno)}));
         const int flags = ::fcntl(Fd, F_GETFL);
         if (flags != -1)
             ::fcntl(Fd, F_SETFL, flags & ~O_NONBLOCK);
@@ -57,7 +57,7 @@ public:
     }
 
     EWriteError WriteError() const {
-        return EWriteError(FormatText(sUnableToWriteFile.Text(), {Path, std::strerror(Error)}));
+        return EWriteError(FormatText(sUnableToWriteFile, {Path, std::strerror(Error)}));
     }
 
     const std::string Path;
@@ -91,7 +91,7 @@ private:
 
 ETVerificationError unsupportedFormat(TVerificationFormat format) {
     return ETVerificationError(
-        FormatText(sNotSupportedVerificationFormat.Text(), {std::to_string(int(format))}));
+        FormatText(sNotSupportedVerificationFormat, {std::to_string(int(format))}));
 }
 
 // The text after the last '/'. A colon is an ordinary character in a Linux file name, so
@@ -145,9 +145,9 @@ std::string TVerificationWriter::EntryLine(const THashFile& entry) const {
         return name + " " + digest;
     case vfSUM: {
         // A line break would end the line, and coreutils reads a backslash as an escape.
-        bool escaped = false;
-        const std::string written = EscapeChecksumName(name, escaped);
-        return (escaped ? "\\" : "") + digest + "  " + written;
+        if (FileNameNeedsEscape(name))
+            return "\\" + digest + "  " + EscapeFileName(name);
+        return digest + "  " + name;
     }
     default:
         throw unsupportedFormat(Format);

@@ -6,10 +6,13 @@
 #include "i18n/Utf8.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <clocale>
 #include <cwctype>
+#include <fcntl.h>
 #include <filesystem>
 #include <locale.h>
+#include <unistd.h>
 
 SUMORA_RESOURCESTRING(sSelectedDifferentLanguage, "ulanguages.sselecteddifferentlanguage",
                       "You have selected a different language.\r\n\r\n"
@@ -119,56 +122,126 @@ std::string FlagFileName(const std::string& flagFolder, const std::string& count
     return name + ".png";
 }
 
-bool ReadHeaderText(std::string_view text, std::vector<std::string>& items) {
-    items.clear();
-    if (text.substr(0, 3) == "\xEF\xBB\xBF")
-        text.remove_prefix(3);
-    enum { SeekMsgId, SeekMsgStr, Continue } state = SeekMsgId;
-    bool found = false;
-    std::size_t pos = 0;
-    while (pos < text.size()) {
-        std::size_t end = text.find_first_of("\r\n", pos);
-        if (end == std::string_view::npos)
-            end = text.size();
-        std::string_view line = text.substr(pos, end - pos);
-        pos = (text.substr(end, 2) == "\r\n") ? end + 2 : end + 1;
+namespace {
 
-        if (state == SeekMsgId) {
+// Follows a catalogue line by line up to the end of its header entry. The header is the first
+// entry of a catalogue, so the first msgid of another entry also ends the search: a large
+// catalogue costs only its first lines.
+class THeaderScanner {
+public:
+    explicit THeaderScanner(std::vector<std::string>& items) : Items(items) { Items.clear(); }
+
+    // False once the header is complete or cannot come any more.
+    bool Line(std::string_view line) {
+        if (First) {
+            First = false;
+            if (line.substr(0, 3) == "\xEF\xBB\xBF")
+                line.remove_prefix(3);
+        }
+        if (State == SeekMsgId) {
             if (line.substr(0, 8) == "msgid \"\"")
-                state = SeekMsgStr;
-        } else if (state == SeekMsgStr) {
+                State = SeekMsgStr;
+            else if (line.substr(0, 6) == "msgid ")
+                return false;
+        } else if (State == SeekMsgStr) {
             if (line.substr(0, 8) == "msgstr \"") {
-                found = true;
+                Found = true;
                 // Between the eight-character prefix and the line's last character, taken to
                 // be the closing quote.
-                items.push_back(
+                Items.push_back(
                     UnescapePoText(line.size() > 9 ? line.substr(8, line.size() - 9) : ""));
-                state = Continue;
+                State = Continue;
             }
         } else {
             if (line.empty() || line.front() != '"')
-                break;
-            items.push_back(UnescapePoText(line.size() > 2 ? line.substr(1, line.size() - 2) : ""));
+                return false;
+            Items.push_back(UnescapePoText(line.size() > 2 ? line.substr(1, line.size() - 2) : ""));
         }
+        return true;
     }
-    if (!found)
-        return false;
-    std::string charset;
-    for (const std::string& item : items)
-        if (startsWithAscii(item, "Content-Type:"))
-            charset = CharsetFromHeader(item);
-    if (!IsUtf8Charset(charset))
-        for (std::string& item : items)
-            ConvertToUtf8(item, charset);
-    return true;
+
+    bool Finish() {
+        if (!Found) {
+            Items.clear();
+            return false;
+        }
+        std::string charset;
+        for (const std::string& item : Items)
+            if (startsWithAscii(item, "Content-Type:"))
+                charset = CharsetFromHeader(item);
+        if (!IsUtf8Charset(charset))
+            for (std::string& item : Items)
+                ConvertToUtf8(item, charset);
+        return true;
+    }
+
+private:
+    std::vector<std::string>& Items;
+    enum { SeekMsgId, SeekMsgStr, Continue } State = SeekMsgId;
+    bool First = true;
+    bool Found = false;
+};
+
+} // namespace
+
+bool ReadHeaderText(std::string_view text, std::vector<std::string>& items) {
+    THeaderScanner scanner(items);
+    std::size_t pos = 0;
+    while (pos < text.size() && scanner.Line(NextLine(text, pos))) {
+    }
+    return scanner.Finish();
 }
 
-bool ReadHeader(const std::string& fileName, std::vector<std::string>& items) {
-    items.clear();
-    std::string text;
-    if (!ReadTextFile(fileName, text))
+bool ReadHeader(const std::string& fileName, std::vector<std::string>& items,
+                std::size_t* bytesRead) {
+    constexpr std::size_t kLongestHeaderLine = 1 << 20;
+    THeaderScanner scanner(items);
+    if (bytesRead)
+        *bytesRead = 0;
+    const int fd = ::open(fileName.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
         return false;
-    return ReadHeaderText(text, items);
+    // Lines are taken as soon as they are complete; a CR at the end of what was read may be
+    // the first half of a CR LF, so it waits for the next piece.
+    std::string pending;
+    std::size_t pos = 0;
+    bool atEnd = false;
+    bool more = true;
+    char piece[16384];
+    while (more) {
+        const std::size_t end = pending.find_first_of("\r\n", pos);
+        const bool complete =
+            end != std::string::npos && (atEnd || end + 1 < pending.size() || pending[end] == '\n');
+        if (complete) {
+            more = scanner.Line(NextLine(pending, pos));
+            continue;
+        }
+        if (atEnd) {
+            if (pos < pending.size())
+                scanner.Line(std::string_view(pending).substr(pos));
+            break;
+        }
+        pending.erase(0, pos);
+        pos = 0;
+        // No header has a line this long: a file that holds one is not read on to its end.
+        if (pending.size() > kLongestHeaderLine)
+            break;
+        const ssize_t n = ::read(fd, piece, sizeof piece);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0) {
+            ::close(fd);
+            items.clear();
+            return false;
+        }
+        if (bytesRead)
+            *bytesRead += std::size_t(n);
+        if (n == 0)
+            atEnd = true;
+        pending.append(piece, std::size_t(n));
+    }
+    ::close(fd);
+    return scanner.Finish();
 }
 
 void ParseHeaderItems(const std::vector<std::string>& items, TLanguageHeader& header) {

@@ -45,8 +45,11 @@ std::string FlagFileName(const std::string& flagFolder, const std::string& count
 
 // The header entry's msgstr lines as items, unescaped; one item per quoted line, never split
 // at the line breaks that unescaping produces. False when the file has no header msgid line
-// or no msgstr line after it. A header charset other than UTF-8 is converted.
-bool ReadHeader(const std::string& fileName, std::vector<std::string>& items);
+// or no msgstr line after it. A header charset other than UTF-8 is converted. The header is
+// the catalogue's first entry: reading stops at its end, or at the first msgid of another
+// entry, so the rest of the file is never read; bytesRead, when given, tells how much was.
+bool ReadHeader(const std::string& fileName, std::vector<std::string>& items,
+                std::size_t* bytesRead = nullptr);
 // The same on text already in memory.
 bool ReadHeaderText(std::string_view text, std::vector<std::string>& items);
 // Fills FileName, Code and Header; false without a code (the file is then not opened) or

@@ -61,26 +61,53 @@ void ResetResourceStrings() {
         s.Value = s.English;
 }
 
-std::string FormatText(std::string_view format, std::initializer_list<std::string_view> args) {
+std::string FormatText(std::string_view format, std::initializer_list<std::string_view> args,
+                       bool* allUsed) {
     std::string out;
     out.reserve(format.size() + 32);
-    auto next = args.begin();
-    for (size_t i = 0; i < format.size(); ++i) {
-        char c = format[i];
+    std::vector<bool> used(args.size());
+    std::size_t next = 0;
+    auto place = [&](std::size_t index) {
+        out += args.begin()[index];
+        used[index] = true;
+    };
+    for (std::size_t i = 0; i < format.size(); ++i) {
+        const char c = format[i];
         if (c == '%' && i + 1 < format.size()) {
-            char k = format[i + 1];
+            const char k = format[i + 1];
             if (k == '%') {
                 out += '%';
                 ++i;
                 continue;
             }
-            if ((k == 's' || k == 'd') && next != args.end()) {
-                out += *next++;
+            if ((k == 's' || k == 'd') && next < args.size()) {
+                place(next++);
                 ++i;
+                continue;
+            }
+            // %N$s: digits, a dollar sign and the conversion.
+            std::size_t j = i + 1;
+            std::size_t n = 0;
+            while (j < format.size() && format[j] >= '0' && format[j] <= '9' && n <= args.size())
+                n = n * 10 + std::size_t(format[j++] - '0');
+            if (j > i + 1 && j + 1 < format.size() && format[j] == '$' &&
+                (format[j + 1] == 's' || format[j + 1] == 'd') && n >= 1 && n <= args.size()) {
+                place(n - 1);
+                i = j + 1;
                 continue;
             }
         }
         out += c;
     }
+    if (allUsed)
+        *allUsed = std::find(used.begin(), used.end(), false) == used.end();
+    return out;
+}
+
+std::string FormatText(const TResourceString& text, std::initializer_list<std::string_view> args) {
+    bool allUsed = false;
+    std::string out = FormatText(text.Value, args, &allUsed);
+    if (!allUsed && text.Value != text.English)
+        out = FormatText(text.English, args);
     return out;
 }

@@ -30,9 +30,16 @@ TResourceString* FindResourceString(std::string_view key);
 // Sets every value back to its English text.
 void ResetResourceStrings();
 
-// Replaces each "%s" or "%d" in turn with the next argument and "%%" with "%".
-// Placeholders beyond the arguments stay as they are, so a damaged translation cannot crash.
-std::string FormatText(std::string_view format, std::initializer_list<std::string_view> args);
+// Replaces each "%s" or "%d" in turn with the next argument, each "%N$s" or "%N$d" with the
+// N-th argument (counted from 1, as in printf and gettext, so a translation can put the
+// arguments in another order) and "%%" with "%". Placeholders beyond the arguments stay as
+// they are, so a damaged translation cannot crash. allUsed, when given, tells whether every
+// argument found its place.
+std::string FormatText(std::string_view format, std::initializer_list<std::string_view> args,
+                       bool* allUsed = nullptr);
+// The same with a translatable text: a translation that leaves out an argument (a file name,
+// a reason) would hide it, so the English text is used instead.
+std::string FormatText(const TResourceString& text, std::initializer_list<std::string_view> args);
 
 #define SUMORA_RESOURCESTRING(name, key, english)                                                  \
     static TResourceString& name = RegisterResourceString(key, english)

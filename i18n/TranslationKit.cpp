@@ -163,8 +163,6 @@ TLanguageCodes DetectLanguageCodes(const TLanguageSources& sources) {
     for (std::size_t i = 0; i + 1 < args.size(); ++i)
         if (args[i] == "--LANG" || args[i] == "--lang")
             codes.Primary = args[i + 1];
-    if (codes.Primary.empty() && sources.LangVariable)
-        codes.Primary = *sources.LangVariable;
     if (codes.Primary.empty())
         LanguageCodesFromLocale(sources.SystemLocale, codes.Primary, codes.Fallback);
     codes.Found = !codes.Primary.empty() || !codes.Fallback.empty();
@@ -174,8 +172,6 @@ TLanguageCodes DetectLanguageCodes(const TLanguageSources& sources) {
 TLanguageCodes DetectLanguageCodes() {
     TLanguageSources sources;
     sources.Arguments = ProgramArguments();
-    if (const char* lang = std::getenv("LANG"))
-        sources.LangVariable = lang;
     sources.SystemLocale = SystemLocaleName();
     return DetectLanguageCodes(sources);
 }
@@ -201,7 +197,7 @@ std::vector<std::string> ProgramArguments() {
 
 std::string SystemLocaleName(const std::function<const char*(const char*)>& getEnv,
                              std::span<const std::string> localeFiles) {
-    for (const char* name : {"LC_ALL", "LC_MESSAGES"}) {
+    for (const char* name : {"LC_ALL", "LC_MESSAGES", "LANG"}) {
         const char* value = getEnv(name);
         if (value && *value)
             return value;

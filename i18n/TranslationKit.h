@@ -127,13 +127,13 @@ struct TLanguageCodes {
 
 // Where the language may come from; each part can be replaced in tests.
 struct TLanguageSources {
-    std::vector<std::string> Arguments;      // the command line without the program name
-    std::optional<std::string> LangVariable; // the value of LANG, when set
-    std::string SystemLocale;                // the system's locale name, e.g. de_AT.UTF-8
+    std::vector<std::string> Arguments; // the command line without the program name
+    std::string SystemLocale;           // the locale of messages, e.g. de_AT.UTF-8
 };
 
-// "--lang CODE" or "--LANG CODE" on the command line (the last such pair wins), else LANG as
-// it is, else language_COUNTRY and language from the system locale.
+// "--lang CODE" or "--LANG CODE" on the command line (the last such pair wins), taken as it
+// is; else language_COUNTRY and language from the locale of messages, so that de_DE.UTF-8
+// tries de_DE and then de.
 TLanguageCodes DetectLanguageCodes(const TLanguageSources& sources);
 // The same with this process's command line, environment and locale settings.
 TLanguageCodes DetectLanguageCodes();
@@ -141,8 +141,9 @@ TLanguageCodes DetectLanguageCodes();
 // The process's command-line arguments after the program name (from /proc/self/cmdline).
 std::vector<std::string> ProgramArguments();
 
-// The locale name that sets the language of messages when LANG says nothing: LC_ALL, then
-// LC_MESSAGES, then the machine's default (LANG in /etc/locale.conf or /etc/default/locale).
+// The locale name that sets the language of messages, in the usual order: LC_ALL, then
+// LC_MESSAGES, then LANG (the first that is set and not empty), then the machine's default
+// (LANG in /etc/locale.conf or /etc/default/locale).
 // getEnv may be replaced in tests; the files are read in the order given.
 std::string SystemLocaleName(const std::function<const char*(const char*)>& getEnv,
                              std::span<const std::string> localeFiles);

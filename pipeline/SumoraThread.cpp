@@ -3,6 +3,7 @@
 #include "engine/FileErrors.h"
 #include "engine/HashResults.h"
 #include "i18n/ResourceStrings.h"
+#include "pipeline/FileSystem.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -33,22 +34,27 @@ public:
 };
 
 [[noreturn]] void throwOpenError(const std::string& path, std::string_view reason) {
-    throw EFOpenError(FormatText(sUnableToOpenFile.Text(), {path, reason}));
+    throw EFOpenError(FormatText(sUnableToOpenFile, {path, reason}));
 }
 
-// Reads exactly n bytes; a file that ends sooner has shrunk since it was opened.
-void readExactly(int fd, char* buffer, std::size_t n, const std::string& path) {
-    while (n > 0) {
-        const ssize_t got = ::read(fd, buffer, n);
+[[noreturn]] void throwReadError(const std::string& path, std::string_view reason) {
+    throw EReadError(FormatText(sUnableToReadFile, {path, reason}));
+}
+
+// Reads up to n bytes, fewer only at the end of the file; 0 at its end.
+std::size_t readSome(int fd, char* buffer, std::size_t n, const std::string& path) {
+    std::size_t done = 0;
+    while (done < n) {
+        const ssize_t got = ::read(fd, buffer + done, n - done);
         if (got < 0 && errno == EINTR)
             continue;
-        if (got <= 0)
-            throw EReadError(FormatText(sUnableToReadFile.Text(),
-                                        {path, got == 0 ? std::string_view(sFileEndedEarly.Text())
-                                                        : std::strerror(errno)}));
-        buffer += got;
-        n -= std::size_t(got);
+        if (got < 0)
+            throwReadError(path, std::strerror(errno));
+        if (got == 0)
+            break;
+        done += std::size_t(got);
     }
+    return done;
 }
 
 } // namespace
@@ -134,16 +140,42 @@ void TSumoraThread::SetBusy(bool busy, const std::string& path) {
         Busy = busy;
         Notify(busy ? WorkerBusy : WorkerIdle);
     }
-    // A request that reached an idle worker (the window saw Busy just before it turned false)
-    // has no file to name; answering it would report a skip that never happened.
-    if (Skip.exchange(false) && wasBusy)
+    // Only a file that a request stopped is named: a request that came after its file was done
+    // (or while the worker was idle) applied to no file, and naming one would report a skip
+    // that never happened.
+    if (Abandoned)
         NotifyText(FileSkipped, CurrentFile);
+    Abandoned = false;
     CurrentFile = busy ? path : std::string();
+}
+
+void TSumoraThread::RequestSkip() {
+    std::uint64_t state = SkipState.load();
+    while (state != 0 && !SkipState.compare_exchange_weak(state, state | kSkipBit)) {
+    }
+}
+
+void TSumoraThread::RequestSkip(int sequence) {
+    const std::uint64_t file = std::uint64_t(std::uint32_t(sequence)) << 1;
+    std::uint64_t state = SkipState.load();
+    while (file != 0 && (state & ~kSkipBit) == file &&
+           !SkipState.compare_exchange_weak(state, state | kSkipBit)) {
+    }
 }
 
 void TSumoraThread::ProcessFile(const std::string& path) {
     auto owned = std::make_unique<THashFile>(path);
     THashFile* const record = owned.get();
+    // In progress for skip requests from before FileStarted until its digests are taken.
+    ++Sequence;
+    SkipState = std::uint64_t(std::uint32_t(Sequence)) << 1;
+    struct TSkippableGuard {
+        TSumoraThread& Worker;
+        ~TSkippableGuard() {
+            if (Worker.EndSkippable())
+                Worker.Abandoned = true;
+        }
+    } skippable{*this};
     // Every way out of this file ends the work on the record, and the record is not touched
     // after that: a reader then sees it finished once the notification that follows arrives.
     struct TWorkGuard {
@@ -174,13 +206,23 @@ void TSumoraThread::ProcessFile(const std::string& path) {
         if (!S_ISREG(st.st_mode)) // replaced since its properties were read
             throwOpenError(path, sNotARegularFile.Text());
         ::posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
-        HashStream(fd, std::int64_t(st.st_size), path);
-        if (Stopping() || Skip)
+        // A file that reports no size may still hold data, and the size a pseudo file system
+        // reports says nothing about its content: both are read to their end.
+        const bool toTheEnd = st.st_size == 0 || OnPseudoFileSystem(fd);
+        HashStream(fd, std::int64_t(st.st_size), toTheEnd, path);
+        if (Stopping())
             return;
+        // A request that comes after this applies to no file.
+        if (EndSkippable()) {
+            Abandoned = true;
+            return;
+        }
         Algorithms.GetDigests(record->Hashes);
         work.End();
         NotifyFile(FileDone, record);
     } catch (const std::exception& e) {
+        if (EndSkippable())
+            Abandoned = true;
         std::string text = ExceptionText(e);
         record->ErrorText = text;
         work.End();
@@ -188,23 +230,36 @@ void TSumoraThread::ProcessFile(const std::string& path) {
     }
 }
 
-void TSumoraThread::HashStream(int fd, std::int64_t total, const std::string& path) {
+void TSumoraThread::HashStream(int fd, std::int64_t total, bool toTheEnd, const std::string& path) {
     Notify(FileProgress, 0);
     Algorithms.Init(HashTypes.load());
-    std::int64_t remaining = total;
-    if (remaining > 0) {
-        const auto chunk = std::size_t(std::min<std::int64_t>(std::max(BufferSize, 1u), remaining));
+    std::int64_t done = 0;
+    if (total > 0 || toTheEnd) {
+        const std::int64_t bufferSize = std::max(BufferSize, 1u);
+        const auto chunk = std::size_t(toTheEnd ? bufferSize : std::min(bufferSize, total));
         const std::unique_ptr<char[]> buffer(new char[chunk]);
-        while (!Stopping() && !Skip && remaining > 0) {
-            const auto n = std::size_t(std::min<std::int64_t>(std::int64_t(chunk), remaining));
-            readExactly(fd, buffer.get(), n, path);
+        while (!Stopping() && !Skipping() && (toTheEnd || done < total)) {
+            const auto wanted =
+                toTheEnd ? chunk
+                         : std::size_t(std::min<std::int64_t>(std::int64_t(chunk), total - done));
+            const std::size_t n = readSome(fd, buffer.get(), wanted, path);
+            if (toTheEnd && n == 0)
+                break;
+            // Otherwise the file is read at the size it had when it was opened.
+            if (!toTheEnd && n < wanted)
+                throwReadError(path, sFileEndedEarly.Text());
             Algorithms.Update(buffer.get(), std::uint32_t(n));
-            remaining -= std::int64_t(n);
+            done += std::int64_t(n);
             BytesHashed += std::int64_t(n);
-            Notify(FileProgress, int(double(total - remaining) / double(total) * 100));
+            // Read to its end, a file may hold more than its size said: the bar then waits
+            // below 100 until the end is reached.
+            int percent = total > 0 ? int(double(done) / double(total) * 100) : 0;
+            if (toTheEnd)
+                percent = std::min(percent, 99);
+            Notify(FileProgress, percent);
         }
     }
-    if (!Stopping() && !Skip) {
+    if (!Stopping() && !Skipping()) {
         Algorithms.Final();
         Notify(FileProgress, 100);
     }
@@ -237,6 +292,7 @@ void TSumoraThread::NotifyStarted(std::unique_ptr<THashFile>& record) {
         return;
     TWorkerEvent event;
     event.Kind = FileStarted;
+    event.Number = Sequence;
     event.File = record.get();
     event.NewFile = std::move(record);
     Receiver->Post(std::move(event));

@@ -4,8 +4,8 @@
 //
 // Threads: the worker runs on its own std::thread. It never calls into the receiving window
 // and never waits for it: every step is reported by TWorkerReceiver::Post, which queues the
-// event and returns. The window reads Busy and BytesHashed and writes HashTypes and Skip
-// (through RequestSkip) while the worker runs; these are atomics. Everything else is set
+// event and returns. The window reads Busy and BytesHashed, writes HashTypes and requests
+// skips (RequestSkip) while the worker runs; these are atomics. Everything else is set
 // before Start().
 //
 // Life of the worker, as a window uses it:
@@ -51,7 +51,8 @@ class THashFile;
 enum TWorkerNotification : int {
     WorkerStarted = 0, // once, when the thread body begins
     WorkerMessage = 1, // Text: an error text (a file's ErrorText, or a missing queue)
-    FileStarted = 2,   // NewFile: the new record of a path taken from the queue
+    FileStarted = 2,   // NewFile: the new record of a path taken from the queue; Number: the
+                       // file's sequence number (1, 2, ... for the worker's life), for RequestSkip
     FileDone = 3,      // File: its Hashes now hold the digests
     FileInfo = 4,      // File: its Properties were read
     FileProgress = 5,  // Number: percent done, 0 to 100
@@ -64,7 +65,7 @@ enum TWorkerNotification : int {
 // released with the event unless they are moved out of it.
 struct TWorkerEvent {
     TWorkerNotification Kind = WorkerStarted;
-    int Number = 0;                      // FileProgress: the percentage; 0 for other kinds
+    int Number = 0; // FileProgress: the percentage; FileStarted: the sequence number; else 0
     std::unique_ptr<TStringObject> Text; // WorkerMessage, FileSkipped
     std::unique_ptr<THashFile> NewFile;  // FileStarted: the record; its ownership passes here
     THashFile* File = nullptr;           // FileStarted, FileInfo, FileDone: the record (not owned)
@@ -117,9 +118,17 @@ public:
     void AttachWindow(TWorkerReceiver* receiver);
     // No Post is running or will run once this returns. Safe while the worker posts.
     void DetachWindow() { AttachWindow(nullptr); }
-    // Abandons the current file at the next buffer; FileSkipped with its path follows before
-    // the next FileStarted or after WorkerIdle. A request that finds no file is dropped.
-    void RequestSkip() { Skip = true; }
+    // Abandons the file in progress when the request is made, at its next buffer; FileSkipped
+    // with its path follows before the next FileStarted or after WorkerIdle. A file counts as
+    // in progress from its FileStarted until its digests are taken: a request that comes after
+    // that (the file finished or failed, the worker is between files or idle) applies to no
+    // file and is dropped, so a finished file is never reported as skipped.
+    void RequestSkip();
+    // The same for one file only, named by the sequence number of its FileStarted: a window
+    // that acts on the file it shows cannot hit the next one, which it has not seen yet.
+    void RequestSkip(int sequence);
+    // A request that the file in progress has not answered yet.
+    bool SkipPending() const { return (SkipState.load() & kSkipBit) != 0; }
     // Asks the thread to end: it stops after at most one more buffer, and wakes from its
     // idle sleep at once.
     void Terminate();
@@ -133,7 +142,6 @@ public:
 
     // Shared with the window.
     std::atomic<THashTypes> HashTypes{0};     // written by the window, read once per file
-    std::atomic<bool> Skip{false};            // set by the window, cleared by the worker
     std::atomic<bool> Busy{false};            // written by the worker
     std::atomic<std::int64_t> BytesHashed{0}; // bytes fed to the algorithms; only grows
 
@@ -141,8 +149,11 @@ private:
     void Execute();
     void SetBusy(bool busy, const std::string& path);
     void ProcessFile(const std::string& path);
-    void HashStream(int fd, std::int64_t total, const std::string& path);
+    void HashStream(int fd, std::int64_t total, bool toTheEnd, const std::string& path);
     bool Stopping() const { return StopRequested.load(); }
+    bool Skipping() const { return SkipPending(); }
+    // Ends the file in progress for skip requests; true when one had come for it.
+    bool EndSkippable() { return (SkipState.exchange(0) & kSkipBit) != 0; }
 
     void Notify(TWorkerNotification kind, int number = 0);
     void NotifyText(TWorkerNotification kind, std::string text);
@@ -153,6 +164,14 @@ private:
 
     TSumoraList Algorithms;
     std::string CurrentFile; // worker only
+    int Sequence = 0;        // worker only: the number of the last file taken
+    bool Abandoned = false;  // worker only: CurrentFile was stopped by a skip request
+
+    // The file in progress and the request for it in one word, so that a request and the end
+    // of a file cannot cross: the sequence number shifted left by one, with the low bit set by
+    // a request; 0 between files.
+    static constexpr std::uint64_t kSkipBit = 1;
+    std::atomic<std::uint64_t> SkipState{0};
 
     std::mutex ReceiverLock; // held around every Post, so DetachWindow waits out a post
     TWorkerReceiver* Receiver = nullptr;

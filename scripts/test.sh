@@ -21,8 +21,10 @@ ctest --test-dir build --output-on-failure --parallel "$(nproc)"
 if grep -rqE --include=CMakeLists.txt '^\s*LABELS threads' tests; then
   cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSUMORA_SANITIZE=thread -DSUMORA_STRICT=ON \
     -DSUMORA_BUILD_BENCH=OFF >/dev/null
-  # Only the labelled tests (each test is named after its executable) and what they run.
-  targets=$(ctest --test-dir build-tsan -N -L threads | sed -n 's/^ *Test *#[0-9]*: //p')
+  # Only the labelled tests (each test is named after its executable, a run as an
+  # unprivileged user after it with _as_user) and what they run.
+  targets=$(ctest --test-dir build-tsan -N -L threads | sed -n 's/^ *Test *#[0-9]*: //p' |
+    sed 's/_as_user$//' | sort -u)
   cmake --build build-tsan --parallel "$(nproc)" --target $targets
   TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 die_after_fork=0 suppressions=$PWD/tests/tsan.supp" \
     ctest --test-dir build-tsan --output-on-failure -L threads

@@ -28,7 +28,7 @@ QStringList CompareFilesReport(const THashFile& fileA, const THashFile& fileB, b
     };
 
     QStringList lines{QString::fromStdString(
-        FormatText(sNumMatchedHashes.Text(), {std::to_string(m), std::to_string(m + x)}))};
+        FormatText(sNumMatchedHashes, {std::to_string(m), std::to_string(m + x)}))};
     if (m > 0) {
         lines << QString()
               << QString::fromStdString(sMatchingHashes.Text() + " " + HashTypesToText(same));

@@ -4,11 +4,13 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 namespace fs = std::filesystem;
 
@@ -23,6 +25,57 @@ Result run(std::vector<std::string> args) {
     std::ostringstream out, err;
     int status = SumoraSumMain(args, out, err);
     return {status, out.str(), err.str()};
+}
+
+enum class TOutput { Pipe, DevFull, Closed };
+
+// Runs a command (no shell: names may hold anything) with its standard output going to a
+// pipe, /dev/full or nowhere (closed); standard error is always captured.
+Result spawn(const std::vector<std::string>& argv, TOutput output = TOutput::Pipe,
+             const std::string& folder = {}) {
+    int out[2], err[2];
+    if (::pipe(out) != 0 || ::pipe(err) != 0)
+        return {-1, "", "pipe failed"};
+    const pid_t child = ::fork();
+    if (child == 0) {
+        if (!folder.empty() && ::chdir(folder.c_str()) != 0)
+            ::_exit(126);
+        ::dup2(err[1], 2);
+        if (output == TOutput::Pipe)
+            ::dup2(out[1], 1);
+        else if (output == TOutput::DevFull)
+            ::dup2(::open("/dev/full", O_WRONLY), 1);
+        else
+            ::close(1);
+        ::close(out[0]);
+        ::close(err[0]);
+        std::vector<char*> args;
+        for (const std::string& a : argv)
+            args.push_back(const_cast<char*>(a.c_str()));
+        args.push_back(nullptr);
+        ::execvp(args[0], args.data());
+        ::_exit(127);
+    }
+    ::close(out[1]);
+    ::close(err[1]);
+    auto drain = [](int fd) {
+        std::string text;
+        char buf[4096];
+        ssize_t n;
+        while ((n = ::read(fd, buf, sizeof buf)) > 0)
+            text.append(buf, std::size_t(n));
+        ::close(fd);
+        return text;
+    };
+    // Both pipes hold far less than a pipe's buffer in these tests, so reading one after the
+    // other cannot block the child.
+    Result r{};
+    r.Out = drain(out[0]);
+    r.Err = drain(err[0]);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    r.Status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return r;
 }
 
 class SumoraSumTest : public testing::Test {
@@ -203,6 +256,82 @@ TEST_F(SumoraSumTest, TheInstalledCommandGivesTheSameExitStatus) {
     int status = pclose(pipe);
     EXPECT_EQ(std::string(line), "CRC32 (" + path("abc.txt") + ") = 352441C2\n");
     EXPECT_EQ(WEXITSTATUS(status), 1);
+}
+
+struct WriteErrorCase {
+    const char* Name;
+    TOutput Output;
+    std::vector<std::string> Args; // after the command; "FILE" stands for abc.txt
+};
+
+void PrintTo(const WriteErrorCase& c, std::ostream* os) {
+    *os << c.Name;
+}
+
+class SumoraSumWriteError : public SumoraSumTest,
+                            public testing::WithParamInterface<WriteErrorCase> {};
+
+// As coreutils: output that cannot be written is an error, named on standard error.
+TEST_P(SumoraSumWriteError, IsReportedWithExitStatusOne) {
+    const WriteErrorCase& c = GetParam();
+    if (c.Output == TOutput::DevFull && !fs::exists("/dev/full"))
+        GTEST_SKIP() << "no /dev/full";
+    std::vector<std::string> argv{SUMORASUM_EXE};
+    for (const std::string& a : c.Args)
+        argv.push_back(a == "FILE" ? path("abc.txt") : a);
+    const Result r = spawn(argv, c.Output);
+    EXPECT_EQ(r.Status, 1);
+    EXPECT_EQ(r.Err, "sumorasum: write error\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Outputs, SumoraSumWriteError,
+    testing::Values(WriteErrorCase{"FullDisk", TOutput::DevFull, {"-a", "MD5", "FILE"}},
+                    WriteErrorCase{"ClosedOutput", TOutput::Closed, {"-a", "MD5", "FILE"}},
+                    WriteErrorCase{"AllTypesToAFullDisk", TOutput::DevFull, {"FILE"}},
+                    WriteErrorCase{"HelpToAFullDisk", TOutput::DevFull, {"--help"}},
+                    WriteErrorCase{"VersionWithClosedOutput", TOutput::Closed, {"--version"}}),
+    [](const testing::TestParamInfo<WriteErrorCase>& info) { return info.param.Name; });
+
+TEST_F(SumoraSumTest, AWriteErrorAndAMissingFileAreBothNamed) {
+    if (!fs::exists("/dev/full"))
+        GTEST_SKIP() << "no /dev/full";
+    const Result r =
+        spawn({SUMORASUM_EXE, "-a", "CRC32", path("abc.txt"), path("missing")}, TOutput::DevFull);
+    EXPECT_EQ(r.Status, 1);
+    EXPECT_NE(r.Err.find("sumorasum: " + path("missing") + ": "), std::string::npos) << r.Err;
+    EXPECT_TRUE(r.Err.ends_with("sumorasum: write error\n")) << r.Err;
+}
+
+// Names that would break a line are escaped as md5sum --tag does, so no line can be forged.
+TEST_F(SumoraSumTest, NamesWithLineBreaksOrBackslashesAreEscapedAsMd5sumTagDoes) {
+    const std::vector<std::string> names = {"plain.txt",
+                                            "a\nb",
+                                            "c\\d",
+                                            "e\rf",
+                                            "x) = 00000000000000000000000000000000\nMD5 (y",
+                                            "back\\slash\nand break"};
+    std::vector<std::string> argv{SUMORASUM_EXE, "-a", "MD5"};
+    std::vector<std::string> md5sum{"md5sum", "--tag"};
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        std::ofstream(Dir / names[i], std::ios::binary) << "content " << i;
+        argv.push_back(names[i]);
+        md5sum.push_back(names[i]);
+    }
+    const Result ours = spawn(argv, TOutput::Pipe, Dir.string());
+    const Result theirs = spawn(md5sum, TOutput::Pipe, Dir.string());
+    ASSERT_EQ(theirs.Status, 0) << theirs.Err;
+    EXPECT_EQ(ours.Status, 0) << ours.Err;
+    EXPECT_EQ(ours.Out, theirs.Out);
+    // One line per file, whatever the names hold.
+    EXPECT_EQ(std::count(ours.Out.begin(), ours.Out.end(), '\n'), std::ptrdiff_t(names.size()));
+    EXPECT_NE(ours.Out.find("\\MD5 (a\\nb) = "), std::string::npos) << ours.Out;
+    EXPECT_TRUE(ours.Out.starts_with("MD5 (plain.txt) = ")) << ours.Out;
+
+    // md5sum -c reads the lines back to the same files.
+    std::ofstream(Dir / "sums", std::ios::binary) << ours.Out;
+    const Result check = spawn({"md5sum", "-c", "sums"}, TOutput::Pipe, Dir.string());
+    EXPECT_EQ(check.Status, 0) << check.Out << check.Err;
 }
 
 } // namespace

@@ -4,10 +4,15 @@
 
 #include <csignal>
 #include <filesystem>
+#include <functional>
+#include <grp.h>
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <sys/wait.h>
 #include <system_error>
+#include <unistd.h>
 
 namespace fs = std::filesystem;
 
@@ -323,6 +328,175 @@ TEST(Config, SaveKeepsPermissionsAndFollowsALink) {
     struct stat st {};
     ASSERT_EQ(::stat(real.c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 07777, 0640u);
+}
+
+// What Settings.ini may be besides a plain file. Make returns the path to save to; Check
+// tells whether what it names was left exactly as it was.
+struct SaveTargetCase {
+    const char* Name;
+    bool Written; // through to a regular file
+    std::function<std::string(const TempFolder& dir)> Make;
+    std::function<void(const TempFolder& dir)> Check;
+};
+
+void PrintTo(const SaveTargetCase& c, std::ostream* os) {
+    *os << c.Name;
+}
+
+class ConfigSaveTarget : public testing::TestWithParam<SaveTargetCase> {};
+
+TEST_P(ConfigSaveTarget, WritesThroughALinkOnlyToARegularFile) {
+    const SaveTargetCase& c = GetParam();
+    TempFolder dir;
+    const std::string path = c.Make(dir);
+    if (path.empty())
+        GTEST_SKIP() << "this system cannot make that target";
+    std::vector<std::string> before = folderNames(dir.Path);
+    TConfig config;
+    config.LanguageCode = "de";
+    EXPECT_EQ(config.TrySave(path), c.Written);
+    if (!c.Written) {
+        EXPECT_THROW(config.SaveToFile(path), std::system_error);
+    }
+    c.Check(dir);
+    EXPECT_EQ(folderNames(dir.Path), before); // no temporary file left, nothing made
+}
+
+std::string linkTo(const TempFolder& dir, const std::string& target) {
+    fs::create_symlink(target, dir.File("Settings.ini"));
+    return dir.File("Settings.ini");
+}
+
+bool isLinkTo(const TempFolder& dir, const std::string& target) {
+    return fs::is_symlink(dir.File("Settings.ini")) &&
+           fs::read_symlink(dir.File("Settings.ini")) == target;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Targets, ConfigSaveTarget,
+    testing::Values(
+        SaveTargetCase{
+            "LinkToAFile", true,
+            [](const TempFolder& dir) {
+                return linkTo(dir, dir.Write("real/Settings.ini", "old"));
+            },
+            [](const TempFolder& dir) {
+                EXPECT_TRUE(isLinkTo(dir, dir.File("real/Settings.ini")));
+                EXPECT_NE(
+                    TempFolder::Read(dir.File("real/Settings.ini")).find("LanguageCode=de\r\n"),
+                    std::string::npos);
+            }},
+        SaveTargetCase{"LinkToAFifo", false,
+                       [](const TempFolder& dir) {
+                           EXPECT_EQ(::mkfifo(dir.File("fifo").c_str(), 0600), 0);
+                           return linkTo(dir, dir.File("fifo"));
+                       },
+                       [](const TempFolder& dir) {
+                           EXPECT_TRUE(isLinkTo(dir, dir.File("fifo")));
+                           EXPECT_TRUE(fs::is_fifo(dir.File("fifo")));
+                       }},
+        // A device node of our own, the same device as /dev/null; the real one is never
+        // touched. Making it needs the right to make devices, which root usually has.
+        SaveTargetCase{"LinkToADevice", false,
+                       [](const TempFolder& dir) {
+                           if (::mknod(dir.File("null").c_str(), S_IFCHR | 0666, ::makedev(1, 3)) !=
+                               0)
+                               return std::string();
+                           return linkTo(dir, dir.File("null"));
+                       },
+                       [](const TempFolder& dir) {
+                           EXPECT_TRUE(isLinkTo(dir, dir.File("null")));
+                           EXPECT_TRUE(fs::is_character_file(dir.File("null")));
+                       }},
+        SaveTargetCase{"LinkToAFolder", false,
+                       [](const TempFolder& dir) {
+                           fs::create_directory(dir.File("folder"));
+                           return linkTo(dir, dir.File("folder"));
+                       },
+                       [](const TempFolder& dir) {
+                           EXPECT_TRUE(isLinkTo(dir, dir.File("folder")));
+                           EXPECT_TRUE(fs::is_empty(dir.File("folder")));
+                       }},
+        SaveTargetCase{"DanglingLink", false,
+                       [](const TempFolder& dir) { return linkTo(dir, dir.File("nowhere")); },
+                       [](const TempFolder& dir) {
+                           EXPECT_TRUE(isLinkTo(dir, dir.File("nowhere")));
+                           EXPECT_FALSE(fs::exists(dir.File("nowhere")));
+                       }},
+        SaveTargetCase{
+            "AFifoItself", false,
+            [](const TempFolder& dir) {
+                EXPECT_EQ(::mkfifo(dir.File("Settings.ini").c_str(), 0600), 0);
+                return dir.File("Settings.ini");
+            },
+            [](const TempFolder& dir) { EXPECT_TRUE(fs::is_fifo(dir.File("Settings.ini"))); }},
+        // Read-only by its mode: kept also for root, who could write it.
+        SaveTargetCase{"ReadOnlyFile", false,
+                       [](const TempFolder& dir) {
+                           const std::string p = dir.Write("Settings.ini", "[General]\r\n");
+                           EXPECT_EQ(::chmod(p.c_str(), 0444), 0);
+                           return p;
+                       },
+                       [](const TempFolder& dir) {
+                           EXPECT_EQ(TempFolder::Read(dir.File("Settings.ini")), "[General]\r\n");
+                           struct stat st {};
+                           EXPECT_EQ(::stat(dir.File("Settings.ini").c_str(), &st), 0);
+                           EXPECT_EQ(st.st_mode & 07777, 0444u);
+                       }},
+        SaveTargetCase{"LinkToAReadOnlyFile", false,
+                       [](const TempFolder& dir) {
+                           const std::string p = dir.Write("real/Settings.ini", "[General]\r\n");
+                           EXPECT_EQ(::chmod(p.c_str(), 0444), 0);
+                           return linkTo(dir, p);
+                       },
+                       [](const TempFolder& dir) {
+                           EXPECT_EQ(TempFolder::Read(dir.File("real/Settings.ini")),
+                                     "[General]\r\n");
+                       }}),
+    [](const testing::TestParamInfo<SaveTargetCase>& info) { return info.param.Name; });
+
+// A file this user may not write, in a folder that would let it be replaced: root makes the
+// fixture, and the save runs in a child that has become nobody.
+TEST(ConfigAsRoot, AnotherUsersFileIsNotReplacedThroughAWritableFolder) {
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "only root can make a file that belongs to someone else";
+    TempFolder dir;
+    ASSERT_EQ(::chmod(dir.Path.c_str(), 0777), 0);
+    const std::string path = dir.Write("Settings.ini", "[General]\r\n");
+    ASSERT_EQ(::chmod(path.c_str(), 0644), 0);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        if (::setgroups(0, nullptr) != 0 || ::setresgid(65534, 65534, 65534) != 0 ||
+            ::setresuid(65534, 65534, 65534) != 0)
+            ::_exit(3);
+        TConfig config;
+        ::_exit(config.TrySave(path) ? 1 : 0);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "1: saved, 3: could not become nobody";
+    EXPECT_EQ(TempFolder::Read(path), "[General]\r\n");
+    struct stat st {};
+    ASSERT_EQ(::stat(path.c_str(), &st), 0);
+    EXPECT_EQ(st.st_uid, 0u);
+}
+
+// Runs as an unprivileged user (see tests/CMakeLists.txt): the user's own read-only file.
+TEST(ConfigAsUser, AReadOnlyFileIsNotReplaced) {
+    ASSERT_NE(::geteuid(), 0u) << "meant to run as an unprivileged user";
+    TempFolder dir;
+    const std::string path = dir.Write("Settings.ini", "[General]\r\n");
+    ASSERT_EQ(::chmod(path.c_str(), 0444), 0);
+    TConfig config;
+    EXPECT_FALSE(config.TrySave(path));
+    EXPECT_EQ(TempFolder::Read(path), "[General]\r\n");
+    EXPECT_EQ(folderNames(dir.Path), std::vector<std::string>{"Settings.ini"});
+    // Its owner may make it writable again, and then it is saved.
+    ASSERT_EQ(::chmod(path.c_str(), 0644), 0);
+    EXPECT_TRUE(config.TrySave(path));
+    EXPECT_EQ(TempFolder::Read(path), config.ToText());
 }
 
 TEST(Config, FailedSaveReportsAndLeavesNoTrace) {

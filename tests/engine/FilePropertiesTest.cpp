@@ -67,9 +67,17 @@ TEST_F(FilePropertiesTest, ReadOnlyFollowsWriteAccess) {
     ASSERT_EQ(chmod(p.c_str(), 0444), 0);
     const bool mayWrite = access(p.c_str(), W_OK) == 0; // root may write anyway
     EXPECT_EQ((read(p).Attributes & faReadOnly) != 0, !mayWrite);
-    if (geteuid() != 0) {
-        EXPECT_NE(read(p).Attributes & faReadOnly, 0u);
-    }
+}
+
+// Runs as an unprivileged user (see tests/CMakeLists.txt), for whom mode 444 means read-only.
+class FilePropertiesAsUser : public FilePropertiesTest {};
+
+TEST_F(FilePropertiesAsUser, AFileWithoutWritePermissionIsReadOnly) {
+    ASSERT_NE(geteuid(), 0u) << "meant to run as an unprivileged user";
+    const fs::path p = Dir / "plain.txt";
+    EXPECT_EQ(read(p).Attributes & faReadOnly, 0u);
+    ASSERT_EQ(chmod(p.c_str(), 0444), 0);
+    EXPECT_NE(read(p).Attributes & faReadOnly, 0u);
 }
 
 TEST_F(FilePropertiesTest, ModifiedTimeIsTheFileTime) {

@@ -1,4 +1,5 @@
 #include "export/ChecksumFile.h"
+#include "engine/FileNameEscape.h"
 
 #include <gtest/gtest.h>
 
@@ -175,8 +176,8 @@ TEST(ChecksumFileTest, EscapeRoundTrip) {
     for (const Case& c :
          {Case{"plain name", "plain name", false}, Case{"a\\b", "a\\\\b", true},
           Case{"two\nlines", "two\\nlines", true}, Case{"ends in CR\r", "ends in CR\\r", true}}) {
-        bool mark = false;
-        EXPECT_EQ(EscapeChecksumName(c.Name, mark), c.Written);
+        const bool mark = FileNameNeedsEscape(c.Name);
+        EXPECT_EQ(EscapeFileName(c.Name), c.Written);
         EXPECT_EQ(mark, c.Mark);
         const std::string line = (mark ? "\\" : "") + kMd5 + "  " + c.Written + "\n";
         const TChecksumFile file = ParseChecksumText(line, "/d/x.md5");

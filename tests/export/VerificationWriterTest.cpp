@@ -344,8 +344,7 @@ TEST(VerificationWriterFile, EmptiesAnExistingLongerFileFirst) {
 struct CreateFailureCase {
     const char* Name;
     int Errno;
-    // Prepares the target under dir; returns its path, or "" when the case cannot be shown
-    // here (the superuser may write anywhere).
+    // Prepares the target under dir and returns its path.
     std::function<std::string(const fs::path& dir)> Make;
 };
 
@@ -358,8 +357,6 @@ class WriterCreateFailure : public testing::TestWithParam<CreateFailureCase> {};
 TEST_P(WriterCreateFailure, RaisesTheSystemsReasonAndWritesNothing) {
     TempFolder dir;
     const std::string path = GetParam().Make(dir.Path);
-    if (path == "-")
-        GTEST_SKIP() << "the superuser may write into a read-only folder";
     const bool existed = fs::exists(fs::symlink_status(path));
     TLog log(kThreeEntries);
     TVerificationWriter writer = writerFor(vfSFV, htNone, false);
@@ -399,18 +396,24 @@ INSTANTIATE_TEST_SUITE_P(
                                           const std::string p = (dir / "fifo").string();
                                           EXPECT_EQ(mkfifo(p.c_str(), 0600), 0);
                                           return p;
-                                      }},
-                    CreateFailureCase{"ReadOnlyFolder", EACCES,
-                                      [](const fs::path& dir) {
-                                          fs::create_directory(dir / "locked");
-                                          fs::permissions(dir / "locked",
-                                                          fs::perms::owner_read |
-                                                              fs::perms::owner_exec);
-                                          if (access((dir / "locked").c_str(), W_OK) == 0)
-                                              return std::string("-");
-                                          return (dir / "locked" / "log.sfv").string();
                                       }}),
     [](const testing::TestParamInfo<CreateFailureCase>& info) { return info.param.Name; });
+
+// Runs as an unprivileged user (see tests/CMakeLists.txt): the superuser may write into a
+// read-only folder.
+INSTANTIATE_TEST_SUITE_P(AsUser, WriterCreateFailure,
+                         testing::Values(CreateFailureCase{
+                             "ReadOnlyFolder", EACCES,
+                             [](const fs::path& dir) {
+                                 EXPECT_NE(geteuid(), 0u) << "meant to run as a user";
+                                 fs::create_directory(dir / "locked");
+                                 fs::permissions(dir / "locked",
+                                                 fs::perms::owner_read | fs::perms::owner_exec);
+                                 return (dir / "locked" / "log.sfv").string();
+                             }}),
+                         [](const testing::TestParamInfo<CreateFailureCase>& info) {
+                             return info.param.Name;
+                         });
 
 TEST(VerificationWriterFile, AFullDeviceGivesAWriteErrorAtTheHeader) {
     if (!fs::exists("/dev/full"))

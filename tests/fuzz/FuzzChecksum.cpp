@@ -1,6 +1,7 @@
 // Fuzz target for the checksum file reader: any bytes as a checksum file, read under several
 // names (the extension decides the type of sum lines), then handed to the verifier's
 // bookkeeping.
+#include "engine/FileNameEscape.h"
 #include "export/ChecksumFile.h"
 #include "pipeline/ChecksumVerifier.h"
 
@@ -49,9 +50,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             // Every candidate type has a digest of this length.
             check((HashTypesOfDigestLength(e.Digest.size()) & e.Types) == e.Types);
             // Written back in the sum file form, the name reads the same.
-            bool mark = false;
-            const std::string name = EscapeChecksumName(e.Name, mark);
-            const std::string line = (mark ? "\\" : "") + e.Digest + "  " + name;
+            const std::string line = (FileNameNeedsEscape(e.Name) ? "\\" : "") + e.Digest + "  " +
+                                     EscapeFileName(e.Name);
             const TChecksumFile again = ParseChecksumText(line, path);
             check(again.Entries.size() == 1 && again.Entries[0].Name == e.Name);
         }

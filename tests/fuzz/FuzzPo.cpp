@@ -4,7 +4,9 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <string_view>
+#include <unistd.h>
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string_view text(reinterpret_cast<const char*>(data), size);
@@ -25,7 +27,21 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     (void)po.Translate("fmain.sstatusfinished", "Finished");
 
     std::vector<std::string> items;
-    if (ReadHeaderText(text, items)) {
+    const bool found = ReadHeaderText(text, items);
+    // The file reader takes the same lines in pieces: it must find the same header.
+    {
+        char path[] = "/tmp/sumora-fuzz-XXXXXX";
+        const int fd = ::mkstemp(path);
+        if (fd >= 0) {
+            const bool written = ::write(fd, text.data(), text.size()) == ssize_t(text.size());
+            ::close(fd);
+            std::vector<std::string> fromFile;
+            if (written && (ReadHeader(path, fromFile) != found || fromFile != items))
+                __builtin_trap();
+            ::unlink(path);
+        }
+    }
+    if (found) {
         TLanguageHeader header;
         ParseHeaderItems(items, header);
         TLanguageInfo info;

@@ -95,9 +95,53 @@ INSTANTIATE_TEST_SUITE_P(
         HeaderCase{"NoHeaderMsgId", "msgid \"A\"\nmsgstr \"B\"\n", false, {}},
         HeaderCase{"IndentedMsgIdIsNoHeader", " msgid \"\"\nmsgstr \"\"\n", false, {}},
         HeaderCase{"NoMsgStr", "msgid \"\"\n\"x\"\n", false, {}},
+        // The header is the first entry; one that comes later is an ordinary entry.
+        HeaderCase{"HeaderAfterAnotherEntryIsNone",
+                   "msgid \"A\"\nmsgstr \"B\"\n\nmsgid \"\"\nmsgstr \"X-Country: DE\"\n",
+                   false,
+                   {}},
+        // A CR LF across the reader's 16 KiB pieces is one line ending.
+        HeaderCase{"CrLfAcrossPieces",
+                   "msgid \"\"\r\nmsgstr \"\"\r\n\"" + std::string(16384 - 24, 'x') +
+                       "\"\r\n\"X-Country: DE\"\r\n",
+                   true,
+                   {"", std::string(16384 - 24, 'x'), "X-Country: DE"}},
         HeaderCase{"Empty", "", false, {}},
         HeaderCase{"Garbage", std::string("\0\xFF\xFEmsgid\n\x01", 10), false, {}}),
     [](const testing::TestParamInfo<HeaderCase>& info) { return info.param.Name; });
+
+TEST_P(ReadHeaderTest, ReadsTheSameFromAFile) {
+    TempFolder dir;
+    std::vector<std::string> items{"stale"};
+    EXPECT_EQ(ReadHeader(dir.Write("app.de.po", GetParam().Text), items), GetParam().Found);
+    EXPECT_EQ(items, GetParam().Items);
+}
+
+TEST(LanguageFiles, OnlyTheHeaderOfALargeCatalogueIsRead) {
+    TempFolder dir;
+    // The body is big and malformed: it is never looked at.
+    std::string body = "#: utestlang.sfinished\nmsgid \"Finished\"\nmsgstr \"Fertig\"\n";
+    body += std::string(8u << 20, '\x01');
+    const std::string path = dir.Write("app.de.po", kGerman + body);
+    std::vector<std::string> items;
+    std::size_t bytesRead = 0;
+    ASSERT_TRUE(ReadHeader(path, items, &bytesRead));
+    EXPECT_LE(bytesRead, 16384u);
+    TLanguageInfo info;
+    ASSERT_TRUE(ParseLanguageFile(path, info));
+    EXPECT_EQ(info.Header.LanguageName, "German");
+    EXPECT_EQ(info.Header.Translators, "Anna Beispiel");
+    // A file with no header is given up at its first entry too.
+    const std::string headless = dir.Write("app.ru.po", body);
+    EXPECT_FALSE(ReadHeader(headless, items, &bytesRead));
+    EXPECT_LE(bytesRead, 16384u);
+    // Nor is a file of one endless line.
+    const std::string oneLine = dir.Write("app.fr.po", std::string(8u << 20, 'x'));
+    EXPECT_FALSE(ReadHeader(oneLine, items, &bytesRead));
+    EXPECT_LE(bytesRead, (1u << 20) + 16384u);
+    EXPECT_FALSE(ReadHeader(dir.File("missing.de.po"), items, &bytesRead));
+    EXPECT_EQ(bytesRead, 0u);
+}
 
 TEST(LanguageFiles, HeaderInAForeignCharsetIsConverted) {
     std::vector<std::string> items;

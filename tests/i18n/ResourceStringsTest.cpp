@@ -40,9 +40,68 @@ TEST(ResourceStrings, FormatTextTable) {
         {"no placeholder", {"unused"}, "no placeholder"},
         {"trailing %", {}, "trailing %"},
         {"%x stays", {"a"}, "%x stays"},
+        // Positional placeholders let a translation reorder the arguments.
+        {"%2$s: %1$s", {"file", "reason"}, "reason: file"},
+        {"%1$s, %1$s", {"twice"}, "twice, twice"},
+        {"%2$d of %1$d", {"3", "4"}, "4 of 3"},
+        {"%1$s then %s", {"a", "b"}, "a then a"}, // a plain one counts on by itself
+        {"%3$s", {"a", "b"}, "%3$s"},             // beyond the arguments: kept
+        {"%0$s", {"a"}, "%0$s"},
+        {"%99999999999999999999$s", {"a"}, "%99999999999999999999$s"},
+        {"%1$x %1$", {"a"}, "%1$x %1$"},
+        {"%1$", {"a"}, "%1$"},
     };
     for (const Case& c : cases)
         EXPECT_EQ(FormatText(c.Format, c.Args), c.Result) << c.Format;
 }
+
+TEST(ResourceStrings, FormatTextTellsWhetherEveryArgumentWasUsed) {
+    struct Case {
+        const char* Format;
+        bool AllUsed;
+    };
+    for (Case c : {Case{"%s: %s", true}, Case{"%2$s %1$s", true}, Case{"%s", false},
+                   Case{"%2$s", false}, Case{"none", false}, Case{"%1$s %1$s", false}}) {
+        bool allUsed = !c.AllUsed;
+        FormatText(c.Format, {"a", "b"}, &allUsed);
+        EXPECT_EQ(allUsed, c.AllUsed) << c.Format;
+    }
+}
+
+SUMORA_RESOURCESTRING(sCannotOpen, "utest.scannotopen", "Unable to open file \"%s\": %s");
+
+struct TranslationCase {
+    const char* Name;
+    const char* Translation;
+    const char* Result;
+};
+
+class FormatTranslationTest : public testing::TestWithParam<TranslationCase> {
+protected:
+    void TearDown() override { ResetResourceStrings(); }
+};
+
+TEST_P(FormatTranslationTest, KeepsTheFileNameAndTheReason) {
+    sCannotOpen.Value = GetParam().Translation;
+    EXPECT_EQ(FormatText(sCannotOpen, {"/a/b", "Permission denied"}), GetParam().Result);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, FormatTranslationTest,
+    testing::Values(
+        TranslationCase{"InOrder", "Datei \"%s\" nicht zu \u00f6ffnen: %s",
+                        "Datei \"/a/b\" nicht zu \u00f6ffnen: Permission denied"},
+        TranslationCase{"Reordered", "%2$s \u2014 \u00ab%1$s\u00bb",
+                        "Permission denied \u2014 \u00ab/a/b\u00bb"},
+        // A translation that lost the reason (or the name) would hide it: English instead.
+        TranslationCase{"ReasonDropped", "Datei \"%s\" nicht zu \u00f6ffnen",
+                        "Unable to open file \"/a/b\": Permission denied"},
+        TranslationCase{"NameDropped", "Fehler: %2$s",
+                        "Unable to open file \"/a/b\": Permission denied"},
+        TranslationCase{"WrongPosition", "%1$s: %3$s",
+                        "Unable to open file \"/a/b\": Permission denied"},
+        TranslationCase{"NotTranslated", "Unable to open file \"%s\": %s",
+                        "Unable to open file \"/a/b\": Permission denied"}),
+    [](const testing::TestParamInfo<TranslationCase>& info) { return info.param.Name; });
 
 } // namespace

@@ -232,8 +232,7 @@ TEST(QtPropertyMap, ColumnHeadersAreCollectionItems) {
 struct DetectCase {
     const char* Name;
     std::vector<std::string> Arguments;
-    std::optional<std::string> Lang;
-    const char* SystemLocale;
+    const char* SystemLocale; // the locale of messages (LC_ALL, LC_MESSAGES or LANG)
     bool Found;
     const char* Primary;
     const char* Fallback;
@@ -243,8 +242,7 @@ class DetectLanguageTest : public testing::TestWithParam<DetectCase> {};
 
 TEST_P(DetectLanguageTest, Detects) {
     const DetectCase& c = GetParam();
-    TLanguageCodes codes =
-        DetectLanguageCodes(TLanguageSources{c.Arguments, c.Lang, c.SystemLocale});
+    TLanguageCodes codes = DetectLanguageCodes(TLanguageSources{c.Arguments, c.SystemLocale});
     EXPECT_EQ(codes.Found, c.Found);
     EXPECT_EQ(codes.Primary, c.Primary);
     EXPECT_EQ(codes.Fallback, c.Fallback);
@@ -253,30 +251,23 @@ TEST_P(DetectLanguageTest, Detects) {
 INSTANTIATE_TEST_SUITE_P(
     Table, DetectLanguageTest,
     testing::Values(
-        DetectCase{"LangPair", {"--lang", "de"}, "ru", "fr_FR.UTF-8", true, "de", ""},
-        DetectCase{"UpperPair", {"--LANG", "de"}, std::nullopt, "", true, "de", ""},
-        DetectCase{
-            "LastPairWins", {"--LANG", "de", "--lang", "fr"}, std::nullopt, "", true, "fr", ""},
-        DetectCase{"MixedCaseIsNoOption", {"--Lang", "de"}, std::nullopt, "", false, "", ""},
-        DetectCase{"MixedCaseThenLang", {"--Lang", "de"}, "ru", "", true, "ru", ""},
-        DetectCase{"AmongPaths",
-                   {"/tmp/a", "--lang", "pt_BR", "/tmp/b"},
-                   std::nullopt,
-                   "",
-                   true,
-                   "pt_BR",
-                   ""},
-        DetectCase{
-            "FinalLangIgnored", {"--lang", "de", "--lang"}, std::nullopt, "", true, "de", ""},
-        DetectCase{"LoneLang", {"--lang"}, "ru", "", true, "ru", ""},
-        DetectCase{"EmptyCodeFallsThrough", {"--lang", ""}, "ru", "", true, "ru", ""},
-        DetectCase{"LangVariable", {}, "ru", "de_DE.UTF-8", true, "ru", ""},
-        DetectCase{"LangTakenLiterally", {}, "de_DE.UTF-8", "", true, "de_DE.UTF-8", ""},
-        DetectCase{"EmptyLangAsksTheSystem", {}, "", "pt_BR.UTF-8", true, "pt_BR", "pt"},
-        DetectCase{"System", {}, std::nullopt, "de_AT.UTF-8", true, "de_AT", "de"},
-        DetectCase{"SystemWithoutCountry", {}, std::nullopt, "de", true, "", "de"},
-        DetectCase{"SystemCLocale", {}, std::nullopt, "C.UTF-8", false, "", ""},
-        DetectCase{"Nothing", {}, std::nullopt, "", false, "", ""}),
+        DetectCase{"LangPair", {"--lang", "de"}, "fr_FR.UTF-8", true, "de", ""},
+        DetectCase{"UpperPair", {"--LANG", "de"}, "", true, "de", ""},
+        DetectCase{"LastPairWins", {"--LANG", "de", "--lang", "fr"}, "", true, "fr", ""},
+        DetectCase{"MixedCaseIsNoOption", {"--Lang", "de"}, "", false, "", ""},
+        DetectCase{"MixedCaseThenLocale", {"--Lang", "de"}, "ru_RU.UTF-8", true, "ru_RU", "ru"},
+        DetectCase{"AmongPaths", {"/tmp/a", "--lang", "pt_BR", "/tmp/b"}, "", true, "pt_BR", ""},
+        DetectCase{"FinalLangIgnored", {"--lang", "de", "--lang"}, "", true, "de", ""},
+        DetectCase{"LoneLang", {"--lang"}, "ru", true, "", "ru"},
+        DetectCase{"EmptyCodeFallsThrough", {"--lang", ""}, "ru", true, "", "ru"},
+        // The usual LANG=de_DE.UTF-8 tries de_DE, then de.
+        DetectCase{"CodesetDropped", {}, "de_DE.UTF-8", true, "de_DE", "de"},
+        DetectCase{"ModifierDropped", {}, "de_DE@euro", true, "de_DE", "de"},
+        DetectCase{"CodesetAndModifierDropped", {}, "sr_RS.UTF-8@latin", true, "sr_RS", "sr"},
+        DetectCase{"LanguageAlone", {}, "de", true, "", "de"},
+        DetectCase{"CLocale", {}, "C.UTF-8", false, "", ""},
+        DetectCase{"Posix", {}, "POSIX", false, "", ""},
+        DetectCase{"Nothing", {}, "", false, "", ""}),
     [](const testing::TestParamInfo<DetectCase>& info) { return info.param.Name; });
 
 TEST(LanguageCodes, FromLocaleNames) {
@@ -304,20 +295,39 @@ TEST(LanguageCodes, SystemLocaleNameOrder) {
     const std::string debian = dir.Write("default-locale", "LANG=it_IT.UTF-8\n");
     const std::string files[] = {dir.File("missing"), conf, debian};
 
-    auto env = [](const char* all, const char* messages) {
+    auto env = [](const char* all, const char* messages, const char* lang) {
         return [=](const char* name) -> const char* {
             if (std::string_view(name) == "LC_ALL")
                 return all;
             if (std::string_view(name) == "LC_MESSAGES")
                 return messages;
+            if (std::string_view(name) == "LANG")
+                return lang;
             return nullptr;
         };
     };
-    EXPECT_EQ(SystemLocaleName(env("de_AT.UTF-8", "es_ES"), files), "de_AT.UTF-8");
-    EXPECT_EQ(SystemLocaleName(env("", "es_ES"), files), "es_ES");
-    EXPECT_EQ(SystemLocaleName(env(nullptr, nullptr), files), "fr_CA.UTF-8");
-    EXPECT_EQ(SystemLocaleName(env(nullptr, nullptr), std::span(files).subspan(2)), "it_IT.UTF-8");
-    EXPECT_EQ(SystemLocaleName(env(nullptr, nullptr), std::span(files).subspan(0, 1)), "");
+    struct Case {
+        const char* All;
+        const char* Messages;
+        const char* Lang;
+        std::span<const std::string> Files;
+        const char* Expected;
+    };
+    for (const Case& c : {
+             Case{"de_AT.UTF-8", "es_ES", "ru_RU.UTF-8", files, "de_AT.UTF-8"},
+             Case{"", "es_ES", "ru_RU.UTF-8", files, "es_ES"},
+             Case{nullptr, "es_ES", "ru_RU.UTF-8", files, "es_ES"},
+             Case{"", "", "ru_RU.UTF-8", files, "ru_RU.UTF-8"},
+             // LC_ALL decides even when LANG names a language.
+             Case{"C.UTF-8", nullptr, "de_DE.UTF-8", files, "C.UTF-8"},
+             Case{nullptr, nullptr, "", files, "fr_CA.UTF-8"},
+             Case{nullptr, nullptr, nullptr, files, "fr_CA.UTF-8"},
+             Case{nullptr, nullptr, nullptr, std::span(files).subspan(2), "it_IT.UTF-8"},
+             Case{nullptr, nullptr, nullptr, std::span(files).subspan(0, 1), ""},
+         })
+        EXPECT_EQ(SystemLocaleName(env(c.All, c.Messages, c.Lang), c.Files), c.Expected)
+            << (c.All ? c.All : "-") << " " << (c.Messages ? c.Messages : "-") << " "
+            << (c.Lang ? c.Lang : "-");
 }
 
 TEST(LanguageCodes, ProgramArgumentsAreThisProcesssCommandLine) {

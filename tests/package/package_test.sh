@@ -74,7 +74,7 @@ SHA256 ($work/abc.txt) = $(sha256sum "$work/abc.txt" | cut -d' ' -f1 | tr a-f A-
 
 # The unpacked program finds its German catalogue in ../share/sumora.
 export QT_QPA_PLATFORM=offscreen
-out=$(LANG=de "$usr/bin/sumora" --version)
+out=$(LC_ALL=de_DE.UTF-8 "$usr/bin/sumora" --version)
 [[ "$out" == "Sumora $version"* ]] || fail "sumora --version: $out"
 [[ "$out" == *"Language: de (Deutsch) from $usr/share/sumora/Languages"* ]] ||
   fail "German catalogue not found: $out"
@@ -110,7 +110,7 @@ if grep -q '^SUMORA_PORTABLE:BOOL=ON$' "$build/CMakeCache.txt"; then
   done
   [ ! -e "$portable/bin" ] && [ ! -e "$portable/share" ] || fail "package layout in the portable folder"
   grep -qx "Exec=\"$portable/sumora\" %F" "$portable/sumora.desktop" || fail "portable desktop entry"
-  out=$(LANG=de "$portable/sumora" --version)
+  out=$(LC_ALL=de_DE.UTF-8 "$portable/sumora" --version)
   [[ "$out" == *"from $portable/Languages"* ]] || fail "portable catalogue: $out"
 fi
 echo "package checks passed"

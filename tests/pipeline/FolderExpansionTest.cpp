@@ -131,9 +131,11 @@ TEST_F(FolderExpansionTest, AFolderThatCannotBeListedIsNamedAndGivesNothing) {
     EXPECT_EQ(Errors[0], std::make_pair(missing, ENOENT));
 }
 
-TEST_F(FolderExpansionTest, AnUnreadableSubFolderIsNamedAndTheRestQueued) {
-    if (geteuid() == 0)
-        GTEST_SKIP() << "the superuser reads every folder";
+// Runs as an unprivileged user (see tests/CMakeLists.txt): the superuser reads every folder.
+class FolderExpansionAsUser : public FolderExpansionTest {};
+
+TEST_F(FolderExpansionAsUser, AnUnreadableSubFolderIsNamedAndTheRestQueued) {
+    ASSERT_NE(geteuid(), 0u) << "meant to run as an unprivileged user";
     fs::permissions(Root / "sub2", fs::perms::none);
     const std::vector<std::string> names = Relative(Expand(Root.string()));
     fs::permissions(Root / "sub2", fs::perms::owner_all);

@@ -1,14 +1,19 @@
 #include "pipeline/SumoraThread.h"
 
 #include "engine/HashResults.h"
+#include "pipeline/FileSystem.h"
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <map>
 #include <sys/stat.h>
 #include <thread>
+#include <unistd.h>
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
@@ -314,7 +319,7 @@ TEST_F(WorkerTest, SkipRequestedWhileIdleIsDroppedNotReported) {
                             [](const std::string& l) { return l.starts_with("FileSkipped"); }),
               0);
     EXPECT_EQ(lines[lines.size() - 2], "FileDone a");
-    EXPECT_FALSE(worker.Skip);
+    EXPECT_FALSE(worker.SkipPending());
 }
 
 TEST_F(WorkerTest, StopWhileReadingEndsWithoutAnotherNotification) {
@@ -342,6 +347,262 @@ TEST_F(WorkerTest, StopWhileIdleEndsAndPostsNothingMore) {
     worker.WaitFor();
     EXPECT_EQ(Recorder.Snapshot(), std::vector<std::string>{"WorkerStarted"});
     EXPECT_EQ(Queue.Count(), 1);
+}
+
+// --- A skip request names the file in progress when it is made, or none ---
+
+// One line per event as the recorder writes it, with the file name also for FileProgress.
+class TLineTracker {
+public:
+    std::string Line(const TWorkerEvent& e) {
+        if (e.Kind == FileStarted)
+            Current = fs::path(e.File->FileName).filename().string();
+        std::string line = kindName(e.Kind);
+        if (e.Kind == FileProgress)
+            line += " " + std::to_string(e.Number);
+        if (e.Kind == FileStarted || e.Kind == FileInfo || e.Kind == FileProgress ||
+            e.Kind == FileDone)
+            line += " " + Current;
+        return line;
+    }
+    std::string Current;
+};
+
+enum class TSkipTarget { InProgress, FileA, FileB };
+
+struct SkipTimingCase {
+    const char* Name;
+    std::string Trigger; // the event at which the request is made, as TLineTracker writes it
+    TSkipTarget Target;
+    std::string Skipped; // the file that ends skipped; "" for none
+};
+
+void PrintTo(const SkipTimingCase& c, std::ostream* os) {
+    *os << c.Name;
+}
+
+class WorkerSkipTiming : public WorkerTest, public testing::WithParamInterface<SkipTimingCase> {};
+
+TEST_P(WorkerSkipTiming, SkipsExactlyTheNamedFile) {
+    const SkipTimingCase& c = GetParam();
+    for (const char* name : {"a", "b", "c"})
+        Queue.Push(MakeFile(name, 10000));
+    TSumoraThread& worker = NewWorker();
+    worker.BufferSize = 4096;
+    std::map<std::string, int> sequence;
+    TLineTracker tracker;
+    bool asked = false;
+    Recorder.Hook = [&](const TWorkerEvent& e) {
+        const std::string line = tracker.Line(e);
+        if (e.Kind == FileStarted)
+            sequence[tracker.Current] = e.Number;
+        if (line != c.Trigger || asked)
+            return;
+        asked = true;
+        if (c.Target == TSkipTarget::InProgress)
+            worker.RequestSkip();
+        else
+            worker.RequestSkip(sequence[c.Target == TSkipTarget::FileA ? "a" : "b"]);
+    };
+    RunBatch();
+    ASSERT_TRUE(asked);
+    EXPECT_EQ(sequence, (std::map<std::string, int>{{"a", 1}, {"b", 2}, {"c", 3}}));
+
+    const std::vector<std::string> lines = Recorder.Snapshot();
+    for (const char* name : {"a", "b", "c"}) {
+        const bool skipped = c.Skipped == name;
+        const std::string skippedLine = "FileSkipped " + (Dir / name).string();
+        EXPECT_EQ(std::count(lines.begin(), lines.end(), skippedLine), skipped ? 1 : 0) << name;
+        EXPECT_EQ(std::count(lines.begin(), lines.end(), "FileDone " + std::string(name)),
+                  skipped ? 0 : 1)
+            << name;
+        EXPECT_EQ(Recorder.Record(name)->Hashes.Types, skipped ? 0u : AllHashTypes()) << name;
+        if (skipped) {
+            // Named at the next gate: before the next file starts, or after the batch ends.
+            const auto at = std::find(lines.begin(), lines.end(), skippedLine);
+            const std::string before = *(at - 1);
+            EXPECT_TRUE(before.starts_with("FileProgress") || before == "WorkerIdle") << before;
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Requests, WorkerSkipTiming,
+    testing::Values(
+        SkipTimingCase{"WhileReading", "FileProgress 40 b", TSkipTarget::InProgress, "b"},
+        // A file is in progress from before its FileStarted.
+        SkipTimingCase{"AtFileStarted", "FileStarted b", TSkipTarget::InProgress, "b"},
+        SkipTimingCase{"AfterTheLastBuffer", "FileProgress 100 c", TSkipTarget::InProgress, "c"},
+        // Its digests are taken before FileDone: too late for it, and the next is not begun.
+        SkipTimingCase{"JustAfterAFileFinished", "FileDone a", TSkipTarget::InProgress, ""},
+        SkipTimingCase{"AfterTheBatch", "WorkerIdle", TSkipTarget::InProgress, ""},
+        SkipTimingCase{"ForTheFileBeingRead", "FileProgress 40 b", TSkipTarget::FileB, "b"},
+        // The window still shows a when b has started: the request for a skips nothing.
+        SkipTimingCase{"ForAFinishedFile", "FileStarted b", TSkipTarget::FileA, ""},
+        SkipTimingCase{"ForAFileNotYetStarted", "FileProgress 40 a", TSkipTarget::FileB, ""}),
+    [](const testing::TestParamInfo<SkipTimingCase>& info) { return info.param.Name; });
+
+TEST_F(WorkerTest, ASkipAfterAFailedFileIsDropped) {
+    const std::string missing = (Dir / "missing").string();
+    Queue.Push(missing);
+    Queue.Push(MakeFile("b", 10));
+    TSumoraThread& worker = NewWorker();
+    Recorder.Hook = [&](const TWorkerEvent& e) {
+        if (e.Kind == WorkerMessage)
+            worker.RequestSkip();
+    };
+    RunBatch();
+    const std::vector<std::string> lines = Recorder.Snapshot();
+    EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
+                            [](const std::string& l) { return l.starts_with("FileSkipped"); }),
+              0);
+    EXPECT_EQ(std::count(lines.begin(), lines.end(), "FileDone b"), 1);
+}
+
+// Many tiny files and a stream of requests at random moments: each file ends exactly once,
+// hashed or skipped, and a skipped file is named before the next one starts.
+TEST_F(WorkerTest, RequestsAtRandomMomentsNeverNameAFinishedFile) {
+    constexpr int kFiles = 300;
+    for (int round = 0; round < 5; ++round) {
+        TRecorder recorder;
+        TFileQueue queue;
+        for (int i = 0; i < kFiles; ++i)
+            queue.Push(MakeFile("f" + std::to_string(i), 1 + i % 7));
+        TSumoraThread worker;
+        worker.FileQueue = &queue;
+        worker.HashTypes = HashTypeBit(htCRC32);
+        worker.AttachWindow(&recorder);
+        std::atomic<bool> done{false};
+        std::thread clicker([&] {
+            unsigned seed = unsigned(round) * 7919u + 1;
+            while (!done) {
+                seed = seed * 1103515245u + 12345u;
+                if ((seed >> 16) % 3 == 0)
+                    worker.RequestSkip();
+                std::this_thread::yield();
+            }
+        });
+        worker.Start();
+        const bool idle = recorder.WaitFor("WorkerIdle");
+        done = true;
+        clicker.join();
+        worker.DetachWindow();
+        worker.Terminate();
+        worker.WaitFor();
+        ASSERT_TRUE(idle);
+
+        std::map<std::string, int> endings;
+        std::string current;
+        bool currentEnded = false;
+        for (const std::string& line : recorder.Snapshot()) {
+            if (line.starts_with("FileStarted ")) {
+                EXPECT_TRUE(current.empty() || currentEnded) << current;
+                current = line.substr(12);
+                currentEnded = false;
+            } else if (line.starts_with("FileDone ")) {
+                EXPECT_EQ(line.substr(9), current);
+                ++endings[current];
+                currentEnded = true;
+            } else if (line.starts_with("FileSkipped ")) {
+                EXPECT_EQ(fs::path(line.substr(12)).filename().string(), current) << line;
+                ++endings[current];
+                currentEnded = true;
+            }
+        }
+        ASSERT_EQ(endings.size(), std::size_t(kFiles));
+        for (const auto& [name, count] : endings)
+            EXPECT_EQ(count, 1) << name << " in round " << round;
+    }
+}
+
+// --- Files whose size says nothing: read to their end ---
+
+std::string readWhole(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+struct PseudoFileCase {
+    const char* Name;
+    const char* Path; // a file whose content does not change while the test runs
+    std::int64_t ReportedSize;
+};
+
+void PrintTo(const PseudoFileCase& c, std::ostream* os) {
+    *os << c.Name;
+}
+
+class WorkerPseudoFile : public WorkerTest, public testing::WithParamInterface<PseudoFileCase> {};
+
+TEST_P(WorkerPseudoFile, IsReadToItsEnd) {
+    const PseudoFileCase& c = GetParam();
+    if (!fs::exists(c.Path))
+        GTEST_SKIP() << c.Path << " is not mounted here";
+    const std::string content = readWhole(c.Path);
+    ASSERT_FALSE(content.empty());
+    ASSERT_NE(std::int64_t(content.size()), c.ReportedSize); // the size says nothing
+    Queue.Push(c.Path);
+    TSumoraThread& worker = NewWorker();
+    worker.BufferSize = 4; // several buffers, and more than the reported size
+    RunBatch();
+    const THashFile* record = Recorder.Record(fs::path(c.Path).filename().string());
+    ASSERT_NE(record, nullptr);
+    EXPECT_EQ(record->ErrorText, "");
+    EXPECT_EQ(record->Properties.Size, c.ReportedSize);
+    EXPECT_EQ(record->Hashes.GetHash(htSHA256),
+              HashBytes(content, HashTypeBit(htSHA256)).GetHash(htSHA256));
+    EXPECT_EQ(worker.BytesHashed, std::int64_t(content.size()));
+    // The bar moves as far as the reported size allows and reaches 100 only at the end.
+    std::vector<int> progress;
+    for (const std::string& line : Recorder.Snapshot())
+        if (line.starts_with("FileProgress "))
+            progress.push_back(std::stoi(line.substr(13)));
+    ASSERT_GE(progress.size(), 3u);
+    EXPECT_EQ(progress.front(), 0);
+    EXPECT_EQ(progress.back(), 100);
+    EXPECT_TRUE(std::is_sorted(progress.begin(), progress.end()));
+    EXPECT_LE(progress[progress.size() - 2], 99);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, WorkerPseudoFile,
+    testing::Values(PseudoFileCase{"ProcReportsNoSize", "/proc/version", 0},
+                    PseudoFileCase{"SysReportsAPage", "/sys/devices/system/cpu/online", 4096}),
+    [](const testing::TestParamInfo<PseudoFileCase>& info) { return info.param.Name; });
+
+TEST(PseudoFileSystem, TellsProcAndSysFromOrdinaryFiles) {
+    struct Case {
+        std::string Path;
+        bool Pseudo;
+    };
+    char tmpl[] = "/tmp/sumora-pseudo-XXXXXX";
+    const int tmp = mkstemp(tmpl);
+    ASSERT_GE(tmp, 0);
+    ::close(tmp);
+    for (const Case& c : {Case{"/proc/self/status", true},
+                          Case{"/sys/devices/system/cpu/online", true}, Case{tmpl, false}}) {
+        const int fd = ::open(c.Path.c_str(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0 && c.Path.starts_with("/sys"))
+            continue; // no sysfs mounted here
+        ASSERT_GE(fd, 0) << c.Path;
+        EXPECT_EQ(OnPseudoFileSystem(fd), c.Pseudo) << c.Path;
+        ::close(fd);
+    }
+    ::unlink(tmpl);
+}
+
+TEST_F(WorkerTest, ARegularFileThatGrowsWhileReadIsHashedAtItsSizeWhenOpened) {
+    const std::string a = MakeFile("a", 10000);
+    Queue.Push(a);
+    TSumoraThread& worker = NewWorker();
+    worker.BufferSize = 4096;
+    Recorder.Hook = atFirstBufferOf("a", [&] { std::ofstream(a, std::ios::app) << "more"; });
+    RunBatch();
+    const THashFile* record = Recorder.Record("a");
+    EXPECT_EQ(record->ErrorText, "");
+    EXPECT_EQ(record->Hashes.GetHash(htMD5),
+              HashBytes(patternBytes(10000), HashTypeBit(htMD5)).GetHash(htMD5));
+    EXPECT_EQ(worker.BytesHashed, 10000);
 }
 
 // --- Failures ---

@@ -452,7 +452,7 @@ private slots:
         createMain();
         QVERIFY(!Main->ActionSkip->isEnabled());
         QTest::keyClick(Main->findChild<QLineEdit*>("EditFile"), Qt::Key_Escape);
-        QVERIFY(!Main->Worker()->Skip);
+        QVERIFY(!Main->Worker()->SkipPending());
     }
 
     void cancelWithFilesWaiting() {

@@ -56,7 +56,7 @@ private slots:
         const bool asRoot = ::geteuid() == 0;
         if (asRoot && QProcess::execute("setpriv", {"--reuid=nobody", "--regid=nogroup",
                                                     "--clear-groups", "true"}) != 0)
-            QSKIP("setpriv cannot switch to nobody here");
+            QFAIL("setpriv cannot switch to nobody here");
         QTemporaryDir dir;
         QFile::setPermissions(dir.path(), QFileDevice::Permissions(0x7777));
         const QString exe = dir.filePath("sumora");
