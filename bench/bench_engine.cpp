@@ -1,13 +1,7 @@
-#define CRYPTOPP_ENABLE_NAMESPACE_WEAK 1
+#include "engine/DigestTrials.h"
 #include "engine/SumoraList.h"
 
 #include <benchmark/benchmark.h>
-#include <cryptopp/md2.h>
-#include <cryptopp/md4.h>
-#include <cryptopp/md5.h>
-#include <cryptopp/ripemd.h>
-#include <cryptopp/sha.h>
-#include <zlib.h>
 
 #include <vector>
 
@@ -46,34 +40,65 @@ void BM_Set(benchmark::State& state) {
 }
 BENCHMARK(BM_Set)->DenseRange(1, 10)->Arg(0);
 
-// The bare library calls the adapters wrap, for the cost of the wrapping.
-template <class Hash> void bareCryptopp(benchmark::State& state) {
-    const std::vector<char>& b = buffer();
-    Hash h;
+// The eight types rhash also has, and all ten, on one lane and split over two and three, fed
+// through the ring as the worker feeds it. Wall time: the lanes are threads.
+void BM_Lanes(benchmark::State& state) {
+    const THashTypes eight = AllHashTypes() & ~HashTypeBit(htMD2) & ~HashTypeBit(htRipeMD128);
+    const THashTypes types = state.range(0) == 8 ? eight : AllHashTypes();
+    TSumoraList set;
+    set.MaxLanes = int(state.range(1));
+    set.Init(types);
     for (auto _ : state) {
-        h.Update(reinterpret_cast<const CryptoPP::byte*>(b.data()), b.size());
+        char* b = set.NextBuffer(kBuffer); // what it holds does not change the speed
+        set.UpdateBuffer(b, kBuffer);
+    }
+    set.Final();
+    state.SetBytesProcessed(std::int64_t(state.iterations()) * std::int64_t(kBuffer));
+    state.SetLabel(std::to_string(state.range(0)) + " types, " + std::to_string(set.LaneCount()) +
+                   " lanes");
+}
+BENCHMARK(BM_Lanes)->ArgsProduct({{8, 10}, {1, 2, 3}})->UseRealTime();
+
+// Every library's code for each type, side by side, through the core interface the adapters
+// use; the engine takes the fastest (EngineDigestLibrary). "not available": OpenSSL's MD4 is
+// in its legacy provider, which is not loaded.
+void BM_Core(benchmark::State& state) {
+    const auto type = THashType(state.range(0));
+    const auto lib = TDigestLibrary(state.range(1));
+    std::unique_ptr<TDigestCore> core = CreateTrialDigestCore(type, lib);
+    if (!core) {
+        state.SkipWithError("not available");
+        return;
+    }
+    const std::vector<char>& b = buffer();
+    core->Init();
+    for (auto _ : state) {
+        core->Update(b.data(), b.size());
         benchmark::ClobberMemory();
     }
+    std::uint8_t digest[64];
+    core->Final(digest);
     state.SetBytesProcessed(std::int64_t(state.iterations()) * std::int64_t(b.size()));
+    state.SetLabel(HashTypeName(type) + " " + DigestLibraryName(lib));
 }
 
-void BM_BareCRC32(benchmark::State& state) {
-    const std::vector<char>& b = buffer();
-    uLong crc = 0;
-    for (auto _ : state) {
-        crc = crc32(crc, reinterpret_cast<const Bytef*>(b.data()), uInt(b.size()));
-        benchmark::DoNotOptimize(crc);
-    }
-    state.SetBytesProcessed(std::int64_t(state.iterations()) * std::int64_t(b.size()));
+void coreArgs(benchmark::internal::Benchmark* b) {
+    using L = TDigestLibrary;
+    const std::pair<THashType, std::vector<L>> candidates[] = {
+        {htCRC32, {L::Zlib, L::ISAL, L::Deflate, L::RHash}},
+        {htMD2, {L::CryptoPP}},
+        {htMD4, {L::CryptoPP, L::OpenSSL, L::RHash}},
+        {htMD5, {L::CryptoPP, L::OpenSSL, L::RHash}},
+        {htSHA1, {L::CryptoPP, L::OpenSSL, L::RHash}},
+        {htSHA256, {L::CryptoPP, L::OpenSSL, L::RHash}},
+        {htSHA512, {L::CryptoPP, L::OpenSSL, L::RHash}},
+        {htRipeMD128, {L::CryptoPP}},
+        {htRipeMD160, {L::CryptoPP, L::OpenSSL, L::RHash}},
+    };
+    for (const auto& [type, libs] : candidates)
+        for (L lib : libs)
+            b->Args({type, std::int64_t(lib)});
 }
-BENCHMARK(BM_BareCRC32);
-BENCHMARK_TEMPLATE(bareCryptopp, CryptoPP::Weak::MD2)->Name("BM_BareMD2");
-BENCHMARK_TEMPLATE(bareCryptopp, CryptoPP::Weak::MD4)->Name("BM_BareMD4");
-BENCHMARK_TEMPLATE(bareCryptopp, CryptoPP::Weak::MD5)->Name("BM_BareMD5");
-BENCHMARK_TEMPLATE(bareCryptopp, CryptoPP::SHA1)->Name("BM_BareSHA1");
-BENCHMARK_TEMPLATE(bareCryptopp, CryptoPP::SHA256)->Name("BM_BareSHA256");
-BENCHMARK_TEMPLATE(bareCryptopp, CryptoPP::SHA512)->Name("BM_BareSHA512");
-BENCHMARK_TEMPLATE(bareCryptopp, CryptoPP::RIPEMD128)->Name("BM_BareRipeMD128");
-BENCHMARK_TEMPLATE(bareCryptopp, CryptoPP::RIPEMD160)->Name("BM_BareRipeMD160");
+BENCHMARK(BM_Core)->Apply(coreArgs);
 
 } // namespace

@@ -1,24 +1,29 @@
 #!/usr/bin/env bash
-# Whole commands on the same data: sumorasum against rhash and coreutils, on one 1 GiB file
-# and on a tree of 20,000 files of 4 KiB in 100 folders. Each command runs three times after
-# the data is in the page cache; the best wall time is printed, and for the other tools the
-# ratio of their time to sumorasum's (above 1: sumorasum is faster).
+# Whole commands on the same data: sumorasum against rhash, coreutils and itself with MD2
+# alone, on a 512 MiB file, a 64 MiB file, a folder of 16 files of 8 MiB and a tree of 20,000
+# files of 4 KiB in 100 folders, all in the page cache. Each row runs our command and the
+# other one in turn, RUNS times each (default 5), and prints the median wall times and the
+# median of the per-pair ratios: the other command's time / ours (above 1: we are faster).
 # Usage: bash bench/compare_tools.sh [BUILD_DIR]      (data under $SUMORA_BENCH_DIR or /tmp)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/deps.sh rhash coreutils
 build=$(realpath -m "${1:-build}")
-[ -x "$build/cli/sumorasum" ] || scripts/build.sh "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo
+[ -x "$build/cli/sumorasum" ] || scripts/build.sh "$build" -DCMAKE_BUILD_TYPE=Release
 sumorasum=$build/cli/sumorasum
+runs=${RUNS:-5}
 
 data=$(mktemp -d "${SUMORA_BENCH_DIR:-/tmp}/sumora-compare-XXXXXX")
 trap 'rm -rf "$data"' EXIT
-head -c 1073741824 /dev/urandom >"$data/large.bin"
+head -c 536870912 /dev/urandom >"$data/large.bin"
+head -c 67108864 "$data/large.bin" >"$data/64m.bin"
+mkdir "$data/folder"
+for i in $(seq 0 15); do head -c 8388608 /dev/urandom >"$data/folder/f$i.bin"; done
 for d in $(seq 0 99); do
   mkdir -p "$data/tree/d$d"
   head -c $((200 * 4096)) /dev/urandom | split -b 4096 -a 3 -d - "$data/tree/d$d/f"
 done
-cat "$data/large.bin" >/dev/null
+cat "$data/large.bin" "$data/64m.bin" "$data"/folder/* >/dev/null
 find "$data/tree" -type f -exec cat {} + >/dev/null
 
 # The same file must give the same digest, or the timings compare nothing.
@@ -26,55 +31,55 @@ ours=$("$sumorasum" -a MD5 "$data/large.bin" | sed 's/.* = //')
 theirs=$(md5sum "$data/large.bin" | cut -d' ' -f1)
 [ "$ours" = "$theirs" ] || { echo "MD5 differs: $ours $theirs" >&2; exit 1; }
 
-best_ms() {
-  local best=
-  for _ in 1 2 3; do
-    local start end ms
-    start=$(date +%s%N)
-    "$@" >/dev/null
-    end=$(date +%s%N)
-    ms=$(((end - start) / 1000000))
-    if [ -z "$best" ] || [ "$ms" -lt "$best" ]; then best=$ms; fi
-  done
-  echo "$((best > 0 ? best : 1))"
+ms() { # wall milliseconds of one run of the command
+  local start end
+  start=$(date +%s%N)
+  "$@" >/dev/null
+  end=$(date +%s%N)
+  echo $(((end - start) / 1000000))
 }
 
-ours_ms=0
-row() { # label, files, command... (the first row of a group is sumorasum's)
-  local label=$1 files=$2 ms rate ratio=""
+median() { sort -n | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
+
+row() { # what, against, then our command, "--", the other command
+  local what=$1 against=$2 ours=() other=() a b ta=() tb=() ratios=()
   shift 2
-  ms=$(best_ms "$@")
-  if [ "$(basename "$1")" = sumorasum ]; then
-    ours_ms=$ms
-  else
-    ratio=$(awk -v o="$ours_ms" -v t="$ms" 'BEGIN { printf "ratio %.2f", t / o }')
-  fi
-  if [ "$files" -gt 1 ]; then
-    rate="$((files * 1000 / ms)) files/s"
-  else
-    rate="$((1024 * 1000 / ms)) MiB/s"
-  fi
-  printf '%-34s %-10s %8d ms %14s  %s\n' "$label" "$(basename "$1")" "$ms" "$rate" "$ratio"
+  while [ "$1" != -- ]; do ours+=("$1"); shift; done
+  shift
+  other=("$@")
+  "${ours[@]}" >/dev/null; "${other[@]}" >/dev/null # warm-up
+  for _ in $(seq "$runs"); do
+    a=$(ms "${ours[@]}"); b=$(ms "${other[@]}")
+    ta+=("$a"); tb+=("$b")
+    ratios+=("$(awk -v a="$a" -v b="$b" 'BEGIN { printf "%.4f", b / (a > 0 ? a : 1) }')")
+  done
+  printf '| %s | %s | %s | %s | %.2f |\n' "$what" "$against" \
+    "$(printf '%s\n' "${ta[@]}" | median)" "$(printf '%s\n' "${tb[@]}" | median)" \
+    "$(printf '%s\n' "${ratios[@]}" | median)"
 }
 
-eight_ours=CRC32,MD4,MD5,SHA1,SHA256,SHA512,RipeMD160,ED2K
+eight=CRC32,MD4,MD5,SHA1,SHA256,SHA512,RipeMD160,ED2K
 eight_rhash=(--crc32 --md4 --md5 --sha1 --sha256 --sha512 --ripemd160 --ed2k)
 large=$data/large.bin
-tree=$data/tree
-echo "$(nproc) cores, load $(cut -d' ' -f1-3 /proc/loadavg)"
-for entry in CRC32:--crc32: MD4:--md4: MD5:--md5:md5sum SHA1:--sha1:sha1sum \
-            SHA256:--sha256:sha256sum SHA512:--sha512:sha512sum RipeMD160:--ripemd160: ED2K:--ed2k:; do
-  IFS=: read -r type flag coreutil <<<"$entry"
-  row "1 GiB, $type" 1 "$sumorasum" -a "$type" "$large"
-  row "1 GiB, $type" 1 rhash "$flag" "$large"
-  [ -n "$coreutil" ] && row "1 GiB, $type" 1 "$coreutil" "$large"
-done
-row "1 GiB, the eight types rhash has" 1 "$sumorasum" -a "$eight_ours" "$large"
-row "1 GiB, the eight types rhash has" 1 rhash "${eight_rhash[@]}" "$large"
-row "1 GiB, all ten (MD2 bounds it)" 1 "$sumorasum" -a all "$large"
-row "20,000 x 4 KiB, CRC32" 20000 "$sumorasum" -a CRC32 "$tree"
-row "20,000 x 4 KiB, CRC32" 20000 rhash -r --crc32 "$tree"
-row "20,000 x 4 KiB, MD5" 20000 "$sumorasum" -a MD5 "$tree"
-row "20,000 x 4 KiB, MD5" 20000 rhash -r --md5 "$tree"
-row "20,000 x 4 KiB, the eight types" 20000 "$sumorasum" -a "$eight_ours" "$tree"
-row "20,000 x 4 KiB, the eight types" 20000 rhash -r "${eight_rhash[@]}" "$tree"
+echo "$(nproc) cores, load $(cut -d' ' -f1-3 /proc/loadavg), median of $runs paired runs"
+echo "| what | against | ours ms | theirs ms | ratio |"
+echo "|---|---|---|---|---|"
+row CRC32 "rhash --crc32" "$sumorasum" -a CRC32 "$large" -- rhash --crc32 "$large"
+row MD4 "rhash --md4" "$sumorasum" -a MD4 "$large" -- rhash --md4 "$large"
+row MD5 md5sum "$sumorasum" -a MD5 "$large" -- md5sum "$large"
+row SHA1 sha1sum "$sumorasum" -a SHA1 "$large" -- sha1sum "$large"
+row SHA256 sha256sum "$sumorasum" -a SHA256 "$large" -- sha256sum "$large"
+row SHA512 sha512sum "$sumorasum" -a SHA512 "$large" -- sha512sum "$large"
+row RipeMD160 "rhash --ripemd160" "$sumorasum" -a RipeMD160 "$large" -- rhash --ripemd160 "$large"
+row ED2K "rhash --ed2k" "$sumorasum" -a ED2K "$large" -- rhash --ed2k "$large"
+row "$eight" "rhash with the same 8" "$sumorasum" -a "$eight" "$large" -- rhash "${eight_rhash[@]}" "$large"
+row CRC32,MD5,SHA1 "rhash with the same 3" "$sumorasum" -a CRC32,MD5,SHA1 "$large" \
+  -- rhash --crc32 --md5 --sha1 "$large"
+row "all ten (64 MiB)" "sumorasum -a MD2 on the same file" \
+  "$sumorasum" -a all "$data/64m.bin" -- "$sumorasum" -a MD2 "$data/64m.bin"
+row "all ten, folder of 16 files of 8 MiB" "sumorasum -a MD2 on the same folder" \
+  "$sumorasum" -a all "$data/folder" -- "$sumorasum" -a MD2 "$data/folder"
+row "20,000 files of 4 KiB, the 8 types" "rhash -r with the same 8" \
+  "$sumorasum" -a "$eight" "$data/tree" -- rhash -r "${eight_rhash[@]}" "$data/tree"
+row "20,000 files of 4 KiB, CRC32" "rhash -r --crc32" \
+  "$sumorasum" -a CRC32 "$data/tree" -- rhash -r --crc32 "$data/tree"

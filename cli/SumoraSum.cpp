@@ -27,6 +27,9 @@ const char* const kUsage =
     "  -c, --check             check the files listed in each CHECKSUMFILE; prints\n"
     "                          'NAME: OK', 'NAME: FAILED' or 'NAME: FAILED open or read'\n"
     "      --quiet             with -c, print only the files that are not OK\n"
+    "      --threads N         hash a file's types on up to N threads at once when one core\n"
+    "                          cannot keep up with them (default: the number of cores;\n"
+    "                          1 hashes on one thread)\n"
     "  -h, --help              show this help and exit\n"
     "  -V, --version           show the version and exit\n"
     "\n"
@@ -61,6 +64,15 @@ bool parseTypes(const std::string& text, THashTypes& types, std::string& error) 
         return false;
     }
     return true;
+}
+
+// A whole positive number of threads; false for anything else.
+bool parseThreads(const std::string& text, int& threads) {
+    if (text.empty() || text.size() > 4 ||
+        text.find_first_not_of("0123456789") != std::string::npos)
+        return false;
+    threads = std::stoi(text);
+    return threads > 0;
 }
 
 // Prints what the worker reports: a file's digests at FileDone, its error at WorkerMessage.
@@ -117,6 +129,7 @@ private:
 
 int run(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
     THashTypes types = AllHashTypes();
+    int threads = TSumoraThread::DefaultThreads();
     std::vector<std::string> paths;
     bool optionsDone = false;
     bool check = false;
@@ -155,6 +168,18 @@ int run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
                 err << "sumorasum: " << error << "\n";
                 return 2;
             }
+        } else if (a == "--threads" || a.rfind("--threads=", 0) == 0) {
+            std::string value;
+            if (a == "--threads") {
+                if (i + 1 < args.size())
+                    value = args[++i];
+            } else {
+                value = a.substr(std::strlen("--threads="));
+            }
+            if (!parseThreads(value, threads)) {
+                err << "sumorasum: --threads needs a whole number from 1 to 9999\n";
+                return 2;
+            }
         } else {
             err << "sumorasum: unknown option '" << a << "'\n" << kUsage;
             return 2;
@@ -175,6 +200,7 @@ int run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
     TSumoraThread worker;
     worker.FileQueue = &FileQueue;
     worker.HashTypes = types;
+    worker.Threads = threads;
     worker.AttachWindow(&mailbox);
     worker.Start();
 

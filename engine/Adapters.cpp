@@ -1,15 +1,8 @@
-#define CRYPTOPP_ENABLE_NAMESPACE_WEAK 1
 #include "engine/Adapters.h"
 
+#include "engine/DigestCores.h"
 #include "engine/Errors.h"
 #include "i18n/ResourceStrings.h"
-
-#include <cryptopp/md2.h>
-#include <cryptopp/md4.h>
-#include <cryptopp/md5.h>
-#include <cryptopp/ripemd.h>
-#include <cryptopp/sha.h>
-#include <zlib.h>
 
 #include <climits>
 
@@ -38,30 +31,18 @@ std::unique_ptr<TSumora> TSumora::CreateByType(THashType t) {
     return adapter;
 }
 
-std::string TSumoraCRC32::GetDigest() const {
-    static constexpr char kDigits[] = "0123456789ABCDEF";
-    std::string text(8, '0');
-    for (int i = 0; i < 8; ++i)
-        text[std::size_t(7 - i)] = kDigits[(CRC >> (4 * i)) & 0x0F];
-    return text;
-}
-
-void TSumoraCRC32::Update(const void* buffer, std::uint32_t count) {
-    CRC = std::uint32_t(crc32(CRC, static_cast<const Bytef*>(buffer), uInt(count)));
-}
-
-TSumoraEngine::TSumoraEngine(std::unique_ptr<CryptoPP::HashTransformation> engine,
-                             std::size_t digestBytes, bool upperCase)
-    : Engine(std::move(engine)), DigestBytes(digestBytes), UpperCase(upperCase) {}
+TSumoraEngine::TSumoraEngine(THashType t)
+    : Engine(CreateEngineDigestCore(t)), DigestBytes(std::size_t(HashTypeInfo(t)->DigestBytes)),
+      UpperCase(HashTypeInfo(t)->UpperCase) {}
 
 TSumoraEngine::~TSumoraEngine() = default;
 
 void TSumoraEngine::Init() {
-    Engine->Restart();
+    Engine->Init();
 }
 
 void TSumoraEngine::Update(const void* buffer, std::uint32_t count) {
-    Engine->Update(static_cast<const CryptoPP::byte*>(buffer), count);
+    Engine->Update(buffer, count);
 }
 
 void TSumoraEngine::Final() {
@@ -75,16 +56,15 @@ std::string TSumoraEngine::GetDigest() const {
     return ApplyHashCase(BytesToHex(Digest.data(), DigestBytes), UpperCase);
 }
 
-#define SUMORA_ENGINE_ADAPTER_IMPL(Class, Engine, type)                                            \
-    Class::Class()                                                                                 \
-        : TSumoraEngine(std::make_unique<Engine>(), std::size_t(HashTypeInfo(type)->DigestBytes),  \
-                        HashTypeInfo(type)->UpperCase) {}
+#define SUMORA_ENGINE_ADAPTER_IMPL(Class, type)                                                    \
+    Class::Class() : TSumoraEngine(type) {}
 
-SUMORA_ENGINE_ADAPTER_IMPL(TSumoraMD2, CryptoPP::Weak::MD2, htMD2)
-SUMORA_ENGINE_ADAPTER_IMPL(TSumoraMD4, CryptoPP::Weak::MD4, htMD4)
-SUMORA_ENGINE_ADAPTER_IMPL(TSumoraMD5, CryptoPP::Weak::MD5, htMD5)
-SUMORA_ENGINE_ADAPTER_IMPL(TSumoraSHA1, CryptoPP::SHA1, htSHA1)
-SUMORA_ENGINE_ADAPTER_IMPL(TSumoraSHA256, CryptoPP::SHA256, htSHA256)
-SUMORA_ENGINE_ADAPTER_IMPL(TSumoraSHA512, CryptoPP::SHA512, htSHA512)
-SUMORA_ENGINE_ADAPTER_IMPL(TSumoraRIPEMD128, CryptoPP::RIPEMD128, htRipeMD128)
-SUMORA_ENGINE_ADAPTER_IMPL(TSumoraRIPEMD160, CryptoPP::RIPEMD160, htRipeMD160)
+SUMORA_ENGINE_ADAPTER_IMPL(TSumoraCRC32, htCRC32)
+SUMORA_ENGINE_ADAPTER_IMPL(TSumoraMD2, htMD2)
+SUMORA_ENGINE_ADAPTER_IMPL(TSumoraMD4, htMD4)
+SUMORA_ENGINE_ADAPTER_IMPL(TSumoraMD5, htMD5)
+SUMORA_ENGINE_ADAPTER_IMPL(TSumoraSHA1, htSHA1)
+SUMORA_ENGINE_ADAPTER_IMPL(TSumoraSHA256, htSHA256)
+SUMORA_ENGINE_ADAPTER_IMPL(TSumoraSHA512, htSHA512)
+SUMORA_ENGINE_ADAPTER_IMPL(TSumoraRIPEMD128, htRipeMD128)
+SUMORA_ENGINE_ADAPTER_IMPL(TSumoraRIPEMD160, htRipeMD160)

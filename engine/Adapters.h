@@ -8,9 +8,7 @@
 #include <string>
 #include <string_view>
 
-namespace CryptoPP {
-class HashTransformation;
-}
+class TDigestCore;
 
 // An algorithm adapter: start, feed bytes, finish, give the digest as text. No I/O.
 // One object serves many computations in a row; Init discards everything before it.
@@ -36,19 +34,8 @@ public:
     THashType HashType = htNone;
 };
 
-class TSumoraCRC32 final : public TSumora {
-public:
-    std::string GetDigest() const override;
-    void Init() override { CRC = 0; }
-    void Update(const void* buffer, std::uint32_t count) override;
-    const char* ClassName() const override { return "TSumoraCRC32"; }
-
-private:
-    std::uint32_t CRC = 0;
-};
-
-// The standard digests held in a separate engine object that reports its digest size.
-// Final checks that size against the adapter's own before it writes Digest.
+// The digests computed by a core (DigestCores.h) from the fastest library available for the
+// type. Final checks the core's digest size against the adapter's own before it writes Digest.
 class TSumoraEngine : public TSumora {
 public:
     ~TSumoraEngine() override;
@@ -58,11 +45,10 @@ public:
     void Final() override;
 
 protected:
-    TSumoraEngine(std::unique_ptr<CryptoPP::HashTransformation> engine, std::size_t digestBytes,
-                  bool upperCase);
+    explicit TSumoraEngine(THashType t);
 
 private:
-    std::unique_ptr<CryptoPP::HashTransformation> Engine;
+    std::unique_ptr<TDigestCore> Engine;
     std::size_t DigestBytes;
     bool UpperCase;
     std::array<std::uint8_t, 64> Digest{};
@@ -75,6 +61,7 @@ private:
         const char* ClassName() const override { return #Class; }                                  \
     };
 
+SUMORA_ENGINE_ADAPTER(TSumoraCRC32)
 SUMORA_ENGINE_ADAPTER(TSumoraMD2)
 SUMORA_ENGINE_ADAPTER(TSumoraMD4)
 SUMORA_ENGINE_ADAPTER(TSumoraMD5)

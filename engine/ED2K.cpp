@@ -1,33 +1,32 @@
-#define CRYPTOPP_ENABLE_NAMESPACE_WEAK 1
 #include "engine/ED2K.h"
 
+#include "engine/DigestCores.h"
 #include "engine/Errors.h"
 #include "i18n/ResourceStrings.h"
-
-#include <cryptopp/md4.h>
 
 SUMORA_RESOURCESTRING(sED2KOverTheBlockSize, "usumora.sed2kovertheblocksize",
                       "ED2K went over the block size");
 SUMORA_RESOURCESTRING(sED2KNoDigestBlocks, "usumora.sed2knodigestblocks",
                       "ED2K digest blocks are not available");
 
-TSumoraED2K::TSumoraED2K() : Context(std::make_unique<CryptoPP::Weak::MD4>()) {}
+TSumoraED2K::TSumoraED2K() : Context(CreateEngineDigestCore(htMD4)) {}
 
 TSumoraED2K::~TSumoraED2K() = default;
 
 void TSumoraED2K::Init() {
-    Context->Restart();
+    Context->Init();
     Blocks.clear();
     InBlock = 0;
 }
 
 void TSumoraED2K::CloseBlock() {
-    Context->Final(BlockDigest.data()); // also restarts the context for the next block
+    Context->Final(BlockDigest.data());
+    Context->Init();
     Blocks.push_back(BlockDigest);
 }
 
 void TSumoraED2K::Update(const void* buffer, std::uint32_t count) {
-    const auto* bytes = static_cast<const CryptoPP::byte*>(buffer);
+    const auto* bytes = static_cast<const std::uint8_t*>(buffer);
     std::uint32_t done = 0;
     while (done < count) {
         std::uint32_t n = std::min(count - done, ED2KBlockSize - InBlock);
@@ -48,10 +47,13 @@ void TSumoraED2K::Final() {
     if (EndsOnBoundary) {
         std::vector<TDigest> withEmpty = Blocks;
         withEmpty.emplace_back();
-        CryptoPP::Weak::MD4().CalculateDigest(withEmpty.back().data(), nullptr, 0);
-        CryptoPP::Weak::MD4 md4;
-        md4.Update(withEmpty.front().data(), withEmpty.size() * sizeof(TDigest));
-        md4.Final(DigestWithEmptyBlock.data());
+        // The block just closed left the context fresh: finishing it gives the MD4 of nothing.
+        Context->Final(withEmpty.back().data());
+        Context->Init();
+        Context->Update(withEmpty.front().data(),
+                        std::uint32_t(withEmpty.size() * sizeof(TDigest)));
+        Context->Final(DigestWithEmptyBlock.data());
+        Context->Init();
     }
     // A partial last block is closed; data ending on a boundary adds no empty block.
     if (InBlock > 0 || Blocks.empty()) {
@@ -61,9 +63,9 @@ void TSumoraED2K::Final() {
     if (Blocks.size() == 1) {
         Digest = Blocks.front();
     } else if (Blocks.size() > 1) {
-        CryptoPP::Weak::MD4 md4;
-        md4.Update(Blocks.front().data(), Blocks.size() * sizeof(TDigest));
-        md4.Final(Digest.data());
+        Context->Update(Blocks.front().data(), Blocks.size() * sizeof(TDigest));
+        Context->Final(Digest.data());
+        Context->Init();
     } else {
         throw ESumoraError(sED2KNoDigestBlocks.Text());
     }

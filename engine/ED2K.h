@@ -25,7 +25,7 @@ private:
     using TDigest = std::array<std::uint8_t, 16>;
     void CloseBlock();
 
-    std::unique_ptr<CryptoPP::HashTransformation> Context; // MD4 of the current block
+    std::unique_ptr<TDigestCore> Context; // MD4 of the current block
     TDigest BlockDigest{};
     TDigest Digest{};
     TDigest DigestWithEmptyBlock{};

@@ -12,16 +12,16 @@ template <class T> std::unique_ptr<TSumora> makeAdapter() {
 }
 
 const std::array<THashTypeInfo, 10> kHashTypes{{
-    {htCRC32, "CRC32", 4, true, "TSumoraCRC32", &makeAdapter<TSumoraCRC32>},
-    {htMD2, "MD2", 16, false, "TSumoraMD2", &makeAdapter<TSumoraMD2>},
-    {htMD4, "MD4", 16, false, "TSumoraMD4", &makeAdapter<TSumoraMD4>},
-    {htMD5, "MD5", 16, false, "TSumoraMD5", &makeAdapter<TSumoraMD5>},
-    {htSHA1, "SHA1", 20, false, "TSumoraSHA1", &makeAdapter<TSumoraSHA1>},
-    {htSHA256, "SHA256", 32, true, "TSumoraSHA256", &makeAdapter<TSumoraSHA256>},
-    {htSHA512, "SHA512", 64, true, "TSumoraSHA512", &makeAdapter<TSumoraSHA512>},
-    {htRipeMD128, "RipeMD128", 16, true, "TSumoraRIPEMD128", &makeAdapter<TSumoraRIPEMD128>},
-    {htRipeMD160, "RipeMD160", 20, true, "TSumoraRIPEMD160", &makeAdapter<TSumoraRIPEMD160>},
-    {htED2K, "ED2K", 16, false, "TSumoraED2K", &makeAdapter<TSumoraED2K>},
+    {htCRC32, "CRC32", 4, true, "TSumoraCRC32", 0.015, &makeAdapter<TSumoraCRC32>},
+    {htMD2, "MD2", 16, false, "TSumoraMD2", 106, &makeAdapter<TSumoraMD2>},
+    {htMD4, "MD4", 16, false, "TSumoraMD4", 0.80, &makeAdapter<TSumoraMD4>},
+    {htMD5, "MD5", 16, false, "TSumoraMD5", 1.36, &makeAdapter<TSumoraMD5>},
+    {htSHA1, "SHA1", 20, false, "TSumoraSHA1", 0.54, &makeAdapter<TSumoraSHA1>},
+    {htSHA256, "SHA256", 32, true, "TSumoraSHA256", 0.59, &makeAdapter<TSumoraSHA256>},
+    {htSHA512, "SHA512", 64, true, "TSumoraSHA512", 1.34, &makeAdapter<TSumoraSHA512>},
+    {htRipeMD128, "RipeMD128", 16, true, "TSumoraRIPEMD128", 2.08, &makeAdapter<TSumoraRIPEMD128>},
+    {htRipeMD160, "RipeMD160", 20, true, "TSumoraRIPEMD160", 1.89, &makeAdapter<TSumoraRIPEMD160>},
+    {htED2K, "ED2K", 16, false, "TSumoraED2K", 0.80, &makeAdapter<TSumoraED2K>},
 }};
 
 char upperAscii(char c) {

@@ -41,6 +41,7 @@ struct THashTypeInfo {
     int DigestBytes;
     bool UpperCase;        // case of the stored digest text
     const char* ClassName; // the adapter's class name, used in error texts
+    double NsPerByte;      // one core's time per byte (bench_engine's BM_Core), for lanes
     std::unique_ptr<TSumora> (*Create)();
 };
 

@@ -3,37 +3,201 @@
 #include "engine/ED2K.h"
 #include "engine/HashResults.h"
 
+#include <algorithm>
+#include <cassert>
+
+namespace {
+
+double costOf(const std::vector<THashType>& lane) {
+    double cost = 0;
+    for (THashType t : lane)
+        cost += HashTypeInfo(t)->NsPerByte;
+    return cost;
+}
+
+// The costliest type first into the cheapest lane: within a few percent of the best split for
+// ten types or fewer.
+std::vector<std::vector<THashType>> splitByCost(std::vector<THashType> types, std::size_t lanes) {
+    std::stable_sort(types.begin(), types.end(), [](THashType a, THashType b) {
+        return HashTypeInfo(a)->NsPerByte > HashTypeInfo(b)->NsPerByte;
+    });
+    std::vector<std::vector<THashType>> plan(lanes);
+    for (THashType t : types) {
+        auto cheapest =
+            std::min_element(plan.begin(), plan.end(),
+                             [](const auto& a, const auto& b) { return costOf(a) < costOf(b); });
+        cheapest->push_back(t);
+    }
+    std::erase_if(plan, [](const auto& lane) { return lane.empty(); });
+    return plan;
+}
+
+double slowestLane(const std::vector<std::vector<THashType>>& plan) {
+    double slowest = 0;
+    for (const auto& lane : plan)
+        slowest = std::max(slowest, costOf(lane));
+    return slowest;
+}
+
+} // namespace
+
 TSumoraList::TSumoraList() {
     for (THashType t = htFirst; t <= htLast; ++t)
         Items[std::size_t(t)] = TSumora::CreateByType(t);
 }
 
-TSumoraList::~TSumoraList() = default;
+TSumoraList::~TSumoraList() {
+    {
+        std::lock_guard guard(Lock);
+        Quit = true;
+    }
+    WorkReady.notify_all();
+    for (std::thread& thread : Threads)
+        thread.join();
+}
 
-void TSumoraList::Init(THashTypes types) {
+void TSumoraList::Init(THashTypes types, std::uint64_t size) {
+    Abandon();
     // none has no adapter; keeping its bit would only make every loop test an empty slot.
     Types = types & AllHashTypes();
+    PlanLanes(Types, size);
     for (THashType t = htFirst; t <= htLast; ++t)
         if (HasHashType(Types, t))
             Items[std::size_t(t)]->Init();
 }
 
-void TSumoraList::Update(const void* buffer, std::uint32_t count) {
+void TSumoraList::PlanLanes(THashTypes types, std::uint64_t size) {
+    std::vector<THashType> active;
     for (THashType t = htFirst; t <= htLast; ++t)
-        if (HasHashType(Types, t))
-            Items[std::size_t(t)]->Update(buffer, count);
+        if (HasHashType(types, t))
+            active.push_back(t);
+    std::vector<std::vector<THashType>> best;
+    if (MaxLanes > 1 && active.size() > 1 && size > MinLaneBytes &&
+        costOf(active) > OneCoreNsPerByte) {
+        // More lanes only where they shorten the slowest one: all ten types wait for MD2
+        // whether the other nine share one lane or three.
+        double bestCost = costOf(active);
+        for (std::size_t n = 2; n <= std::min(active.size(), std::size_t(MaxLanes)); ++n) {
+            auto plan = splitByCost(active, n);
+            if (slowestLane(plan) < bestCost * 0.97) {
+                bestCost = slowestLane(plan);
+                best = std::move(plan);
+            }
+        }
+    }
+    std::lock_guard guard(Lock); // the lanes are idle; the lock orders this before their reads
+    Plan = std::move(best);
+    while (Threads.size() < Plan.size()) {
+        Done.push_back(Published);
+        Threads.emplace_back([this, lane = Threads.size()] { LaneMain(lane); });
+    }
+}
+
+void TSumoraList::LaneMain(std::size_t lane) {
+    std::unique_lock lock(Lock);
+    for (;;) {
+        WorkReady.wait(lock, [&] { return Quit || Done[lane] < Published; });
+        if (Quit)
+            return;
+        const TSlot& slot = Ring[Done[lane] % RingSize];
+        if (!Dropping && lane < Plan.size()) {
+            const char* const data = slot.Data;
+            const std::uint32_t count = slot.Count;
+            lock.unlock();
+            // The reader leaves this slot alone until Done says the lane has finished it.
+            for (THashType t : Plan[lane])
+                Items[std::size_t(t)]->Update(data, count);
+            lock.lock();
+        }
+        ++Done[lane];
+        WorkDone.notify_all();
+    }
+}
+
+void TSumoraList::Update(const void* buffer, std::uint32_t count) {
+    if (Plan.empty()) {
+        for (THashType t = htFirst; t <= htLast; ++t)
+            if (HasHashType(Types, t))
+                Items[std::size_t(t)]->Update(buffer, count);
+        return;
+    }
+    NextBuffer(0); // waits for a free slot; the caller's bytes are hashed where they are
+    Publish(static_cast<const char*>(buffer), count, Ring[Published % RingSize]);
+    std::unique_lock lock(Lock);
+    WaitForLanes(lock);
 }
 
 void TSumoraList::UpdateString(std::string_view text) {
-    for (THashType t = htFirst; t <= htLast; ++t)
-        if (HasHashType(Types, t))
-            Items[std::size_t(t)]->UpdateString(text);
+    // Update takes a 32-bit count; longer texts go in slices.
+    while (!text.empty()) {
+        std::size_t n = std::min<std::size_t>(text.size(), UINT32_MAX);
+        Update(text.data(), std::uint32_t(n));
+        text.remove_prefix(n);
+    }
+}
+
+char* TSumoraList::NextBuffer(std::uint32_t size) {
+    if (Plan.empty()) {
+        if (Single.size() < size)
+            Single.resize(size);
+        return Single.data();
+    }
+    std::unique_lock lock(Lock);
+    // The slot's last buffer went out RingSize buffers ago; every lane must have finished it.
+    WorkDone.wait(lock, [&] {
+        return std::all_of(Done.begin(), Done.end(),
+                           [&](std::uint64_t done) { return done + RingSize > Published; });
+    });
+    TSlot& slot = Ring[Published % RingSize];
+    if (slot.Storage.size() < size)
+        slot.Storage.resize(size);
+    return slot.Storage.data();
+}
+
+void TSumoraList::UpdateBuffer(char* buffer, std::uint32_t count) {
+    if (Plan.empty()) {
+        Update(buffer, count);
+        return;
+    }
+    TSlot& slot = Ring[Published % RingSize];
+    assert(buffer == slot.Storage.data());
+    Publish(buffer, count, slot);
+}
+
+void TSumoraList::Publish(const char* data, std::uint32_t count, TSlot& slot) {
+    {
+        std::lock_guard guard(Lock);
+        slot.Data = data;
+        slot.Count = count;
+        ++Published;
+    }
+    WorkReady.notify_all();
+}
+
+void TSumoraList::WaitForLanes(std::unique_lock<std::mutex>& lock) {
+    WorkDone.wait(lock, [&] {
+        return std::all_of(Done.begin(), Done.end(),
+                           [&](std::uint64_t done) { return done == Published; });
+    });
 }
 
 void TSumoraList::Final() {
+    if (!Plan.empty()) {
+        std::unique_lock lock(Lock);
+        WaitForLanes(lock);
+    }
     for (THashType t = htFirst; t <= htLast; ++t)
         if (HasHashType(Types, t))
             Items[std::size_t(t)]->Final();
+}
+
+void TSumoraList::Abandon() {
+    if (Plan.empty())
+        return;
+    std::unique_lock lock(Lock);
+    Dropping = true;
+    WaitForLanes(lock);
+    Dropping = false;
 }
 
 void TSumoraList::GetDigests(THashList& list) const {

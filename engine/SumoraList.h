@@ -3,23 +3,90 @@
 #include "engine/Adapters.h"
 #include "engine/HashResults.h"
 
-// One adapter per hash type, driving the active ones over the same bytes in one pass.
+#include <condition_variable>
+#include <cstdint>
+#include <limits>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+// One adapter per hash type, driving the active ones over the same bytes.
+//
+// Lanes: when the active types cost more than one core carries (by their NsPerByte in the
+// hash-type table) and MaxLanes allows, Init splits them into lanes of about equal cost, each
+// hashed by a thread of its own over the same buffers. A reader then takes a buffer with
+// NextBuffer, fills it and hands it over with UpdateBuffer, which returns at once: it fills
+// the next buffer of a small ring while the lanes hash the previous ones. Final waits for the
+// lanes. A selection one core carries runs on the calling thread, as does everything when
+// MaxLanes is 1. Threads: the set is driven from one thread; the lane threads are its own.
 class TSumoraList {
 public:
+    // Buffers in the ring: a reader may be this many buffers ahead of the slowest lane.
+    static constexpr int RingSize = 4;
+    // A selection cheaper than this many nanoseconds a byte runs on one thread: it hashes
+    // about as fast as a buffer is read from the page cache and handed to another thread.
+    static constexpr double OneCoreNsPerByte = 1.0;
+
     TSumoraList();
     ~TSumoraList();
     TSumoraList(const TSumoraList&) = delete;
     TSumoraList& operator=(const TSumoraList&) = delete;
 
-    void Init(THashTypes types);
+    // Starts a computation. size, when known, is the number of bytes to come (MinLaneBytes).
+    void Init(THashTypes types, std::uint64_t size = std::numeric_limits<std::uint64_t>::max());
+    // Hashes count bytes of buffer before it returns.
     void Update(const void* buffer, std::uint32_t count);
     void UpdateString(std::string_view text);
+    // A buffer of at least size bytes for UpdateBuffer. It waits while the lanes still read
+    // every buffer of the ring.
+    char* NextBuffer(std::uint32_t size);
+    // Hashes count bytes of the buffer NextBuffer gave; the buffer stays the set's.
+    void UpdateBuffer(char* buffer, std::uint32_t count);
     void Final();
+    // Drops the buffers the lanes have not yet begun and waits until they are idle: after a
+    // skip or an error the set is ready for the next Init within one buffer.
+    void Abandon();
     // Writes the digest of each active type into list; other types of list are left alone.
     void GetDigests(THashList& list) const;
 
+    // How many lanes the last Init made; 1 when the calling thread hashes alone.
+    int LaneCount() const { return Plan.empty() ? 1 : int(Plan.size()); }
+
+    // Most threads hashing at once; 1 keeps every computation on the calling thread. Set it
+    // between computations.
+    int MaxLanes = 1;
+    // An input of at most this many bytes runs on the calling thread: for one buffer, waking
+    // the lanes and waiting for them costs about what they save.
+    std::uint64_t MinLaneBytes = 262144;
     THashTypes Types = 0;
     std::array<std::unique_ptr<TSumora>, htLast + 1> Items; // slot 0 stays empty
+
+private:
+    struct TSlot {
+        std::vector<char> Storage;
+        const char* Data = nullptr;
+        std::uint32_t Count = 0;
+    };
+
+    void PlanLanes(THashTypes types, std::uint64_t size);
+    void LaneMain(std::size_t lane);
+    void Publish(const char* data, std::uint32_t count, TSlot& slot);
+    // Waits until every lane has taken every published buffer; lock is the set's lock.
+    void WaitForLanes(std::unique_lock<std::mutex>& lock);
+
+    std::vector<std::vector<THashType>> Plan; // the types of each lane
+    std::vector<char> Single;                 // the buffer when the calling thread hashes alone
+
+    // Shared with the lane threads, under Lock.
+    std::mutex Lock;
+    std::condition_variable WorkReady; // a buffer was published, or the lanes must quit
+    std::condition_variable WorkDone;  // a lane finished a buffer
+    std::array<TSlot, RingSize> Ring;
+    std::uint64_t Published = 0;     // buffers handed to the lanes since the set was made
+    std::vector<std::uint64_t> Done; // per lane thread: buffers it finished
+    bool Dropping = false;           // lanes pass over the buffers still waiting
+    bool Quit = false;
+    std::vector<std::thread> Threads;
 };
 
 // The digests of bytes held in memory, computed by a set of its own.

@@ -232,23 +232,32 @@ void TSumoraThread::ProcessFile(const std::string& path) {
 
 void TSumoraThread::HashStream(int fd, std::int64_t total, bool toTheEnd, const std::string& path) {
     Notify(FileProgress, 0);
-    Algorithms.Init(HashTypes.load());
+    Algorithms.MaxLanes = Threads;
+    Algorithms.MinLaneBytes = BufferSize;
+    Algorithms.Init(HashTypes.load(),
+                    toTheEnd ? std::numeric_limits<std::uint64_t>::max() : std::uint64_t(total));
+    // Lanes may still hash earlier buffers while this one is read; whatever ends the file
+    // early lets them drop the rest.
+    struct TAbandonGuard {
+        TSumoraList& Set;
+        ~TAbandonGuard() { Set.Abandon(); }
+    } abandon{Algorithms};
     std::int64_t done = 0;
     if (total > 0 || toTheEnd) {
         const std::int64_t bufferSize = std::max(BufferSize, 1u);
         const auto chunk = std::size_t(toTheEnd ? bufferSize : std::min(bufferSize, total));
-        const std::unique_ptr<char[]> buffer(new char[chunk]);
         while (!Stopping() && !Skipping() && (toTheEnd || done < total)) {
             const auto wanted =
                 toTheEnd ? chunk
                          : std::size_t(std::min<std::int64_t>(std::int64_t(chunk), total - done));
-            const std::size_t n = readSome(fd, buffer.get(), wanted, path);
+            char* const buffer = Algorithms.NextBuffer(std::uint32_t(chunk));
+            const std::size_t n = readSome(fd, buffer, wanted, path);
             if (toTheEnd && n == 0)
                 break;
             // Otherwise the file is read at the size it had when it was opened.
             if (!toTheEnd && n < wanted)
                 throwReadError(path, sFileEndedEarly.Text());
-            Algorithms.Update(buffer.get(), std::uint32_t(n));
+            Algorithms.UpdateBuffer(buffer, std::uint32_t(n));
             done += std::int64_t(n);
             BytesHashed += std::int64_t(n);
             // Read to its end, a file may hold more than its size said: the bar then waits

@@ -35,6 +35,7 @@
 #include "engine/SumoraList.h"
 #include "pipeline/Queues.h"
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -139,6 +140,10 @@ public:
     // Set before Start().
     TFileQueue* FileQueue = nullptr; // not owned
     std::uint32_t BufferSize = DefaultBufferSize;
+    // Most threads hashing one file's types at once; 1 hashes on the worker thread alone.
+    int Threads = DefaultThreads();
+
+    static int DefaultThreads() { return int(std::max(1u, std::thread::hardware_concurrency())); }
 
     // Shared with the window.
     std::atomic<THashTypes> HashTypes{0};     // written by the window, read once per file

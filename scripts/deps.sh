@@ -3,7 +3,8 @@
 # Extra package names may be passed as arguments (the benchmark script asks for its own).
 set -euo pipefail
 pkgs=(g++ make cmake pkgconf ninja-build
-      libcrypto++-dev zlib1g-dev
+      libcrypto++-dev librhash-dev libisal-dev  # the digest code
+      libssl-dev zlib1g-dev libdeflate-dev      # digest code only timed and tested against it
       libgtest-dev libgmock-dev libbenchmark-dev
       rhash  # checks the SFV files the export tests write (coreutils checks the sum files)
       qt6-base-dev fonts-dejavu-core gettext

@@ -219,6 +219,11 @@ TEST_F(SumoraSumTest, UsageErrorsExitWithTwo) {
         {{"-a", ",", p}, "sumorasum: no hash type given"},
         {{p, "-a"}, "sumorasum: -a needs a list of hash types"},
         {{"--bogus", p}, "sumorasum: unknown option '--bogus'"},
+        {{"--threads", "0", p}, "sumorasum: --threads needs a whole number from 1 to 9999\n"},
+        {{"--threads=-1", p}, "sumorasum: --threads needs a whole number"},
+        {{"--threads=two", p}, "sumorasum: --threads needs a whole number"},
+        {{"--threads=", p}, "sumorasum: --threads needs a whole number"},
+        {{p, "--threads"}, "sumorasum: --threads needs a whole number"},
         {{}, "sumorasum: no path given"},
     };
     for (const Case& c : cases) {
@@ -227,6 +232,21 @@ TEST_F(SumoraSumTest, UsageErrorsExitWithTwo) {
         EXPECT_EQ(r.Out, "");
         EXPECT_EQ(r.Err.rfind(c.ErrorStart, 0), 0u) << r.Err;
     }
+}
+
+// Large enough for the types to be split over threads; the digests must not depend on how many.
+TEST_F(SumoraSumTest, ThreadsChangeNothingButTheSpeed) {
+    std::string data(3 * 262144 + 17, '\0');
+    for (std::size_t i = 0; i < data.size(); ++i)
+        data[i] = char((i * 2654435761u) >> 13);
+    std::ofstream(Dir / "large.bin", std::ios::binary) << data;
+    const std::string p = path("large.bin");
+    Result one = run({"--threads", "1", p});
+    EXPECT_EQ(one.Status, 0);
+    EXPECT_EQ(std::count(one.Out.begin(), one.Out.end(), '\n'), 10);
+    for (const char* threads : {"--threads=2", "--threads=3", "--threads=64"})
+        EXPECT_EQ(run({threads, p}).Out, one.Out) << threads;
+    EXPECT_EQ(run({p}).Out, one.Out);
 }
 
 TEST_F(SumoraSumTest, DoubleDashEndsOptions) {
@@ -241,6 +261,7 @@ TEST_F(SumoraSumTest, HelpAndVersion) {
     Result help = run({"--help"});
     EXPECT_EQ(help.Status, 0);
     EXPECT_NE(help.Out.find("Usage: sumorasum [-a TYPES] PATH..."), std::string::npos);
+    EXPECT_NE(help.Out.find("--threads N"), std::string::npos);
     Result version = run({"--version"});
     EXPECT_EQ(version.Status, 0);
     EXPECT_EQ(version.Out.rfind("sumorasum ", 0), 0u);

@@ -21,7 +21,7 @@ echo "built $(basename "$deb")"
 
 # Dependencies come from the binaries, not from a list.
 depends=$(dpkg-deb -f "$deb" Depends)
-for lib in libqt6widgets6 libqt6network6 libcrypto++8 zlib1g libc6; do
+for lib in libqt6widgets6 libqt6network6 libcrypto++8 librhash0 libisal2 libc6; do
   [[ "$depends" == *"$lib"* ]] || fail "Depends lacks $lib: $depends"
 done
 

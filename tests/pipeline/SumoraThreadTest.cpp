@@ -118,6 +118,7 @@ protected:
         Worker->FileQueue = &Queue;
         Worker->AttachWindow(&Recorder);
         Worker->HashTypes = types;
+        Worker->Threads = 3; // files of more than one buffer hash the ten types in two lanes
         return *Worker;
     }
 

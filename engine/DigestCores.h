@@ -1,0 +1,42 @@
+#pragma once
+
+#include "engine/HashTypes.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+
+// The libraries a digest's code may come from.
+enum class TDigestLibrary {
+    CryptoPP,
+    OpenSSL, // libcrypto through EVP: algorithms come from providers, found at run time
+    RHash,
+    Zlib,
+    ISAL,
+    Deflate,
+};
+const char* DigestLibraryName(TDigestLibrary lib);
+
+// One running digest from one library: the raw bytes, no I/O and no text. One object serves
+// many computations in a row; Init discards everything before it.
+class TDigestCore {
+public:
+    TDigestCore() = default;
+    TDigestCore(const TDigestCore&) = delete;
+    TDigestCore& operator=(const TDigestCore&) = delete;
+    virtual ~TDigestCore();
+
+    virtual void Init() = 0;
+    virtual void Update(const void* buffer, std::size_t count) = 0;
+    // Writes the digest (CRC32: its four bytes high first) and leaves the core to be Init again.
+    virtual void Final(std::uint8_t* digest) = 0;
+    virtual std::size_t DigestSize() const = 0;
+};
+
+// The core of type t from lib; nullptr when lib has no such algorithm or is not one the
+// engine uses (DigestTrials.h has the others). ED2K has no core of its own: it is built on MD4.
+std::unique_ptr<TDigestCore> CreateDigestCore(THashType t, TDigestLibrary lib);
+
+// The library the adapters use for type t, and its core.
+TDigestLibrary EngineDigestLibrary(THashType t);
+std::unique_ptr<TDigestCore> CreateEngineDigestCore(THashType t);

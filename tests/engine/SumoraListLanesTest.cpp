@@ -1,0 +1,176 @@
+#include "engine/ED2K.h"
+#include "engine/SumoraList.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+namespace {
+
+constexpr std::uint32_t kChunk = 65536; // the reader's buffer in these tests
+
+const std::string& pattern() {
+    static const std::string data = [] {
+        std::string s(ED2KBlockSize + 2, '\0');
+        std::uint32_t x = 2463534242u;
+        for (char& c : s) {
+            x ^= x << 13;
+            x ^= x >> 17;
+            x ^= x << 5;
+            c = char(x);
+        }
+        return s;
+    }();
+    return data;
+}
+
+THashList digestsAlone(std::string_view data, THashTypes types) {
+    THashList list;
+    for (THashType t = htFirst; t <= htLast; ++t) {
+        if (!HasHashType(types, t))
+            continue;
+        auto a = TSumora::CreateByType(t);
+        a->Init();
+        a->UpdateString(data);
+        a->Final();
+        list.SetHash(t, a->GetDigest());
+    }
+    return list;
+}
+
+// Feeds data as the worker does: fill a buffer of the ring, hand it over, take the next.
+void feedThroughRing(TSumoraList& set, std::string_view data) {
+    for (std::size_t at = 0; at < data.size(); at += kChunk) {
+        const auto n = std::uint32_t(std::min<std::size_t>(kChunk, data.size() - at));
+        char* buffer = set.NextBuffer(kChunk);
+        std::memcpy(buffer, data.data() + at, n);
+        set.UpdateBuffer(buffer, n);
+    }
+}
+
+struct TLaneCase {
+    const char* Name;
+    THashTypes Types;
+    int MaxLanes;
+    int Lanes; // what the plan must make of it
+    std::vector<std::size_t> Sizes;
+};
+
+class LanesTest : public testing::TestWithParam<TLaneCase> {};
+
+TEST_P(LanesTest, DigestsEqualEachTypeAloneAtEverySize) {
+    const TLaneCase& c = GetParam();
+    TSumoraList set;
+    set.MaxLanes = c.MaxLanes;
+    for (std::size_t size : c.Sizes) {
+        const std::string_view data(pattern().data(), size);
+        const THashList expected = digestsAlone(data, c.Types);
+
+        set.Init(c.Types);
+        ASSERT_EQ(set.LaneCount(), c.Lanes) << size;
+        feedThroughRing(set, data);
+        set.Final();
+        THashList ring;
+        set.GetDigests(ring);
+
+        // The same set again, by the call that returns only once the bytes are hashed, in
+        // pieces that do not line up with the blocks.
+        set.Init(c.Types);
+        for (std::size_t at = 0; at < size; at += 100003)
+            set.Update(data.data() + at, std::uint32_t(std::min<std::size_t>(100003, size - at)));
+        set.Final();
+        THashList direct;
+        set.GetDigests(direct);
+
+        for (THashType t = htFirst; t <= htLast; ++t) {
+            if (!HasHashType(c.Types, t))
+                continue;
+            EXPECT_EQ(ring.GetHash(t), expected.GetHash(t)) << HashTypeName(t) << " " << size;
+            EXPECT_EQ(direct.GetHash(t), expected.GetHash(t)) << HashTypeName(t) << " " << size;
+        }
+    }
+}
+
+// Around MD2's and CRC32's 16 bytes, the 64- and 128-byte blocks of the others, the reader's
+// buffer, more buffers than the ring holds, and ED2K's block.
+const std::vector<std::size_t> kSmallSizes = {0,
+                                              1,
+                                              15,
+                                              16,
+                                              17,
+                                              55,
+                                              56,
+                                              63,
+                                              64,
+                                              65,
+                                              111,
+                                              112,
+                                              127,
+                                              128,
+                                              129,
+                                              kChunk - 1,
+                                              kChunk,
+                                              kChunk + 1,
+                                              TSumoraList::RingSize* kChunk + 1};
+const std::vector<std::size_t> kAllSizes = [] {
+    std::vector<std::size_t> s = kSmallSizes;
+    s.insert(s.end(), {ED2KBlockSize - 1, ED2KBlockSize, ED2KBlockSize + 1});
+    return s;
+}();
+constexpr THashTypes kAllButMD2 = AllHashTypes() & ~HashTypeBit(htMD2);
+
+INSTANTIATE_TEST_SUITE_P(
+    Lanes, LanesTest,
+    testing::Values(TLaneCase{"AllTenOneLane", AllHashTypes(), 1, 1, kSmallSizes},
+                    // MD2 bounds the ten: a lane of its own, the nine in another.
+                    TLaneCase{"AllTenTwoLanes", AllHashTypes(), 2, 2, kSmallSizes},
+                    TLaneCase{"AllTenThreeAllowed", AllHashTypes(), 3, 2, kSmallSizes},
+                    TLaneCase{"NineOneLane", kAllButMD2, 1, 1, kAllSizes},
+                    TLaneCase{"NineTwoLanes", kAllButMD2, 2, 2, kAllSizes},
+                    TLaneCase{"NineThreeLanes", kAllButMD2, 3, 3, kAllSizes}),
+    [](const testing::TestParamInfo<TLaneCase>& info) { return std::string(info.param.Name); });
+
+struct TOneCoreCase {
+    THashTypes Types;
+    std::uint64_t Size;
+};
+
+class OneCoreTest : public testing::TestWithParam<TOneCoreCase> {};
+
+TEST_P(OneCoreTest, RunsOnTheCallingThread) {
+    TSumoraList set;
+    set.MaxLanes = 4;
+    set.Init(GetParam().Types, GetParam().Size);
+    EXPECT_EQ(set.LaneCount(), 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Selections, OneCoreTest,
+    testing::Values(TOneCoreCase{HashTypeBit(htRipeMD160), UINT64_MAX},
+                    TOneCoreCase{HashTypeBit(htMD2), UINT64_MAX},
+                    TOneCoreCase{HashTypeBit(htCRC32) | HashTypeBit(htSHA1), UINT64_MAX},
+                    TOneCoreCase{0, UINT64_MAX},
+                    // An input that fits in one buffer is not worth the hand-over.
+                    TOneCoreCase{AllHashTypes(), 262144}));
+
+TEST(Lanes, AbandonedComputationLeavesTheSetReadyForTheNext) {
+    TSumoraList set;
+    set.MaxLanes = 3;
+    const std::string_view data(pattern().data(), 3 * TSumoraList::RingSize * kChunk);
+    for (int round = 0; round < 3; ++round) {
+        set.Init(kAllButMD2);
+        ASSERT_EQ(set.LaneCount(), 3);
+        feedThroughRing(set, data.substr(0, std::size_t(round + 1) * 5 * kChunk));
+        set.Abandon(); // a skip: the lanes drop what they have not begun
+        set.Init(kAllButMD2);
+        feedThroughRing(set, data);
+        set.Final();
+        THashList list;
+        set.GetDigests(list);
+        const THashList expected = digestsAlone(data, kAllButMD2);
+        for (THashType t = htFirst; t <= htLast; ++t)
+            EXPECT_EQ(list.GetHash(t), expected.GetHash(t)) << HashTypeName(t) << " " << round;
+    }
+}
+
+} // namespace
