@@ -2,8 +2,8 @@
 // header only, against reading the whole file to find it. The catalogue is about 134 MB,
 // made under $SUMORA_BENCH_DIR (default /tmp) and removed at exit; after the first pass it
 // comes from the page cache.
-#include "Languages.h"
-#include "TextFile.h"
+#include "config/TextFile.h"
+#include "i18n/Languages.h"
 
 #include <benchmark/benchmark.h>
 

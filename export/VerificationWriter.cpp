@@ -3,7 +3,6 @@
 #include "engine/FileErrors.h"
 #include "engine/FileNameEscape.h"
 #include "engine/HashResults.h"
-#include "export/ChecksumFile.h"
 #include "i18n/ResourceStrings.h"
 
 #include <cerrno>

@@ -57,6 +57,10 @@ std::string reasonOf(const std::string& errorText) {
 
 void TChecksumVerifier::Add(const TChecksumFile& file) {
     Totals.BadLines += int(file.BadLines.size());
+    // A file of 100,000 lines would otherwise rehash and move its entries many times over.
+    Entries.reserve(Entries.size() + file.Entries.size());
+    Results.reserve(Results.size() + file.Entries.size());
+    JobOfPath.reserve(JobOfPath.size() + file.Entries.size());
     for (const TChecksumEntry& entry : file.Entries) {
         const int index = int(Entries.size());
         Entries.push_back(entry);

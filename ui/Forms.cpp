@@ -9,6 +9,7 @@
 #include "ui/fSaveLog.h"
 #include "ui/fSettings.h"
 #include "ui/fText.h"
+#include "ui/fVerify.h"
 
 #include <QStringList>
 #include <QWidget>
@@ -21,6 +22,7 @@ TFormCompare* FormCompare = nullptr;
 TFormCompareFiles* FormCompareFiles = nullptr;
 TFormSaveLog* FormSaveLog = nullptr;
 TFormSettings* FormSettings = nullptr;
+TFormVerify* FormVerify = nullptr;
 
 void ShowNonModal(QWidget* window) {
     if (!window)
@@ -45,4 +47,6 @@ void CreateForms(const std::vector<std::string>& arguments) {
     FormCompareFiles = new TFormCompareFiles(FormMain);
     FormSaveLog = new TFormSaveLog(FormMain);
     FormSettings = new TFormSettings(FormMain);
+    FormVerify = new TFormVerify(FormMain->Job(), FormMain);
+    FormMain->FollowVerification(FormVerify);
 }

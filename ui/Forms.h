@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-// The program's eight windows: created once at start-up in this order, alive until the end.
+// The program's nine windows: created once at start-up in this order, alive until the end.
 class TFormMain;
 class TFormText;
 class TFormLogViewer;
@@ -12,6 +12,7 @@ class TFormCompare;
 class TFormCompareFiles;
 class TFormSaveLog;
 class TFormSettings;
+class TFormVerify;
 
 extern TFormMain* FormMain;
 extern TFormText* FormText;
@@ -21,8 +22,9 @@ extern TFormCompare* FormCompare;
 extern TFormCompareFiles* FormCompareFiles;
 extern TFormSaveLog* FormSaveLog;
 extern TFormSettings* FormSettings;
+extern TFormVerify* FormVerify;
 
-// Creates the eight windows in their order, the main window first, and joins them up.
+// Creates the nine windows in their order, the main window first, and joins them up.
 // arguments: the command-line arguments as the system's bytes.
 void CreateForms(const std::vector<std::string>& arguments);
 

@@ -280,7 +280,8 @@ int THashJob::Waiting() const {
 }
 
 void THashJob::Skip() {
-    FWorker->RequestSkip();
+    if (CurrentNumber > 0)
+        FWorker->RequestSkip(CurrentNumber);
 }
 
 void THashJob::Cancel() {
@@ -336,6 +337,7 @@ void THashJob::Handle(TEntry& entry) {
             HashLog.Add(std::move(event.NewFile));
         ++ShownFiles;
         Current = event.File;
+        CurrentNumber = event.Number;
         CurrentStartBytes = entry.StartBytes;
         CurrentInfo = CurrentDone = false;
         emit FileStarted(event.File);

@@ -48,7 +48,8 @@ public:
         int Error;
     };
     std::vector<TMissing> AddPaths(const std::vector<std::string>& paths);
-    // Abandons the file being hashed.
+    // Abandons the file shown (the one delivered last by FileStarted), if the worker still
+    // hashes it: a click cannot hit a file the window has not shown yet.
     void Skip();
     // Stops the walk, empties the queue and abandons the file being hashed.
     void Cancel();
@@ -128,6 +129,7 @@ private:
     std::uint64_t ClearedFile = 0;
     std::uint64_t LastProgress = 0;
     THashFile* Current = nullptr; // the file started last, as delivered
+    int CurrentNumber = 0;        // its sequence number at the worker
     std::int64_t CurrentStartBytes = 0;
     bool CurrentInfo = false, CurrentDone = false;
     int LastLogged = -1, LastWaiting = -1;

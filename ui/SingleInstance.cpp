@@ -62,8 +62,8 @@ bool TSingleInstance::Listen() {
 void TSingleInstance::DeliverTo(TFormMain* window) {
     connect(this, &TSingleInstance::PathsReceived, window,
             [window](const std::vector<std::string>& paths) {
-                window->AddPaths(paths);
                 ShowNonModal(window);
+                window->OpenCommandLinePaths(paths); // a verification window opens over it
             });
 }
 
@@ -147,6 +147,12 @@ std::vector<std::string> CommandLinePaths(const std::vector<std::string>& argume
             continue;
         if ((a == "--lang" || a == "--LANG") && i + 1 < arguments.size()) {
             ++i;
+            continue;
+        }
+        // Kept as it is, to mark the checksum files that follow; a file of that name in the
+        // working folder still arrives as an absolute path.
+        if (a == TFormMain::kVerifyOption) {
+            paths.push_back(a);
             continue;
         }
         paths.push_back(AbsolutePath(a, workingFolder));

@@ -30,7 +30,8 @@ public:
     bool IsListening() const { return Server.isListening(); }
     const QString& ServerName() const { return Name; }
 
-    // Adds every path received to the window's queue and brings the window forward.
+    // Adds every path received to the window's queue (or verifies the checksum files after
+    // "--verify") and brings the window forward.
     void DeliverTo(TFormMain* window);
 
     // Hands absolute paths to the instance listening at serverName. True only when it
@@ -58,5 +59,6 @@ QString InstanceServerName();
 
 // The paths of a command line: the arguments without "--new-window" and without "--lang CODE"
 // pairs, made absolute against workingFolder, since the running instance has its own.
+// "--verify" stays as it is: the paths after it are checksum files to verify.
 std::vector<std::string> CommandLinePaths(const std::vector<std::string>& arguments,
                                           const std::string& workingFolder);

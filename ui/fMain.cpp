@@ -23,6 +23,7 @@
 #include "ui/fSaveLog.h"
 #include "ui/fSettings.h"
 #include "ui/fText.h"
+#include "ui/fVerify.h"
 
 #include <QAction>
 #include <QActionGroup>
@@ -69,6 +70,9 @@ SUMORA_RESOURCESTRING(sFailedToSaveLog, "fmain.sfailedtosavelog", "Failed to sav
 SUMORA_RESOURCESTRING(sFolderNotListed, "fmain.sfoldernotlisted", "Folder could not be listed: %s");
 SUMORA_RESOURCESTRING(sTimeLeft, "fmain.stimeleft", "%s left");
 SUMORA_RESOURCESTRING(sLogFileNotSaved, "fmain.slogfilenotsaved", "Log file not saved");
+SUMORA_RESOURCESTRING(sVerifyDialogTitle, "fmain.sverifydialogtitle", "Verify checksum files");
+SUMORA_RESOURCESTRING(sChecksumFilesFilter, "fmain.schecksumfilesfilter", "Checksum files");
+SUMORA_RESOURCESTRING(sAllFilesFilter, "fmain.sallfilesfilter", "All files");
 
 const char* const TFormMain::UserGuideFile = "README.md";
 const char* const TFormMain::ForumAddress = ""; // no forum yet: the menu item stays hidden
@@ -213,6 +217,15 @@ void TFormMain::CreateActions() {
     ActionCopyrights = makeAction(this, "ActionCopyrights", "Copyrights", "", -1);
     ActionAbout =
         makeAction(this, "ActionAbout", "About", "", -1, QKeySequence(Qt::SHIFT | Qt::Key_F1));
+    // Ctrl+Shift+V: V for verify; Ctrl+V alone stays the path field's paste.
+    ActionVerifyChecksumFile =
+        makeAction(this, "ActionVerifyChecksumFile", "Verify Checksum File...",
+                   "Verify Checksum File", -1, QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_V));
+    {
+        QIcon icon(Images::GoodPicture(16));
+        icon.addPixmap(Images::GoodPicture(32));
+        ActionVerifyChecksumFile->setIcon(icon);
+    }
     // Ctrl with the key beside "0" on many keyboards also gives "+"; accept both.
     ActionSelectAll->setShortcuts(
         {QKeySequence(Qt::CTRL | Qt::Key_Equal), QKeySequence(Qt::CTRL | Qt::Key_Plus)});
@@ -231,6 +244,7 @@ void TFormMain::CreateActions() {
     on(ActionClearMessages, &TFormMain::ActionClearMessagesExecute);
     on(ActionExportToClipboard, &TFormMain::ActionExportToClipboardExecute);
     on(ActionSaveLog, &TFormMain::ActionSaveLogExecute);
+    on(ActionVerifyChecksumFile, &TFormMain::ActionVerifyChecksumFileExecute);
     connect(ActionExit, &QAction::triggered, this, &QWidget::close);
     connect(ActionSelectAll, &QAction::triggered, this,
             [this] { SetSelectedHashTypes(AllHashTypes()); });
@@ -273,8 +287,8 @@ void TFormMain::CreateMenus() {
         return m;
     };
     menu("MI_File", "File",
-         {ActionAddFiles, ActionAddFolder, nullptr, ActionTextHash, nullptr, ActionSettings,
-          nullptr, ActionExit});
+         {ActionAddFiles, ActionAddFolder, nullptr, ActionVerifyChecksumFile, nullptr,
+          ActionTextHash, nullptr, ActionSettings, nullptr, ActionExit});
     menu("MI_Log", "Log",
          {ActionViewLog, ActionSaveLog, ActionClearLog, nullptr, ActionToggleMessages,
           ActionCopyMessages, ActionClearMessages});
@@ -333,6 +347,7 @@ void TFormMain::CreateControls() {
                                                         {nullptr, nullptr},
                                                         {ActionViewLog, "TB_ViewLog"},
                                                         {ActionSaveLog, "TB_SaveLog"},
+                                                        {ActionVerifyChecksumFile, "TB_Verify"},
                                                         {nullptr, nullptr},
                                                         {ActionSkip, "TB_Skip"},
                                                         {ActionCancel, "TB_Cancel"}};
@@ -581,7 +596,8 @@ void TFormMain::ActionSkipUpdate() {
 }
 // Cancel also stops a folder walk, so it stays enabled while one goes on.
 void TFormMain::ActionCancelUpdate() {
-    ActionCancel->setEnabled(FJob && (FJob->WorkerBusy() || FJob->Busy()));
+    ActionCancel->setEnabled((FJob && (FJob->WorkerBusy() || FJob->Busy())) ||
+                             (Verification && Verification->Running()));
 }
 void TFormMain::ActionClearLogUpdate() {
     ActionClearLog->setEnabled(!(FJob && (FJob->WorkerBusy() || FJob->Busy())));
@@ -603,7 +619,12 @@ void TFormMain::ActionCancelExecute() {
     ActionCancelUpdate();
     if (!ActionCancel->isEnabled())
         return;
-    FJob->Cancel();
+    // Cancel all files: those of a verification, and those it waits for or kept waiting.
+    DeferredPaths.clear();
+    if (Verification && Verification->Running())
+        Verification->Cancel();
+    if (FJob->WorkerBusy() || FJob->Busy())
+        FJob->Cancel();
 }
 
 void TFormMain::ActionClearLogExecute() {
@@ -626,7 +647,8 @@ void TFormMain::SetSelectedHashTypes(THashTypes types) {
 }
 
 void TFormMain::PushHashTypes() {
-    if (FJob)
+    // A verification sets the types of its own files; the ticked ones return when it ends.
+    if (FJob && !(Verification && Verification->Active()))
         FJob->SetHashTypes(GetSelectedHashTypes());
 }
 
@@ -650,6 +672,10 @@ void TFormMain::HideHintPanels() {
 
 void TFormMain::AddPath(const std::string& path, bool updateCounts) {
     HideHintPanels();
+    if (Verification && Verification->Running()) {
+        DeferredPaths.push_back(AbsolutePath(path));
+        return;
+    }
     // A folder is walked in the background; its files reach the queue as they are found.
     for (const THashJob::TMissing& missing : FJob->AddPaths({AbsolutePath(path)})) {
         AddMessage(mkWarning, tr8(sFileNotFound));
@@ -662,6 +688,11 @@ void TFormMain::AddPath(const std::string& path, bool updateCounts) {
 void TFormMain::AddPaths(const std::vector<std::string>& paths) {
     if (!paths.empty())
         HideHintPanels();
+    if (Verification && Verification->Running()) {
+        for (const std::string& p : paths)
+            DeferredPaths.push_back(AbsolutePath(p));
+        return;
+    }
     std::vector<std::string> full;
     for (const std::string& p : paths)
         full.push_back(AbsolutePath(p));
@@ -683,7 +714,61 @@ void TFormMain::ProcessCommandLine() {
         }
         paths.push_back(Arguments[i]);
     }
-    AddPaths(paths);
+    OpenCommandLinePaths(paths);
+}
+
+void TFormMain::OpenCommandLinePaths(const std::vector<std::string>& paths) {
+    const auto verify = std::find(paths.begin(), paths.end(), std::string(kVerifyOption));
+    if (verify == paths.end()) {
+        AddPaths(paths);
+        return;
+    }
+    if (verify != paths.begin())
+        AddPaths(std::vector<std::string>(paths.begin(), verify));
+    std::vector<std::string> files;
+    for (auto it = verify + 1; it != paths.end(); ++it)
+        if (*it != kVerifyOption)
+            files.push_back(*it);
+    VerifyChecksumFiles(files);
+}
+
+void TFormMain::FollowVerification(TFormVerify* verification) {
+    Verification = verification;
+    connect(verification, &TFormVerify::ActiveChanged, this, [this](bool active) {
+        if (active) {
+            HideHintPanels();
+        } else {
+            PushHashTypes();
+            if (!FJob->Busy())
+                SetStatusText(tr8(sStatusFinished));
+            if (!DeferredPaths.empty()) {
+                const std::vector<std::string> paths = std::move(DeferredPaths);
+                DeferredPaths.clear();
+                AddPaths(paths);
+            }
+        }
+        UpdateActions();
+    });
+    connect(verification, &TFormVerify::Finished, this, [this] { UpdateActions(); });
+}
+
+void TFormMain::VerifyChecksumFiles(const std::vector<std::string>& files) {
+    if (!Verification || files.empty())
+        return;
+    ShowNonModal(Verification);
+    Verification->Verify(files);
+    UpdateActions();
+}
+
+void TFormMain::ActionVerifyChecksumFileExecute() {
+    const QString filter =
+        tr8(sChecksumFilesFilter) +
+        QStringLiteral(" (*.sfv *.md5 *.sha1 *.sha256 *.sha512 *.md4 *.md2 *.ed2k *.rmd160 "
+                       "*.ripemd160 *.rmd128 *.md5sum *.sha1sum *.sha256sum *.sha512sum *SUMS "
+                       "*.txt);;") +
+        tr8(sAllFilesFilter) + QStringLiteral(" (*)");
+    VerifyChecksumFiles(
+        PathsFromUrls(Dialogs::GetOpenFileUrls(this, tr8(sVerifyDialogTitle), filter)));
 }
 
 void TFormMain::CheckModifierKeys(Qt::KeyboardModifiers modifiers) {
@@ -879,7 +964,9 @@ void TFormMain::ConnectJob() {
     connect(job, &THashJob::BusyChanged, this, [this](bool busy) {
         UpdateActions();
         RepaintStatusBar();
-        SetStatusText(tr8(busy ? sStatusWorking : sStatusFinished));
+        // Between two steps of a verification the job may run dry for a moment.
+        const bool verifying = Verification && Verification->Active();
+        SetStatusText(tr8(busy || verifying ? sStatusWorking : sStatusFinished));
     });
     connect(job, &THashJob::Cancelled, this, [this] { SetStatusText(tr8(sStatusCancelled)); });
     connect(job, &THashJob::Progress, this, &TFormMain::ShowProgress);

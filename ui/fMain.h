@@ -22,6 +22,7 @@ class QStackedWidget;
 class QTimer;
 class QToolBar;
 class QToolButton;
+class TFormVerify;
 class THashJob;
 class TStatusBar;
 class TSumoraThread;
@@ -47,6 +48,15 @@ public:
     void AddPath(const std::string& path, bool updateCounts);
     void AddPaths(const std::vector<std::string>& paths);
     void ProcessCommandLine();
+    // Paths as a command line or a later start gives them: those after "--verify" are
+    // checksum files to verify, the others are added.
+    void OpenCommandLinePaths(const std::vector<std::string>& paths);
+    static constexpr const char* kVerifyOption = "--verify";
+
+    // The verification window, which borrows the job. While it runs, paths added here wait
+    // and the ticked hash types stay away from the job; both reach it when it ends.
+    void FollowVerification(TFormVerify* verification);
+    void VerifyChecksumFiles(const std::vector<std::string>& files);
     void CheckModifierKeys(Qt::KeyboardModifiers modifiers);
     void HideHintPanels();
     void UpdateFileCounts();
@@ -87,7 +97,7 @@ public:
         *ActionCopyMessages, *ActionClearMessages, *ActionSkip, *ActionCancel, *ActionSelectAll,
         *ActionSelectNone, *ActionCompareToNextFile, *ActionCompareNextTwoFiles,
         *ActionExportToClipboard, *ActionHelp, *ActionForum, *ActionHistory, *ActionCopyrights,
-        *ActionAbout;
+        *ActionAbout, *ActionVerifyChecksumFile;
 
     // Help opens this file beside the program; Forum opens the address, and is hidden while
     // there is none.
@@ -133,9 +143,12 @@ private:
     void ActionExportToClipboardExecute();
     void ActionSaveLogExecute();
     bool NextLogEntry(const THashFile*& entry);
+    void ActionVerifyChecksumFileExecute();
 
     std::vector<std::string> Arguments;
     std::string EditFilePath; // the bytes of the name the window last put in EditFile
+    TFormVerify* Verification = nullptr;
+    std::vector<std::string> DeferredPaths; // added while a verification runs
     std::unique_ptr<THashJob> FJob;
     int LogCursor = 0;
     int SettingsListener = 0;

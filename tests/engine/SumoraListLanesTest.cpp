@@ -1,4 +1,4 @@
-#include "ED2K.h"
+#include "engine/ED2K.h"
 #include "engine/SumoraList.h"
 
 #include <gtest/gtest.h>

@@ -38,6 +38,7 @@
 #include <QToolButton>
 
 #include <atomic>
+#include <chrono>
 #include <memory>
 #include <thread>
 #include <unistd.h>
@@ -478,6 +479,32 @@ private slots:
         QVERIFY(lines[lines.size() - 2].endsWith("] File cancelled"));
         QCOMPARE(lines.last(), path("big0.bin"));
         QCOMPARE(field("EditMD2"), QString()); // the cancelled file got no digest
+    }
+
+    // Skip acts on the file the window shows. Here the worker has finished that file and
+    // started the next before the window heard of it: the request must not hit the next one.
+    void skipActsOnTheShownFileOnly() {
+        writeFile(path("shown.txt"), "abc");
+        writeFile(path("unseen.bin"), QByteArray(4 * 1024 * 1024, 'y'));
+        createMain(HashTypeBit(htMD2)); // slow enough that the second file is still being read
+        drop({path("shown.txt")});
+        QVERIFY(waitFinished(1));
+        const std::int64_t before = Main->Worker()->BytesHashed;
+        // Only this thread's event loop delivers the worker's reports: without it running,
+        // the window still shows the first file while the worker reads the second.
+        Main->Job()->AddPaths({path("unseen.bin").toStdString()});
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (Main->Worker()->BytesHashed <= before && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        QVERIFY(Main->Worker()->BytesHashed > before);
+        QCOMPARE(QString::fromStdString(Main->Job()->Log().Items(0)->FileName), path("shown.txt"));
+        QCOMPARE(Main->Job()->Log().Count(), 1);
+        Main->Job()->Skip();
+        QVERIFY(waitFinished(2));
+        const THashFile* unseen = Main->Job()->Log().Items(1);
+        QCOMPARE(unseen->ErrorText, std::string());
+        QCOMPARE(QString::fromStdString(unseen->HashesSnapshot().GetHash(htMD2)).size(), 32);
+        QVERIFY(!messages().join(QLatin1Char(10)).contains("File cancelled"));
     }
 
     void statusBarHintsAndClicks() {

@@ -1,0 +1,327 @@
+#include "config/Config.h"
+#include "pipeline/SumoraThread.h"
+#include "pipeline/uThreads.h"
+#include "ui/Forms.h"
+#include "ui/HashJob.h"
+#include "ui/SingleInstance.h"
+#include "ui/fMain.h"
+#include "ui/fVerify.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QClipboard>
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTableView>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <memory>
+
+namespace {
+
+void writeFile(const QString& path, const QByteArray& data) {
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write(data);
+}
+
+std::string bytes(const QString& path) {
+    return QFile::encodeName(path).toStdString();
+}
+
+QByteArray hex(const QByteArray& data, QCryptographicHash::Algorithm algorithm) {
+    return QCryptographicHash::hash(data, algorithm).toHex();
+}
+
+} // namespace
+
+// The verification window on a real main window and its hash job; the digests of the
+// fixtures come from Qt's own hashes, not from the engine under test.
+class VerifyTest : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<QTemporaryDir> Dir;
+    std::unique_ptr<TFormMain> Main;
+    TFormVerify* Verify = nullptr;
+    static constexpr THashTypes kUserTypes = 1u << htCRC32 | 1u << htSHA256;
+
+    QString path(const QString& name) const { return Dir->filePath(name); }
+
+    void createMain() {
+        Config.SetDefaults();
+        Config.HashTypes = kUserTypes;
+        Main = std::make_unique<TFormMain>();
+        FormMain = Main.get();
+        Verify = new TFormVerify(Main->Job(), Main.get());
+        Main->FollowVerification(Verify);
+        Main->show();
+        QVERIFY(QTest::qWaitForWindowExposed(Main.get()));
+    }
+
+    // The small fixture: two good files, a changed one, a missing one, a folder, a bad line.
+    QString writeSmallFixture() {
+        writeFile(path("a.txt"), "hello\n");
+        writeFile(path("b.txt"), "world\n");
+        writeFile(path("c.txt"), "changed\n");
+        QDir(Dir->path()).mkdir("sub");
+        const QByteArray text = hex("hello\n", QCryptographicHash::Md5) + "  a.txt\n" +
+                                hex("world\n", QCryptographicHash::Md5) + "  b.txt\n" +
+                                "this is not a checksum line\n" +
+                                hex("original\n", QCryptographicHash::Md5) + "  c.txt\n" +
+                                hex("", QCryptographicHash::Md5) + "  gone.txt\n" +
+                                hex("", QCryptographicHash::Md5) + "  sub\n";
+        writeFile(path("sums.md5"), text);
+        return path("sums.md5");
+    }
+
+    bool waitDone() {
+        return QTest::qWaitFor(
+            [&] {
+                return !Verify->Running() && !Main->Job()->Busy() && !Main->Worker()->Busy &&
+                       FileQueue.Count() == 0;
+            },
+            30000);
+    }
+
+    QString statusOf(const QString& name) const {
+        const TChecksumVerifier& v = Verify->Verifier();
+        for (int i = 0; i < v.Count(); ++i)
+            if (QString::fromStdString(v.Entry(i).Name) == name)
+                return QString::fromStdString(VerifyStatusText(v.Result(i).Status));
+        return QStringLiteral("(no entry)");
+    }
+
+    QStringList shownNames() const {
+        QStringList names;
+        const TVerifyModel* model = Verify->Model();
+        for (int r = 0; r < model->rowCount(); ++r)
+            names << model->data(model->index(r, TVerifyModel::ColumnName), Qt::DisplayRole)
+                         .toString();
+        return names;
+    }
+
+private slots:
+    void init() {
+        Dir = std::make_unique<QTemporaryDir>();
+        QVERIFY(Dir->isValid());
+        FileQueue.Clear();
+        createMain();
+    }
+
+    void cleanup() {
+        Main.reset(); // stops and joins the worker; the verification window goes with it
+        FormMain = nullptr;
+        Verify = nullptr;
+        Dir.reset();
+    }
+
+    void statusesSummaryAndBadLines() {
+        const QString sums = writeSmallFixture();
+        QSignalSpy finished(Verify, &TFormVerify::Finished);
+        Main->VerifyChecksumFiles({bytes(sums)});
+        QVERIFY(Verify->isVisible());
+        QVERIFY(waitDone());
+        QCOMPARE(finished.count(), 1);
+
+        QCOMPARE(statusOf("a.txt"), QString("OK"));
+        QCOMPARE(statusOf("b.txt"), QString("OK"));
+        QCOMPARE(statusOf("c.txt"), QString("FAILED"));
+        QCOMPARE(statusOf("gone.txt"), QString("MISSING"));
+        QCOMPARE(statusOf("sub"), QString("ERROR"));
+        QCOMPARE(Verify->SummaryText(),
+                 QString("2 OK, 1 FAILED, 1 MISSING, 1 ERROR, 1 line improperly formatted"));
+        QCOMPARE(Verify->BadLinesText(), sums + ": line 3");
+        QVERIFY(Verify->findChild<QPlainTextEdit*>("Memo_BadLines")->isVisibleTo(Verify));
+
+        // What the view shows: the status with its reason, the type, the expected digest.
+        const TVerifyModel* m = Verify->Model();
+        QCOMPARE(m->rowCount(), 5);
+        QCOMPARE(m->data(m->index(0, TVerifyModel::ColumnType), Qt::DisplayRole).toString(),
+                 QString("MD5"));
+        QCOMPARE(m->data(m->index(2, TVerifyModel::ColumnDigest), Qt::DisplayRole).toString(),
+                 QString::fromLatin1(hex("original\n", QCryptographicHash::Md5)));
+        QVERIFY(m->data(m->index(3, TVerifyModel::ColumnStatus), Qt::DisplayRole)
+                    .toString()
+                    .startsWith("MISSING ("));
+        QVERIFY(m->data(m->index(3, TVerifyModel::ColumnStatus), Qt::DecorationRole).isValid());
+        QVERIFY(!m->data(m->index(0, TVerifyModel::ColumnName), Qt::BackgroundRole).isValid());
+        QVERIFY(m->data(m->index(2, TVerifyModel::ColumnName), Qt::BackgroundRole).isValid());
+
+        // The user's ticked types are back on the job, and the files read are in the log.
+        QCOMPARE(Main->Worker()->HashTypes.load(), kUserTypes);
+        QCOMPARE(Main->Job()->Log().Count(), 3);
+        QVERIFY(!Main->ActionCancel->isEnabled());
+    }
+
+    void filterShowsOnlyProblemsAndCopiesTheirNames() {
+        Main->VerifyChecksumFiles({bytes(writeSmallFixture())});
+        QVERIFY(waitDone());
+        auto* filter = Verify->findChild<QCheckBox*>("CB_ProblemsOnly");
+        filter->setChecked(true);
+        QCOMPARE(shownNames(), QStringList({"c.txt", "gone.txt", "sub"}));
+        filter->setChecked(false);
+        QCOMPARE(shownNames(), QStringList({"a.txt", "b.txt", "c.txt", "gone.txt", "sub"}));
+
+        auto* copy = Verify->findChild<QPushButton*>("BB_CopyFailed");
+        QVERIFY(copy->isEnabled());
+        QApplication::clipboard()->clear();
+        copy->click();
+        QCOMPARE(QApplication::clipboard()->text(), QString("c.txt\ngone.txt\nsub\n"));
+    }
+
+    // Rows turn up in the filtered view as their entries fail, while the run goes on.
+    void filterFollowsARun() {
+        Verify->findChild<QCheckBox*>("CB_ProblemsOnly")->setChecked(true);
+        Main->VerifyChecksumFiles({bytes(writeSmallFixture())});
+        QVERIFY(waitDone());
+        QCOMPARE(shownNames(), QStringList({"c.txt", "gone.txt", "sub"}));
+    }
+
+    void verifyAgainSeesTheMendedFiles() {
+        Main->VerifyChecksumFiles({bytes(writeSmallFixture())});
+        QVERIFY(waitDone());
+        QCOMPARE(statusOf("c.txt"), QString("FAILED"));
+        writeFile(path("c.txt"), "original\n");
+        writeFile(path("gone.txt"), "");
+        auto* again = Verify->findChild<QPushButton*>("BB_VerifyAgain");
+        QVERIFY(again->isEnabled());
+        again->click();
+        QVERIFY(!again->isEnabled()); // not while it runs
+        QVERIFY(waitDone());
+        QCOMPARE(statusOf("c.txt"), QString("OK"));
+        QCOMPARE(statusOf("gone.txt"), QString("OK"));
+        QCOMPARE(Verify->SummaryText(), QString("4 OK, 1 ERROR, 1 line improperly formatted"));
+        QVERIFY(again->isEnabled());
+    }
+
+    // Two checksum files with different types: two batches, each with its own types.
+    void thousandsOfEntriesFinishWithCorrectCounts() {
+        constexpr int kFiles = 3000;
+        QDir(Dir->path()).mkdir("many");
+        QByteArray md5Text, tagText;
+        for (int i = 0; i < kFiles; ++i) {
+            const QByteArray name = "many/f" + QByteArray::number(i);
+            const QByteArray data = "content " + QByteArray::number(i * 7919);
+            writeFile(path(QString::fromLatin1(name)), data);
+            if (i % 2 == 0)
+                md5Text += hex(data, QCryptographicHash::Md5) + "  " + name + "\n";
+            else
+                tagText += "SHA1 (" + name + ") = " + hex(data, QCryptographicHash::Sha1) + "\n";
+        }
+        md5Text += QByteArray(32, '0') + "  many/f0\n"; // a second, wrong entry for one file
+        writeFile(path("many.md5"), md5Text);
+        writeFile(path("many.tags"), tagText);
+        Main->VerifyChecksumFiles({bytes(path("many.md5")), bytes(path("many.tags"))});
+        QVERIFY(waitDone());
+        const TVerifyCounts& c = Verify->Verifier().Counts();
+        QCOMPARE(c.OK, kFiles);
+        QCOMPARE(c.Failed, 1);
+        QCOMPARE(c.Pending + c.Missing + c.Error + c.BadLines, 0);
+        QCOMPARE(Verify->Model()->rowCount(), kFiles + 1);
+        // Each file read once, however many entries name it.
+        QCOMPARE(Main->Job()->Log().Count(), kFiles);
+        QCOMPARE(Main->Worker()->HashTypes.load(), kUserTypes);
+    }
+
+    void cancelInTheMainWindowLeavesTheRestUnchecked() {
+        constexpr int kFiles = 2000;
+        QDir(Dir->path()).mkdir("many");
+        QByteArray text;
+        for (int i = 0; i < kFiles; ++i) {
+            const QByteArray name = "many/f" + QByteArray::number(i);
+            writeFile(path(QString::fromLatin1(name)), name);
+            text += hex(name, QCryptographicHash::Md5) + "  " + name + "\n";
+        }
+        writeFile(path("many.md5"), text);
+        // Cancel as the first file is reported done: the queue still holds most of the rest.
+        QMetaObject::Connection once;
+        once = connect(Main->Job(), &THashJob::FileDone, this, [&] {
+            disconnect(once);
+            QVERIFY(Main->ActionCancel->isEnabled());
+            Main->ActionCancel->trigger();
+        });
+        Main->VerifyChecksumFiles({bytes(path("many.md5"))});
+        QVERIFY(QTest::qWaitFor([&] { return !Verify->Running(); }, 30000));
+        const TVerifyCounts atCancel = Verify->Verifier().Counts();
+        QVERIFY(atCancel.OK >= 1);
+        QVERIFY(atCancel.Pending > 0);
+        QCOMPARE(atCancel.OK + atCancel.Pending, kFiles);
+        QVERIFY(Verify->SummaryText().contains(" not checked"));
+        QVERIFY(waitDone());
+        // Whatever the job still delivered after the cancel decides nothing.
+        QCOMPARE(Verify->Verifier().Counts().OK, atCancel.OK);
+        QCOMPARE(Main->Worker()->HashTypes.load(), kUserTypes);
+        QVERIFY(Verify->findChild<QPushButton*>("BB_VerifyAgain")->isEnabled());
+
+        // And a run after the cancel checks everything.
+        Verify->VerifyAgain();
+        QVERIFY(waitDone());
+        QCOMPARE(Verify->Verifier().Counts().OK, kFiles);
+    }
+
+    // Paths added while a verification holds the job wait, and are then hashed with the
+    // ticked types, not with the verification's.
+    void pathsAddedMeanwhileWaitForTheUsersTypes() {
+        const QString sums = writeSmallFixture();
+        writeFile(path("mine.txt"), "mine");
+        Main->VerifyChecksumFiles({bytes(sums)});
+        QVERIFY(Verify->Active());
+        Main->AddPaths({bytes(path("mine.txt"))});
+        QVERIFY(waitDone());
+        QVERIFY(QTest::qWaitFor(
+            [&] { return Main->Job()->Log().Count() == 4 && !Main->Job()->Busy(); }, 30000));
+        const THashFile* mine = Main->Job()->Log().Items(3);
+        QCOMPARE(QString::fromStdString(mine->FileName), path("mine.txt"));
+        QCOMPARE(mine->Hashes.Types, kUserTypes);
+        QCOMPARE(Verify->Verifier().Counts().OK, 2);
+    }
+
+    // A verification asked for while the job hashes the user's files waits for them.
+    void verificationWaitsForTheJob() {
+        const QString sums = writeSmallFixture();
+        QDir(Dir->path()).mkdir("mine");
+        writeFile(path("mine/mine.txt"), "mine");
+        // A folder keeps the job busy until its walk is reported, which needs the event loop.
+        Main->AddPaths({bytes(path("mine"))});
+        QVERIFY(Main->Job()->Busy());
+        Main->VerifyChecksumFiles({bytes(sums)});
+        QVERIFY(Verify->Running());
+        QVERIFY(!Verify->Active());
+        QVERIFY(waitDone());
+        QCOMPARE(Main->Job()->Log().Items(0)->Hashes.Types, kUserTypes);
+        QCOMPARE(Verify->Verifier().Counts().OK, 2);
+        QCOMPARE(Verify->Verifier().Counts().Failed, 1);
+    }
+
+    void commandLineAddsAndVerifies() {
+        const QString sums = writeSmallFixture();
+        writeFile(path("mine.txt"), "mine");
+        // A later start forwards "--verify" as it is, the paths around it made absolute.
+        const std::vector<std::string> forwarded = CommandLinePaths(
+            {"--new-window", "mine.txt", "--verify", "sums.md5"}, bytes(Dir->path()));
+        QVERIFY(forwarded ==
+                std::vector<std::string>({bytes(path("mine.txt")), "--verify", bytes(sums)}));
+        Main->OpenCommandLinePaths(forwarded);
+        QVERIFY(waitDone());
+        QVERIFY(QTest::qWaitFor([&] { return !Main->Job()->Busy(); }, 30000));
+        QCOMPARE(Verify->Verifier().Count(), 5);
+        QCOMPARE(Main->Job()->Log().Count(), 4);
+        QCOMPARE(QString::fromStdString(Main->Job()->Log().Items(0)->FileName), path("mine.txt"));
+    }
+
+    void unreadableChecksumFileIsNamed() {
+        Main->VerifyChecksumFiles({bytes(path("nothing.md5"))});
+        QVERIFY(waitDone());
+        QCOMPARE(Verify->Verifier().Count(), 0);
+        QVERIFY(Verify->BadLinesText().startsWith("Cannot read " + path("nothing.md5") + ": "));
+    }
+};
+
+QTEST_MAIN(VerifyTest)
+#include "VerifyTest.moc"

@@ -1,0 +1,603 @@
+#include "ui/fVerify.h"
+
+#include "config/Config.h"
+#include "engine/HashResults.h"
+#include "i18n/ResourceStrings.h"
+#include "pipeline/AbsolutePath.h"
+#include "pipeline/FolderExpansion.h"
+#include "ui/FormTranslator.h"
+#include "ui/HashJob.h"
+#include "ui/Images.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QClipboard>
+#include <QFile>
+#include <QFileInfo>
+#include <QFontDatabase>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QScreen>
+#include <QTableView>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+
+SUMORA_RESOURCESTRING(sVerifyWaiting, "fverify.sverifywaiting",
+                      "Waiting for the files being hashed to finish...");
+SUMORA_RESOURCESTRING(sCannotReadChecksumFile, "fverify.scannotreadchecksumfile",
+                      "Cannot read %s: %s");
+SUMORA_RESOURCESTRING(sBadLine, "fverify.sbadline", "%s: line %s");
+SUMORA_RESOURCESTRING(sBadLines, "fverify.sbadlines", "%s: lines %s");
+
+namespace {
+
+// Paths waiting in the job's queue are topped up to this many, in steps of kFeedStep: the
+// queue never runs dry between two deliveries, and no event-loop turn looks at more than a
+// step of paths.
+constexpr int kQueueTarget = 2000;
+constexpr std::size_t kFeedStep = 1000;
+constexpr std::size_t kFeedMost = 2000;
+// Improperly formatted lines named per checksum file; the count says the rest.
+constexpr std::size_t kBadLinesNamed = 1000;
+
+QString tr8(const TResourceString& s) {
+    return QString::fromStdString(s.Text());
+}
+QString fromPath(const std::string& path) {
+    return QFile::decodeName(QByteArray::fromStdString(path));
+}
+
+QString typesText(THashTypes types) {
+    QStringList names;
+    for (THashType t = htFirst; t <= htLast; ++t)
+        if (HasHashType(types, t))
+            names << QString::fromStdString(HashTypeName(t));
+    return names.join(QLatin1Char('/'));
+}
+
+struct TStatusLook {
+    QColor Text;
+    QColor Background;
+    QIcon Icon;
+};
+
+const TStatusLook& lookOf(TVerifyStatus status) {
+    static const TStatusLook looks[] = {
+        {QColor(), QColor(), QIcon()},
+        {QColor(0, 128, 0), QColor(), QIcon(Images::GoodPicture(16))},
+        {QColor(192, 0, 0), QColor(255, 216, 216), QIcon(Images::BadPicture(16))},
+        {QColor(160, 88, 0), QColor(255, 238, 186), QIcon(Images::Small(Images::Warnings))},
+        {QColor(192, 0, 0), QColor(255, 216, 216), QIcon(Images::Small(Images::Errors))},
+    };
+    return looks[int(status)];
+}
+
+} // namespace
+
+// ---- The model --------------------------------------------------------------------------------
+
+TVerifyModel::TVerifyModel(const TChecksumVerifier& verifier, QObject* parent)
+    : QAbstractTableModel(parent),
+      Verifier(verifier), Captions{QStringLiteral("Name"), QStringLiteral("Type"),
+                                   QStringLiteral("Expected"), QStringLiteral("Status")} {}
+
+bool TVerifyModel::IsProblem(TVerifyStatus status) {
+    return status == TVerifyStatus::Failed || status == TVerifyStatus::Missing ||
+           status == TVerifyStatus::Error;
+}
+
+int TVerifyModel::rowCount(const QModelIndex& parent) const {
+    if (parent.isValid())
+        return 0;
+    return OnlyProblems ? int(Problems.size()) : Verifier.Count();
+}
+
+int TVerifyModel::columnCount(const QModelIndex& parent) const {
+    return parent.isValid() ? 0 : ColumnCount;
+}
+
+int TVerifyModel::EntryOf(int row) const {
+    return OnlyProblems ? Problems[std::size_t(row)] : row;
+}
+
+QVariant TVerifyModel::data(const QModelIndex& index, int role) const {
+    if (!index.isValid() || index.row() >= rowCount())
+        return {};
+    const int i = EntryOf(index.row());
+    const TChecksumEntry& entry = Verifier.Entry(i);
+    const TVerifyResult& result = Verifier.Result(i);
+    switch (role) {
+    case Qt::DisplayRole:
+        switch (index.column()) {
+        case ColumnName:
+            return QString::fromUtf8(entry.Name);
+        case ColumnType:
+            if (result.Status != TVerifyStatus::OK)
+                return typesText(entry.Types);
+            return result.ED2KWithEmptyBlock ? QString::fromStdString(VerifyED2KEmptyBlockText())
+                                             : QString::fromStdString(HashTypeName(result.Matched));
+        case ColumnDigest:
+            return QString::fromStdString(entry.Digest);
+        case ColumnStatus: {
+            QString text = QString::fromStdString(VerifyStatusText(result.Status));
+            if (!result.Reason.empty())
+                text +=
+                    QStringLiteral(" (") + QString::fromStdString(result.Reason) + QLatin1Char(')');
+            return text;
+        }
+        default:
+            return {};
+        }
+    case Qt::DecorationRole:
+        if (index.column() == ColumnStatus && result.Status != TVerifyStatus::Pending)
+            return lookOf(result.Status).Icon;
+        return {};
+    case Qt::ForegroundRole:
+        if (index.column() == ColumnStatus && result.Status != TVerifyStatus::Pending)
+            return lookOf(result.Status).Text;
+        return {};
+    case Qt::BackgroundRole:
+        if (IsProblem(result.Status))
+            return lookOf(result.Status).Background;
+        return {};
+    case Qt::FontRole:
+        if (index.column() == ColumnDigest)
+            return QFontDatabase::systemFont(QFontDatabase::FixedFont);
+        return {};
+    default:
+        return {};
+    }
+}
+
+QVariant TVerifyModel::headerData(int section, Qt::Orientation orientation, int role) const {
+    if (orientation != Qt::Horizontal || role != Qt::DisplayRole || section < 0 ||
+        section >= ColumnCount)
+        return {};
+    return Captions[section];
+}
+
+bool TVerifyModel::setHeaderData(int section, Qt::Orientation orientation, const QVariant& value,
+                                 int role) {
+    if (orientation != Qt::Horizontal || role != Qt::EditRole || section < 0 ||
+        section >= ColumnCount)
+        return false;
+    Captions[section] = value.toString();
+    emit headerDataChanged(orientation, section, section);
+    return true;
+}
+
+void TVerifyModel::SetProblemsOnly(bool on) {
+    if (on == OnlyProblems)
+        return;
+    Flush();
+    beginResetModel();
+    OnlyProblems = on;
+    RebuildProblems();
+    endResetModel();
+}
+
+void TVerifyModel::RebuildProblems() {
+    Problems.clear();
+    Pending.clear();
+    if (!OnlyProblems)
+        return;
+    for (int i = 0; i < Verifier.Count(); ++i)
+        if (IsProblem(Verifier.Result(i).Status))
+            Problems.push_back(i);
+}
+
+void TVerifyModel::Decided(const std::vector<int>& entries) {
+    Pending.insert(Pending.end(), entries.begin(), entries.end());
+}
+
+void TVerifyModel::Flush() {
+    if (Pending.empty())
+        return;
+    std::vector<int> decided;
+    decided.swap(Pending);
+    std::sort(decided.begin(), decided.end());
+    if (!OnlyProblems) {
+        // One range for the whole delivery: the view repaints only what it shows of it.
+        emit dataChanged(index(decided.front(), 0), index(decided.back(), ColumnCount - 1));
+        return;
+    }
+    for (int entry : decided) {
+        if (!IsProblem(Verifier.Result(entry).Status))
+            continue;
+        const auto at = std::lower_bound(Problems.begin(), Problems.end(), entry);
+        if (at != Problems.end() && *at == entry)
+            continue;
+        const int row = int(at - Problems.begin());
+        beginInsertRows({}, row, row);
+        Problems.insert(Problems.begin() + row, entry);
+        endInsertRows();
+    }
+}
+
+void TVerifyModel::Reset() {
+    beginResetModel();
+    RebuildProblems();
+    endResetModel();
+}
+
+// ---- The window -------------------------------------------------------------------------------
+
+TFormVerify::TFormVerify(THashJob* job, QWidget* mainWindow)
+    : QWidget(mainWindow, Qt::Window), Job(job), FModel(new TVerifyModel(FVerifier, this)) {
+    setObjectName(QStringLiteral("FormVerify"));
+    setWindowTitle(QStringLiteral("Verify Checksum File"));
+    setWindowIcon(QIcon(Images::GoodPicture(32)));
+    resize(780, 440);
+
+    Label_Summary = new QLabel(this);
+    Label_Summary->setObjectName(QStringLiteral("Label_Summary"));
+    QFont bold = Label_Summary->font();
+    bold.setBold(true);
+    Label_Summary->setFont(bold);
+    Label_Summary->setTextInteractionFlags(Qt::TextSelectableByMouse);
+
+    FListView = new QTableView(this);
+    FListView->setObjectName(QStringLiteral("ListView"));
+    FListView->setModel(FModel);
+    FListView->setSelectionBehavior(QAbstractItemView::SelectRows);
+    FListView->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    FListView->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    FListView->setShowGrid(false);
+    FListView->setWordWrap(false);
+    FListView->verticalHeader()->hide();
+    // Fixed row heights and column widths keep the view fast with many thousands of rows.
+    FListView->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    FListView->verticalHeader()->setDefaultSectionSize(FListView->fontMetrics().height() + 6);
+    FListView->horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
+    FListView->horizontalHeader()->setHighlightSections(false);
+    FListView->horizontalHeader()->setStretchLastSection(true);
+    const int widths[TVerifyModel::ColumnCount] = {240, 70, 270, 140};
+    for (int c = 0; c < TVerifyModel::ColumnCount; ++c)
+        FListView->setColumnWidth(c, widths[c]);
+
+    Label_BadLines = new QLabel(QStringLiteral("Improperly formatted lines:"), this);
+    Label_BadLines->setObjectName(QStringLiteral("Label_BadLines"));
+    Memo_BadLines = new QPlainTextEdit(this);
+    Memo_BadLines->setObjectName(QStringLiteral("Memo_BadLines"));
+    Memo_BadLines->setReadOnly(true);
+    Memo_BadLines->setLineWrapMode(QPlainTextEdit::NoWrap);
+
+    CB_ProblemsOnly = new QCheckBox(QStringLiteral("Show only problems"), this);
+    CB_ProblemsOnly->setObjectName(QStringLiteral("CB_ProblemsOnly"));
+    BB_CopyFailed = new QPushButton(QStringLiteral("Copy Failed Names"), this);
+    BB_CopyFailed->setObjectName(QStringLiteral("BB_CopyFailed"));
+    BB_CopyFailed->setIcon(Images::Icon(Images::CopyToClipboard));
+    BB_VerifyAgain = new QPushButton(QStringLiteral("Verify Again"), this);
+    BB_VerifyAgain->setObjectName(QStringLiteral("BB_VerifyAgain"));
+    BB_VerifyAgain->setIcon(Images::Icon(Images::Rehash));
+    BB_Cancel = new QPushButton(QStringLiteral("Cancel"), this);
+    BB_Cancel->setObjectName(QStringLiteral("BB_Cancel"));
+    BB_Cancel->setIcon(Images::Icon(Images::Cancel));
+    BB_Close = new QPushButton(QStringLiteral("Close"), this);
+    BB_Close->setObjectName(QStringLiteral("BB_Close"));
+
+    auto* buttons = new QHBoxLayout;
+    buttons->addWidget(CB_ProblemsOnly);
+    buttons->addStretch(1);
+    for (QPushButton* b : {BB_CopyFailed, BB_VerifyAgain, BB_Cancel, BB_Close}) {
+        b->setAutoDefault(false);
+        buttons->addWidget(b);
+    }
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(Label_Summary);
+    layout->addWidget(FListView, 1);
+    layout->addWidget(Label_BadLines);
+    layout->addWidget(Memo_BadLines);
+    layout->addLayout(buttons);
+
+    connect(CB_ProblemsOnly, &QCheckBox::toggled, FModel, &TVerifyModel::SetProblemsOnly);
+    connect(BB_CopyFailed, &QPushButton::clicked, this, &TFormVerify::BB_CopyFailedClick);
+    connect(BB_VerifyAgain, &QPushButton::clicked, this, &TFormVerify::VerifyAgain);
+    connect(BB_Cancel, &QPushButton::clicked, this, &TFormVerify::Cancel);
+    connect(BB_Close, &QPushButton::clicked, this, &QWidget::close);
+
+    TranslateForm(this, "TFormVerify");
+    BaseTitle = windowTitle();
+    for (int c = 0; c < TVerifyModel::ColumnCount; ++c) {
+        const QString caption = FModel->headerData(c, Qt::Horizontal, Qt::DisplayRole).toString();
+        FModel->setHeaderData(
+            c, Qt::Horizontal,
+            TranslateFormText("TFormVerify", "ListView", "CAPTION", caption, "COLUMNS", c),
+            Qt::EditRole);
+    }
+
+    if (Job) {
+        // Only the records of this run's files count: a skip or a failure reported for a file
+        // of an earlier, cancelled run arrives before the next file starts, while Current is
+        // not set.
+        connect(Job, &THashJob::FileStarted, this, [this](THashFile* file) {
+            if (FActive)
+                Current = file;
+        });
+        connect(Job, &THashJob::FileDone, this, [this](THashFile* file) {
+            if (!FActive || file != Current)
+                return;
+            Current = nullptr;
+            Report(FVerifier.FileDone(file->FileName, file->Hashes));
+        });
+        connect(Job, &THashJob::WorkerMessage, this, [this](const QString& text) {
+            if (!FActive || !Current)
+                return;
+            const std::string path = Current->FileName;
+            Current = nullptr;
+            Report(FVerifier.FileFailed(path, text.toStdString()));
+        });
+        connect(Job, &THashJob::FileSkipped, this, [this](const QString& path) {
+            // The path comes decoded for display; the record keeps the bytes.
+            if (!FActive || !Current || fromPath(Current->FileName) != path)
+                return;
+            const std::string skipped = Current->FileName;
+            Current = nullptr;
+            FVerifier.FileSkipped(skipped);
+            Report({});
+        });
+        connect(Job, &THashJob::BusyChanged, this, [this](bool busy) {
+            if (!busy && WaitingForJob)
+                TakeJob();
+        });
+        connect(Job, &THashJob::Flushed, this, [this] {
+            if (WaitingForJob)
+                TakeJob();
+            else if (FActive)
+                Advance(); // the queue may want topping up
+            FModel->Flush();
+            UpdateControls();
+        });
+    }
+    UpdateControls();
+}
+
+void TFormVerify::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    if (Placed)
+        return;
+    // The first time it opens centred over the main window.
+    if (QWidget* main = parentWidget()) {
+        QRect r = geometry();
+        r.moveCenter(main->geometry().center());
+        // A main window near the screen's edge would push it partly off the screen.
+        if (const QScreen* screen = main->screen()) {
+            const QRect area = screen->availableGeometry();
+            r.moveLeft(std::max(area.left(), std::min(r.left(), area.right() - r.width())));
+            r.moveTop(std::max(area.top(), std::min(r.top(), area.bottom() - r.height())));
+        }
+        setGeometry(r);
+    }
+    Placed = true;
+}
+
+void TFormVerify::Verify(const std::vector<std::string>& checksumFiles) {
+    if (checksumFiles.empty())
+        return;
+    if (Running()) {
+        Waiting.insert(Waiting.end(), checksumFiles.begin(), checksumFiles.end());
+        return;
+    }
+    FVerifier = TChecksumVerifier();
+    ChecksumFiles.clear();
+    Unreadable.clear();
+    BadLines.clear();
+    for (const std::string& name : checksumFiles) {
+        const std::string path = AbsolutePath(name);
+        TChecksumFile file;
+        int error = 0;
+        if (!LoadChecksumFile(path, file, error)) {
+            Unreadable << QString::fromStdString(FormatText(
+                sCannotReadChecksumFile.Text(), {path, std::string(std::strerror(error))}));
+            continue;
+        }
+        ChecksumFiles << fromPath(path);
+        if (!file.BadLines.empty())
+            BadLines.emplace_back(path, file.BadLines);
+        FVerifier.Add(file);
+    }
+    Memo_BadLines->setPlainText(BadLinesText());
+    // As high as its lines, up to four.
+    const int shown = std::clamp(int(BadLines.size()) + int(Unreadable.size()), 1, 4);
+    Memo_BadLines->setFixedHeight(shown * Memo_BadLines->fontMetrics().lineSpacing() + 12);
+    // The title names the checksum file, as a user checking several at once tells them apart.
+    setWindowTitle(ChecksumFiles.isEmpty() ? BaseTitle
+                                           : BaseTitle + QStringLiteral(" - ") +
+                                                 QFileInfo(ChecksumFiles.front()).fileName());
+    FModel->Reset();
+    Start();
+}
+
+void TFormVerify::VerifyAgain() {
+    if (Running())
+        return;
+    FVerifier.Restart();
+    FModel->Reset();
+    Start();
+}
+
+void TFormVerify::Start() {
+    if (FVerifier.Count() == 0) {
+        UpdateControls();
+        emit Finished();
+        return;
+    }
+    TakeJob();
+}
+
+void TFormVerify::TakeJob() {
+    if (!Job)
+        return;
+    // Hash types are set per batch, which the job's own work must not see.
+    if (Job->Busy() || Job->WorkerBusy()) {
+        WaitingForJob = true;
+        UpdateControls();
+        return;
+    }
+    WaitingForJob = false;
+    FActive = true;
+    Current = nullptr;
+    Batch.clear();
+    Fed = 0;
+    emit ActiveChanged(true);
+    Advance();
+    UpdateControls();
+}
+
+void TFormVerify::Report(const std::vector<int>& decided) {
+    FModel->Decided(decided);
+    // A file's end only matters here when it ends its batch; the queue is topped up once per
+    // delivery (Advance from Flushed), not once per file.
+    if (FActive && FVerifier.Outstanding() == 0)
+        Advance();
+}
+
+void TFormVerify::Advance() {
+    if (!FActive || Advancing)
+        return;
+    Advancing = true;
+    for (;;) {
+        Feed();
+        if (!FActive || FVerifier.Outstanding() > 0)
+            break;
+        THashTypes types = 0;
+        if (!FVerifier.NextBatch(types, Batch)) {
+            Finish();
+            break;
+        }
+        Fed = 0;
+        // The worker reads the types as it starts a file; no file of the last batch is open.
+        Job->SetHashTypes(types);
+    }
+    Advancing = false;
+}
+
+void TFormVerify::Feed() {
+    // A few steps per call at most: the next come with the next delivery, or from the event
+    // loop's next turn when the job has nothing to deliver (missing files queue nothing).
+    for (std::size_t looked = 0;
+         looked < kFeedMost && Fed < Batch.size() && Job->Waiting() < kQueueTarget;
+         looked += kFeedStep) {
+        const std::size_t end = std::min(Batch.size(), Fed + kFeedStep);
+        std::vector<std::string> files;
+        files.reserve(end - Fed);
+        for (; Fed < end; ++Fed) {
+            const std::string& path = Batch[Fed];
+            int error = 0;
+            switch (GetPathKind(path, &error)) {
+            case TPathKind::None:
+                FModel->Decided(FVerifier.FileFailed(path, std::strerror(error)));
+                break;
+            case TPathKind::Folder: // the job would hash the files below it
+                FModel->Decided(FVerifier.FileFailed(path, std::strerror(EISDIR)));
+                break;
+            case TPathKind::File:
+                files.push_back(path);
+                break;
+            }
+        }
+        // Gone since it was looked at: the job names it.
+        for (const THashJob::TMissing& missing : Job->AddPaths(files))
+            FModel->Decided(FVerifier.FileFailed(missing.Path, std::strerror(missing.Error)));
+    }
+    if (Fed < Batch.size() && Job->Waiting() < kQueueTarget && !FeedScheduled) {
+        FeedScheduled = true;
+        QTimer::singleShot(0, this, [this] {
+            FeedScheduled = false;
+            Advance();
+            FModel->Flush();
+            UpdateControls();
+        });
+    }
+}
+
+void TFormVerify::Cancel() {
+    Waiting.clear();
+    if (WaitingForJob) {
+        WaitingForJob = false;
+        FVerifier.Cancel();
+        UpdateControls();
+        emit Finished();
+        return;
+    }
+    if (!FActive)
+        return;
+    Job->Cancel();
+    FVerifier.Cancel();
+    Finish();
+}
+
+void TFormVerify::Finish() {
+    FActive = false;
+    Current = nullptr;
+    Batch.clear();
+    Fed = 0;
+    FModel->Flush();
+    UpdateControls();
+    emit ActiveChanged(false);
+    emit Finished();
+    if (!Waiting.empty()) {
+        const std::vector<std::string> next = std::move(Waiting);
+        Waiting.clear();
+        Verify(next);
+    }
+}
+
+void TFormVerify::UpdateControls() {
+    QString summary = WaitingForJob ? tr8(sVerifyWaiting)
+                                    : QString::fromStdString(VerifySummaryText(FVerifier.Counts()));
+    Label_Summary->setText(summary);
+    const TVerifyCounts& c = FVerifier.Counts();
+    const bool problems = c.Failed + c.Missing + c.Error > 0;
+    QPalette palette = Label_Summary->palette();
+    palette.setColor(QPalette::WindowText,
+                     problems ? QColor(192, 0, 0)
+                     : !Running() && c.Pending == 0 && c.OK > 0
+                         ? QColor(0, 128, 0)
+                         : QApplication::palette().color(QPalette::WindowText));
+    Label_Summary->setPalette(palette);
+    const bool bad = !BadLines.empty() || !Unreadable.isEmpty();
+    Label_BadLines->setVisible(bad);
+    Memo_BadLines->setVisible(bad);
+    BB_CopyFailed->setEnabled(problems);
+    BB_VerifyAgain->setEnabled(!Running() && FVerifier.Count() > 0);
+    BB_Cancel->setEnabled(Running());
+}
+
+QString TFormVerify::SummaryText() const {
+    return Label_Summary->text();
+}
+
+QString TFormVerify::FailedNamesText() const {
+    QString text;
+    for (int i = 0; i < FVerifier.Count(); ++i)
+        if (TVerifyModel::IsProblem(FVerifier.Result(i).Status))
+            text += QString::fromUtf8(FVerifier.Entry(i).Name) + QLatin1Char('\n');
+    return text;
+}
+
+QString TFormVerify::BadLinesText() const {
+    QStringList lines = Unreadable;
+    for (const auto& [path, numbers] : BadLines) {
+        QStringList named;
+        for (std::size_t k = 0; k < numbers.size() && k < kBadLinesNamed; ++k)
+            named << QString::number(numbers[k]);
+        if (numbers.size() > kBadLinesNamed)
+            named << QStringLiteral("... (%1)").arg(numbers.size());
+        lines << QString::fromStdString(
+            FormatText((numbers.size() == 1 ? sBadLine : sBadLines).Text(),
+                       {path, named.join(QStringLiteral(", ")).toStdString()}));
+    }
+    return lines.join(QLatin1Char('\n'));
+}
+
+void TFormVerify::BB_CopyFailedClick() {
+    QApplication::clipboard()->setText(FailedNamesText());
+}

@@ -1,0 +1,138 @@
+#pragma once
+
+#include "pipeline/ChecksumVerifier.h"
+
+#include <QAbstractTableModel>
+#include <QStringList>
+#include <QWidget>
+
+#include <string>
+#include <vector>
+
+class QCheckBox;
+class QLabel;
+class QPlainTextEdit;
+class QPushButton;
+class QTableView;
+class THashFile;
+class THashJob;
+
+// The entries of a verification, one row each in the verifier's order, or only the problems
+// (FAILED, MISSING, ERROR). Decided entries are collected and shown together on Flush, so a
+// run of 100,000 files repaints once per delivery, not once per file.
+class TVerifyModel : public QAbstractTableModel {
+    Q_OBJECT
+public:
+    enum { ColumnName, ColumnType, ColumnDigest, ColumnStatus, ColumnCount };
+
+    explicit TVerifyModel(const TChecksumVerifier& verifier, QObject* parent = nullptr);
+    int rowCount(const QModelIndex& parent = {}) const override;
+    int columnCount(const QModelIndex& parent = {}) const override;
+    QVariant data(const QModelIndex& index, int role) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
+    bool setHeaderData(int section, Qt::Orientation orientation, const QVariant& value,
+                       int role) override;
+
+    // The entry a row shows.
+    int EntryOf(int row) const;
+    bool ProblemsOnly() const { return OnlyProblems; }
+    void SetProblemsOnly(bool on);
+    // Entries decided since the last Flush.
+    void Decided(const std::vector<int>& entries);
+    void Flush();
+    // After entries were added or all set back to Pending.
+    void Reset();
+
+    static bool IsProblem(TVerifyStatus status);
+
+private:
+    void RebuildProblems();
+
+    const TChecksumVerifier& Verifier;
+    bool OnlyProblems = false;
+    std::vector<int> Problems; // ascending entries shown when OnlyProblems
+    std::vector<int> Pending;  // decided, not yet shown
+    QString Captions[ColumnCount];
+};
+
+// The verification window: checks the entries of checksum files on the main window's hash
+// job, so that the main window shows the file being read, its progress and speed, and its
+// Skip and Cancel act on the verification.
+//
+// It only takes the job while the job is idle, and holds it until every entry is decided or
+// the run is cancelled (Active). Meanwhile it sets the job's hash types batch by batch; the
+// owner keeps its own paths and types away from the job until ActiveChanged(false) and then
+// restores them. Paths are handed to the job a few thousand at a time as it drains them.
+class TFormVerify : public QWidget {
+    Q_OBJECT
+public:
+    explicit TFormVerify(THashJob* job, QWidget* mainWindow = nullptr);
+
+    // Reads the checksum files (the system's bytes) and verifies their entries. While a run goes
+    // on, the files wait and are verified after it. Checksum files that cannot be read are named in
+    // the window's notes.
+    void Verify(const std::vector<std::string>& checksumFiles);
+    // Checks every entry again (Verify Again).
+    void VerifyAgain();
+    // Gives up the run: the job is emptied and the entries not yet decided stay unchecked.
+    void Cancel();
+
+    // Holding the job.
+    bool Active() const { return FActive; }
+    // Verifying or waiting for the job to be idle.
+    bool Running() const { return FActive || WaitingForJob; }
+
+    const TChecksumVerifier& Verifier() const { return FVerifier; }
+    TVerifyModel* Model() const { return FModel; }
+    QTableView* ListView() const { return FListView; }
+    QString SummaryText() const;
+    // The names of the entries that are FAILED, MISSING or ERROR, one a line, in entry order.
+    QString FailedNamesText() const;
+    // The improperly formatted lines, by checksum file and line number.
+    QString BadLinesText() const;
+
+public slots:
+    void BB_CopyFailedClick();
+
+signals:
+    void ActiveChanged(bool active);
+    // A run ended: every entry decided, or cancelled.
+    void Finished();
+
+protected:
+    void showEvent(QShowEvent* event) override;
+
+private:
+    void Start();
+    void TakeJob();
+    void NextBatch();
+    void Feed();
+    void Finish();
+    void Report(const std::vector<int>& decided);
+    void Advance();
+    void UpdateControls();
+
+    THashJob* Job;
+    TChecksumVerifier FVerifier;
+    TVerifyModel* FModel;
+    QLabel* Label_Summary;
+    QCheckBox* CB_ProblemsOnly;
+    QTableView* FListView;
+    QLabel* Label_BadLines;
+    QPlainTextEdit* Memo_BadLines;
+    QPushButton* BB_CopyFailed;
+    QPushButton* BB_VerifyAgain;
+    QPushButton* BB_Cancel;
+    QPushButton* BB_Close;
+
+    QStringList ChecksumFiles; // of the entries shown
+    QStringList Unreadable;    // "file: reason" of checksum files that could not be read
+    std::vector<std::pair<std::string, std::vector<int>>> BadLines;
+    std::vector<std::string> Waiting; // asked for while a run went on
+    QString BaseTitle;
+    bool FActive = false, WaitingForJob = false, Placed = false, Advancing = false,
+         FeedScheduled = false;
+    const THashFile* Current = nullptr; // the record of the batch file being read
+    std::vector<std::string> Batch;     // the paths of the batch, fed to the job in steps
+    std::size_t Fed = 0;
+};
