@@ -166,7 +166,14 @@ void TSumoraThread::Hash(TSumoraList& algorithms) {
 
 // The next path, once a place is free; nullptr when the worker stops.
 TSumoraThread::TWorkPtr TSumoraThread::TakeFile() {
-    const std::size_t most = Threads > 1 ? 2 : 1;
+    // A selection one core carries gains nothing from a second file in flight: its files are
+    // done about as fast as their notifications are handed between the threads.
+    double cost = 0;
+    const THashTypes types = HashTypes.load();
+    for (THashType t = htFirst; t <= htLast; ++t)
+        if (types & HashTypeBit(t))
+            cost += HashTypeInfo(t)->NsPerByte;
+    const std::size_t most = Threads > 1 && cost > TSumoraList::OneCoreNsPerByte ? 2 : 1;
     std::unique_lock lock(GateLock);
     while (!Stopping()) {
         if (InFlight.size() >= most) {

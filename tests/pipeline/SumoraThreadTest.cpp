@@ -474,7 +474,8 @@ TEST_F(WorkerTest, RequestsAtRandomMomentsNeverNameAFinishedFile) {
             queue.Push(MakeFile("f" + std::to_string(i), 1 + i % 7));
         TSumoraThread worker;
         worker.FileQueue = &queue;
-        worker.HashTypes = HashTypeBit(htCRC32);
+        // Costly enough for a second file in flight.
+        worker.HashTypes = HashTypeBit(htCRC32) | HashTypeBit(htMD5);
         worker.AttachWindow(&recorder);
         std::atomic<bool> done{false};
         std::thread clicker([&] {
@@ -815,7 +816,10 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(
         InFlightCase{"SmallFilesAllTypes", {0, 1, 63, 64, 65, 4096, 4097, 3}, 4096, 0x7FE},
         InFlightCase{"MissingAndFolderAmongFiles", {5000, -1, 9000, -2, 1, -1}, 2048, 0x7FE},
-        InFlightCase{"FirstFileFailsToOpen", {-1, 20000, 300}, 4096, HashTypeBit(htCRC32)},
+        InFlightCase{"FirstFileFailsToOpen",
+                     {-1, 20000, 300},
+                     4096,
+                     HashTypeBit(htCRC32) | HashTypeBit(htMD5)},
         InFlightCase{"LargerThanTheRingAllTypes", {300000, 70000, 262144, 5}, 16384, 0x7FE},
         InFlightCase{"BoundByMD2",
                      {100000, 100000, 100000},
