@@ -124,7 +124,12 @@ void TSumoraThread::Execute() {
     while (!Stopping()) {
         FileQueue->WaitForPath([this] { return Stopping(); });
         std::string path;
-        while (!Stopping() && FileQueue->Pop(path)) {
+        // Busy turns true before the path leaves the queue, so a window that reads both never
+        // sees an empty queue beside an idle worker while a file is being taken.
+        while (!Stopping() && FileQueue->Count() > 0) {
+            SetBusy(true, std::string());
+            if (!FileQueue->Pop(path))
+                break; // emptied meanwhile by a cancel
             SetBusy(true, path);
             ProcessFile(path);
         }
