@@ -180,6 +180,12 @@ TSumoraThread::TWorkPtr TSumoraThread::TakeFile() {
             GateChanged.wait_for(lock, std::chrono::milliseconds(20));
             continue;
         }
+        // Busy turns true before the path leaves the queue, so a window that reads both never
+        // sees an empty queue beside an idle worker while a file is being taken.
+        if (InFlight.empty() && FileQueue->Count() > 0 && !Busy.load()) {
+            Busy = true;
+            Notify(WorkerBusy);
+        }
         auto work = std::make_shared<TFileWork>();
         if (FileQueue->Pop(work->Path, work->Clears)) {
             work->Sequence = ++Sequence;
