@@ -11,7 +11,9 @@
 #include "ui/fText.h"
 #include "ui/fVerify.h"
 
+#include <QHeaderView>
 #include <QStringList>
+#include <QTableView>
 #include <QWidget>
 
 TFormMain* FormMain = nullptr;
@@ -49,4 +51,17 @@ void CreateForms(const std::vector<std::string>& arguments) {
     FormSettings = new TFormSettings(FormMain);
     FormVerify = new TFormVerify(FormMain->Job(), FormMain);
     FormMain->FollowVerification(FormVerify);
+}
+
+void SetUpRowView(QTableView* view, int rowPadding) {
+    view->setSelectionBehavior(QAbstractItemView::SelectRows);
+    view->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    view->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    view->setShowGrid(false);
+    view->setWordWrap(false);
+    view->verticalHeader()->hide();
+    view->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    view->verticalHeader()->setDefaultSectionSize(view->fontMetrics().height() + rowPadding);
+    view->horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
+    view->horizontalHeader()->setHighlightSections(false);
 }

@@ -28,6 +28,11 @@ extern TFormVerify* FormVerify;
 // arguments: the command-line arguments as the system's bytes.
 void CreateForms(const std::vector<std::string>& arguments);
 
+// A read-only table of many rows: whole rows selected, no grid, rows rowPadding pixels taller
+// than the text. Fixed row heights and column widths keep it fast with many thousands of rows.
+class QTableView;
+void SetUpRowView(QTableView* view, int rowPadding);
+
 // Shows a window that is not modal: restored if minimised, made visible, brought to the front.
 class QWidget;
 void ShowNonModal(QWidget* window);

@@ -5,6 +5,7 @@
 #include "pipeline/DisplayText.h"
 #include "ui/FormLocationQt.h"
 #include "ui/FormTranslator.h"
+#include "ui/Forms.h"
 #include "ui/HashJob.h"
 #include "ui/Images.h"
 
@@ -142,17 +143,7 @@ TFormLogViewer::TFormLogViewer(QWidget* mainWindow)
 
     FListView->setObjectName(QStringLiteral("ListView"));
     FListView->setModel(FModel);
-    FListView->setSelectionBehavior(QAbstractItemView::SelectRows);
-    FListView->setSelectionMode(QAbstractItemView::ExtendedSelection);
-    FListView->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    FListView->setShowGrid(false);
-    FListView->setWordWrap(false);
-    FListView->verticalHeader()->hide();
-    // Fixed row heights and column widths keep the view fast with many thousands of rows.
-    FListView->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
-    FListView->verticalHeader()->setDefaultSectionSize(FListView->fontMetrics().height() + 4);
-    FListView->horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
-    FListView->horizontalHeader()->setHighlightSections(false);
+    SetUpRowView(FListView, 4);
     const int widths[TLogViewerModel::FixedColumns] = {30, 200, 80};
     for (int c = 0; c < TLogViewerModel::ColumnCount; ++c)
         FListView->setColumnWidth(c, c < TLogViewerModel::FixedColumns ? widths[c] : 80);

@@ -6,6 +6,7 @@
 #include "pipeline/AbsolutePath.h"
 #include "pipeline/FolderExpansion.h"
 #include "ui/FormTranslator.h"
+#include "ui/Forms.h"
 #include "ui/HashJob.h"
 #include "ui/Images.h"
 
@@ -246,17 +247,7 @@ TFormVerify::TFormVerify(THashJob* job, QWidget* mainWindow)
     FListView = new QTableView(this);
     FListView->setObjectName(QStringLiteral("ListView"));
     FListView->setModel(FModel);
-    FListView->setSelectionBehavior(QAbstractItemView::SelectRows);
-    FListView->setSelectionMode(QAbstractItemView::ExtendedSelection);
-    FListView->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    FListView->setShowGrid(false);
-    FListView->setWordWrap(false);
-    FListView->verticalHeader()->hide();
-    // Fixed row heights and column widths keep the view fast with many thousands of rows.
-    FListView->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
-    FListView->verticalHeader()->setDefaultSectionSize(FListView->fontMetrics().height() + 6);
-    FListView->horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
-    FListView->horizontalHeader()->setHighlightSections(false);
+    SetUpRowView(FListView, 6);
     FListView->horizontalHeader()->setStretchLastSection(true);
     const int widths[TVerifyModel::ColumnCount] = {240, 70, 270, 140};
     for (int c = 0; c < TVerifyModel::ColumnCount; ++c)
