@@ -132,6 +132,7 @@ void TSumoraThread::Terminate() {
     // A thread waiting for a place or for its turn looks at the flag at least every few
     // milliseconds: taking GateLock here could deadlock a receiver that stops from Post.
     GateChanged.notify_all();
+    AheadWake.notify_all();
 }
 
 void TSumoraThread::WaitFor() {
@@ -146,8 +147,8 @@ void TSumoraThread::Execute() {
         return;
     }
     if (Threads > 1)
-        Ahead = std::thread([this] { Hash(AheadAlgorithms); });
-    Hash(Algorithms);
+        Ahead = std::thread([this] { Hash(AheadAlgorithms, true); });
+    Hash(Algorithms, false);
     if (Ahead.joinable())
         Ahead.join();
     // A path taken ahead and never shown goes back to the queue, as if it had not been taken.
@@ -157,25 +158,33 @@ void TSumoraThread::Execute() {
             FileQueue->PutBack((*it)->Path, (*it)->Clears);
 }
 
-void TSumoraThread::Hash(TSumoraList& algorithms) {
-    while (const TWorkPtr work = TakeFile()) {
+void TSumoraThread::Hash(TSumoraList& algorithms, bool ahead) {
+    while (const TWorkPtr work = TakeFile(ahead)) {
         ProcessFile(*work, algorithms);
         FinishFile(work);
     }
 }
 
 // The next path, once a place is free; nullptr when the worker stops.
-TSumoraThread::TWorkPtr TSumoraThread::TakeFile() {
+TSumoraThread::TWorkPtr TSumoraThread::TakeFile(bool ahead) {
     // A selection one core carries gains nothing from a second file in flight: its files are
     // done about as fast as their notifications are handed between the threads.
-    double cost = 0;
-    const THashTypes types = HashTypes.load();
-    for (THashType t = htFirst; t <= htLast; ++t)
-        if (types & HashTypeBit(t))
-            cost += HashTypeInfo(t)->NsPerByte;
-    const std::size_t most = Threads > 1 && cost > TSumoraList::OneCoreNsPerByte ? 2 : 1;
+    const auto mostInFlight = [this]() -> std::size_t {
+        double cost = 0;
+        const THashTypes types = HashTypes.load();
+        for (THashType t = htFirst; t <= htLast; ++t)
+            if (types & HashTypeBit(t))
+                cost += HashTypeInfo(t)->NsPerByte;
+        return Threads > 1 && cost > TSumoraList::OneCoreNsPerByte ? 2 : 1;
+    };
     std::unique_lock lock(GateLock);
     while (!Stopping()) {
+        const std::size_t most = mostInFlight();
+        if (ahead && most == 1) {
+            // Looks again now and then: a costlier selection may come.
+            AheadWake.wait_for(lock, std::chrono::milliseconds(20));
+            continue;
+        }
         if (InFlight.size() >= most) {
             GateChanged.wait_for(lock, std::chrono::milliseconds(20));
             continue;

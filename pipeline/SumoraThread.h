@@ -157,8 +157,9 @@ private:
     using TWorkPtr = std::shared_ptr<TFileWork>;
 
     void Execute();
-    void Hash(TSumoraList& algorithms);
-    TWorkPtr TakeFile();
+    // ahead: the second hashing thread, which takes files only while two may be in flight.
+    void Hash(TSumoraList& algorithms, bool ahead);
+    TWorkPtr TakeFile(bool ahead);
     void FinishFile(const TWorkPtr& work);
     void Advance();
     void ShowFile(TFileWork& work);
@@ -196,6 +197,9 @@ private:
     // first is the one shown. At most two, one with Threads == 1.
     mutable std::mutex GateLock; // taken before ReceiverLock, never after
     std::condition_variable GateChanged;
+    // The second hashing thread waits here while one file at a time is the rule: woken by
+    // every file that ends, it would only hand the files back and forth between the threads.
+    std::condition_variable AheadWake;
     std::deque<TWorkPtr> InFlight;
     int Sequence = 0;        // the number of the last file taken
     std::string SkippedPath; // a file a request stopped, named before the next file or idle
