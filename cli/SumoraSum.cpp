@@ -8,6 +8,7 @@
 #include "pipeline/SumoraThread.h"
 
 #include <cstring>
+#include <deque>
 #include <memory>
 
 namespace {
@@ -196,7 +197,8 @@ int run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
     // Paths go through the program's queue to the worker, folders expanded as they are
     // searched; the events are printed here as they arrive, also while folders are searched.
     // Only what the report reads; progress would cost a hand-over per buffer for nothing.
-    TWorkerMailbox mailbox(1u << FileStarted | 1u << FileDone | 1u << WorkerMessage);
+    // Small files end faster than a thread wakes up: the events are taken in batches.
+    TWorkerMailbox mailbox(1u << FileStarted | 1u << FileDone | 1u << WorkerMessage, 64);
     TReport report(out, err);
     TSumoraThread worker;
     worker.FileQueue = &FileQueue;
@@ -205,13 +207,18 @@ int run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
     worker.AttachWindow(&mailbox);
     worker.Start();
 
-    TWorkerEvent event;
+    std::deque<TWorkerEvent> events;
+    const auto handleAll = [&] {
+        for (TWorkerEvent& event : events)
+            report.Handle(event);
+        events.clear();
+    };
     int queued = 0;
     const TPathCallback push = [&](const std::string& file) {
         FileQueue.Push(file);
         ++queued;
-        while (mailbox.TryTake(event))
-            report.Handle(event);
+        if (mailbox.TakeAll(events, std::chrono::milliseconds(0)))
+            handleAll();
     };
     const TFolderErrorCallback folderError = [&](const std::string& folder, int error) {
         report.Fail(folder, std::strerror(error));
@@ -222,13 +229,10 @@ int run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
             report.Fail(path, std::strerror(error));
     }
     while (report.Finished < queued) {
-        // Lines go out whenever the command catches up with the worker, not one write a file.
-        if (!mailbox.TryTake(event)) {
-            out.flush();
-            if (!mailbox.Take(event, std::chrono::seconds(1)))
-                continue;
-        }
-        report.Handle(event);
+        // Lines go out a batch at a time, not one write a file.
+        if (mailbox.TakeAll(events, std::chrono::seconds(1)))
+            handleAll();
+        out.flush();
     }
     out.flush();
 

@@ -6,4 +6,6 @@
 
 // Reads size, times and attribute bits of a path. Each platform supplies its own version.
 // Returns false and leaves properties untouched when the path cannot be read.
-bool GetFileProperties(const std::string& path, TFileProperties& properties);
+// full == false reads what hashing needs (the size and the type bits: directory, system
+// file, regular file, link) and spares the rest, which costs a file system call more.
+bool GetFileProperties(const std::string& path, TFileProperties& properties, bool full = true);

@@ -22,8 +22,8 @@ TDateTime toLocal(const struct statx_timestamp& ts) {
 
 } // namespace
 
-bool GetFileProperties(const std::string& path, TFileProperties& properties) {
-    constexpr unsigned kMask = STATX_BASIC_STATS | STATX_BTIME;
+bool GetFileProperties(const std::string& path, TFileProperties& properties, bool full) {
+    const unsigned kMask = full ? STATX_BASIC_STATS | STATX_BTIME : STATX_TYPE | STATX_SIZE;
     struct statx own {};
     if (path.empty() || statx(AT_FDCWD, path.c_str(), AT_SYMLINK_NOFOLLOW, kMask, &own) != 0)
         return false;
@@ -37,14 +37,16 @@ bool GetFileProperties(const std::string& path, TFileProperties& properties) {
 
     TFileProperties p;
     p.Size = std::int64_t(st.stx_size);
-    p.Modified = toLocal(st.stx_mtime);
-    p.Created = (st.stx_mask & STATX_BTIME) ? toLocal(st.stx_btime) : 0;
+    if (full) {
+        p.Modified = toLocal(st.stx_mtime);
+        p.Created = (st.stx_mask & STATX_BTIME) ? toLocal(st.stx_btime) : 0;
+        if (faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) != 0)
+            p.Attributes |= faReadOnly;
+        if (isHiddenName(path))
+            p.Attributes |= faHidden;
+    }
 
     const mode_t mode = st.stx_mode;
-    if (faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) != 0)
-        p.Attributes |= faReadOnly;
-    if (isHiddenName(path))
-        p.Attributes |= faHidden;
     if (S_ISSOCK(mode) || S_ISCHR(mode) || S_ISBLK(mode) || S_ISFIFO(mode))
         p.Attributes |= faSysFile;
     if (S_ISDIR(mode))
@@ -53,7 +55,7 @@ bool GetFileProperties(const std::string& path, TFileProperties& properties) {
         p.Attributes |= faArchive;
     if (isLink)
         p.Attributes |= faSymLink;
-    p.Valid = true;
+    p.Valid = full; // what is shown of a file is all there
     properties = p;
     return true;
 }

@@ -59,8 +59,8 @@ bool THashList::Compare(const THashList& other, THashTypes& matched, THashTypes&
     return n >= 1 && result;
 }
 
-void THashFile::ReadProperties() {
-    if (!GetFileProperties(FileName, Properties))
+void THashFile::ReadProperties(bool full) {
+    if (!GetFileProperties(FileName, Properties, full))
         throw ESumoraError(sFailedToReadFileProperties.Text());
 }
 

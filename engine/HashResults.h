@@ -60,8 +60,9 @@ class THashFile {
 public:
     explicit THashFile(std::string fileName) : FileName(std::move(fileName)) {}
 
-    // ESumoraError "Failed to read file properties" when the path cannot be read.
-    void ReadProperties();
+    // ESumoraError "Failed to read file properties" when the path cannot be read. full ==
+    // false reads only the size and the type bits (see GetFileProperties).
+    void ReadProperties(bool full = true);
 
     void BeginWork() noexcept { Working.Value.store(true, std::memory_order_relaxed); }
     void EndWork() noexcept { Working.Value.store(false, std::memory_order_release); }

@@ -181,8 +181,9 @@ void RunVerification(TChecksumVerifier& verifier, const std::function<void(int e
                      const std::atomic<bool>* cancel) {
     const auto cancelled = [cancel] { return cancel && cancel->load(); };
     TFileQueue queue;
-    TWorkerMailbox mailbox(1u << FileStarted | 1u << FileDone | 1u << WorkerMessage |
-                           1u << FileSkipped);
+    // Taken in batches: a list of small files ends faster than a thread wakes up.
+    TWorkerMailbox mailbox(
+        1u << FileStarted | 1u << FileDone | 1u << WorkerMessage | 1u << FileSkipped, 64);
     TSumoraThread worker; // woken by each push
     worker.FileQueue = &queue;
     worker.AttachWindow(&mailbox);

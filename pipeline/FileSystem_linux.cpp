@@ -8,9 +8,7 @@ namespace {
 // configfs has no name in <linux/magic.h>.
 constexpr unsigned long kConfigFsMagic = 0x62656570;
 
-} // namespace
-
-bool OnPseudoFileSystem(int fd) {
+bool isPseudo(int fd) {
     struct statfs fs {};
     if (::fstatfs(fd, &fs) != 0)
         return false;
@@ -28,4 +26,18 @@ bool OnPseudoFileSystem(int fd) {
     default:
         return false;
     }
+}
+
+} // namespace
+
+bool OnPseudoFileSystem(int fd, std::uint64_t dev) {
+    thread_local bool known = false;
+    thread_local std::uint64_t lastDev = 0;
+    thread_local bool lastAnswer = false;
+    if (!known || dev != lastDev) {
+        lastAnswer = isPseudo(fd);
+        lastDev = dev;
+        known = true;
+    }
+    return lastAnswer;
 }

@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <iterator>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -60,13 +61,34 @@ std::size_t readSome(int fd, char* buffer, std::size_t n, const std::string& pat
 } // namespace
 
 void TWorkerMailbox::Post(TWorkerEvent event) noexcept {
-    if (!(Kinds & 1u << event.Kind))
-        return;
+    const TWorkerNotification kind = event.Kind;
+    bool wake = false;
     {
         std::lock_guard guard(Lock);
-        Events.push_back(std::move(event));
+        const bool kept = (Kinds & 1u << kind) != 0;
+        if (kept)
+            Events.push_back(std::move(event));
+        // An idle worker sends nothing more for a while: what waits goes at once.
+        wake = Waiting > 0 && !Events.empty() &&
+               ((kept && Events.size() >= Batch) || kind == WorkerIdle);
     }
-    Arrived.notify_one();
+    if (wake)
+        Arrived.notify_one();
+}
+
+bool TWorkerMailbox::WaitForEvent(std::unique_lock<std::mutex>& lock,
+                                  std::chrono::milliseconds timeout) {
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    ++Waiting;
+    while (Events.empty()) {
+        const auto now = std::chrono::steady_clock::now();
+        if (now >= deadline)
+            break;
+        // A batch that has not filled up comes without a wake.
+        Arrived.wait_until(lock, Batch > 1 ? std::min(deadline, now + Patience) : deadline);
+    }
+    --Waiting;
+    return !Events.empty();
 }
 
 bool TWorkerMailbox::TryTake(TWorkerEvent& event) {
@@ -80,10 +102,23 @@ bool TWorkerMailbox::TryTake(TWorkerEvent& event) {
 
 bool TWorkerMailbox::Take(TWorkerEvent& event, std::chrono::milliseconds timeout) {
     std::unique_lock lock(Lock);
-    if (!Arrived.wait_for(lock, timeout, [this] { return !Events.empty(); }))
+    if (!WaitForEvent(lock, timeout))
         return false;
     event = std::move(Events.front());
     Events.pop_front();
+    return true;
+}
+
+bool TWorkerMailbox::TakeAll(std::deque<TWorkerEvent>& events, std::chrono::milliseconds timeout) {
+    std::unique_lock lock(Lock);
+    if (!WaitForEvent(lock, timeout))
+        return false;
+    if (events.empty()) {
+        events.swap(Events);
+    } else {
+        std::move(Events.begin(), Events.end(), std::back_inserter(events));
+        Events.clear();
+    }
     return true;
 }
 
@@ -102,6 +137,9 @@ struct TSumoraThread::TFileWork {
     std::atomic<bool> Redo{false};    // shown after the selection changed: hashed again (GateLock)
     std::atomic<THashTypes> Types{0}; // the selection it is hashed with
     bool Abandoned = false;           // hashing thread: a skip request stopped it
+    // What the receiver reads, as it said when the file was taken.
+    bool WantsInfo = true;
+    bool WantsProgress = true;
     // Under GateLock.
     bool Finished = false; // the hashing thread is done with it
     std::deque<TWorkerEvent> Held;
@@ -168,14 +206,18 @@ void TSumoraThread::Hash(TSumoraList& algorithms, bool ahead) {
 // The next path, once a place is free; nullptr when the worker stops.
 TSumoraThread::TWorkPtr TSumoraThread::TakeFile(bool ahead) {
     // A selection one core carries gains nothing from a second file in flight: its files are
-    // done about as fast as their notifications are handed between the threads.
+    // done about as fast as their notifications are handed between the threads. Nor do files
+    // that hash in less time than that hand-over takes, judged by the sizes of the last ones.
     const auto mostInFlight = [this]() -> std::size_t {
         double cost = 0;
         const THashTypes types = HashTypes.load();
         for (THashType t = htFirst; t <= htLast; ++t)
             if (types & HashTypeBit(t))
                 cost += HashTypeInfo(t)->NsPerByte;
-        return Threads > 1 && cost > TSumoraList::OneCoreNsPerByte ? 2 : 1;
+        return Threads > 1 && cost > TSumoraList::OneCoreNsPerByte &&
+                       cost * RecentFileSize.load() > kHandOverNs
+                   ? 2
+                   : 1;
     };
     std::unique_lock lock(GateLock);
     while (!Stopping()) {
@@ -254,6 +296,12 @@ void TSumoraThread::ShowFile(TFileWork& work) {
 // Hashing thread: waits until work is the file shown; false when it was dropped instead or
 // the worker stops.
 bool TSumoraThread::WaitShown(TFileWork& work) {
+    // The file shown is mostly a few microseconds from its end: a short spin spares the two
+    // thread switches of a sleep and a wake.
+    const auto until = std::chrono::steady_clock::now() + std::chrono::microseconds(50);
+    while (!work.Shown.load() && !work.Dropped.load() && !Stopping() &&
+           std::chrono::steady_clock::now() < until)
+        std::this_thread::yield();
     std::unique_lock lock(GateLock);
     while (!work.Shown.load() && !work.Dropped.load() && !Stopping())
         GateChanged.wait_for(lock, std::chrono::milliseconds(20));
@@ -382,10 +430,16 @@ void TSumoraThread::ProcessFile(TFileWork& work, TSumoraList& algorithms) {
         }
     } guard{record};
     record->BeginWork();
+    {
+        std::lock_guard lock(ReceiverLock);
+        work.WantsInfo = !Receiver || Receiver->Wants(FileInfo);
+        work.WantsProgress = !Receiver || Receiver->Wants(FileProgress);
+    }
     Emit(work, FileStarted, work.Sequence);
     try {
-        record->ReadProperties();
-        EmitFile(work, FileInfo);
+        record->ReadProperties(work.WantsInfo);
+        if (work.WantsInfo)
+            EmitFile(work, FileInfo);
         // FIFOs and devices are refused before they are opened: a FIFO would block the worker
         // and opening some devices has side effects.
         if (record->Properties.Attributes & (faDirectory | faSysFile))
@@ -400,10 +454,16 @@ void TSumoraThread::ProcessFile(TFileWork& work, TSumoraList& algorithms) {
                 throwOpenError(path, std::strerror(errno));
             if (!S_ISREG(st.st_mode)) // replaced since its properties were read
                 throwOpenError(path, sNotARegularFile.Text());
-            ::posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
+            {
+                const std::uint64_t recent = RecentFileSize.load();
+                RecentFileSize = (3 * recent + std::uint64_t(st.st_size)) / 4;
+            }
             // A file that reports no size may still hold data, and the size a pseudo file
             // system reports says nothing about its content: both are read to their end.
-            const bool toTheEnd = st.st_size == 0 || OnPseudoFileSystem(fd);
+            const bool toTheEnd = st.st_size == 0 || OnPseudoFileSystem(fd, st.st_dev);
+            // A file read in one piece gains nothing from read-ahead.
+            if (toTheEnd || st.st_size > std::int64_t(BufferSize))
+                ::posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
             HashStream(work, algorithms, fd, std::int64_t(st.st_size), toTheEnd);
             if (Stopping() || Cancelled(work))
                 return;
@@ -495,6 +555,8 @@ void TSumoraThread::Emit(TFileWork& work, TWorkerEvent&& event) {
 }
 
 void TSumoraThread::Emit(TFileWork& work, TWorkerNotification kind, int number) {
+    if (kind == FileProgress && !work.WantsProgress)
+        return;
     TWorkerEvent event;
     event.Kind = kind;
     event.Number = number;

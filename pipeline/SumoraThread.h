@@ -80,6 +80,10 @@ class TWorkerReceiver {
 public:
     virtual ~TWorkerReceiver() = default;
     virtual void Post(TWorkerEvent event) noexcept = 0;
+    // False for a kind the receiver drops unread: the worker then spares the work behind it
+    // (FileInfo: the file's properties beyond its type; FileProgress: the events). Asked at
+    // the start of each file.
+    virtual bool Wants(TWorkerNotification) const noexcept { return true; }
 };
 
 // A receiver for a thread without an event loop (the command-line tool, tests): events wait
@@ -88,18 +92,33 @@ class TWorkerMailbox : public TWorkerReceiver {
 public:
     // kinds: a mask with bit n for kind n; events of other kinds are dropped on arrival,
     // except FileStarted, whose record must outlive the worker's use of it.
-    explicit TWorkerMailbox(std::uint32_t kinds = 0x1FF) : Kinds(kinds | 1u << FileStarted) {}
+    // batch: a waiting taker is woken once this many events wait or the worker goes idle,
+    // and otherwise looks every Patience; a taker of many small files then wakes once a
+    // batch instead of once an event.
+    explicit TWorkerMailbox(std::uint32_t kinds = 0x1FF, std::size_t batch = 1)
+        : Kinds(kinds | 1u << FileStarted), Batch(std::max<std::size_t>(batch, 1)) {}
     void Post(TWorkerEvent event) noexcept override;
+    bool Wants(TWorkerNotification kind) const noexcept override { return Kinds & 1u << kind; }
     // The oldest event; false when none arrives within timeout.
     bool Take(TWorkerEvent& event, std::chrono::milliseconds timeout);
     // The oldest event if there is one; never waits.
     bool TryTake(TWorkerEvent& event);
+    // Every waiting event, oldest first, appended to events; false when none arrives within
+    // timeout (0: never waits).
+    bool TakeAll(std::deque<TWorkerEvent>& events, std::chrono::milliseconds timeout);
+
+    static constexpr std::chrono::milliseconds Patience{10};
 
 private:
+    // Under Lock: waits until an event is there or timeout has passed.
+    bool WaitForEvent(std::unique_lock<std::mutex>& lock, std::chrono::milliseconds timeout);
+
     const std::uint32_t Kinds;
+    const std::size_t Batch;
     std::mutex Lock;
     std::condition_variable Arrived;
     std::deque<TWorkerEvent> Events;
+    int Waiting = 0; // takers inside WaitForEvent
 };
 
 class TSumoraThread {
@@ -201,6 +220,12 @@ private:
     // every file that ends, it would only hand the files back and forth between the threads.
     std::condition_variable AheadWake;
     std::deque<TWorkPtr> InFlight;
+    // The time a file hashed ahead costs to hand between the threads, in nanoseconds of
+    // hashing (measured with 4 KiB files: a file of MD5 and SHA512 breaks even).
+    static constexpr double kHandOverNs = 12000;
+    // The sizes of the last files opened, averaged with the newest weighing a quarter; it
+    // starts large so that the first files of a folder of large ones go two at a time.
+    std::atomic<std::uint64_t> RecentFileSize{1u << 20};
     int Sequence = 0;        // the number of the last file taken
     std::string SkippedPath; // a file a request stopped, named before the next file or idle
     bool HasSkipped = false;

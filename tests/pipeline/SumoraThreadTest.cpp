@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <deque>
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
@@ -54,6 +55,7 @@ public:
             Log.Add(std::move(event.NewFile));
         Changed.notify_all();
     }
+    bool Wants(TWorkerNotification kind) const noexcept override { return Wanted & 1u << kind; }
 
     // Waits until line has been recorded count times.
     bool WaitFor(const std::string& line, int count = 1) {
@@ -82,6 +84,7 @@ public:
     THashFileList Log;
     bool Detached = false;
     int PostsAfterDetach = 0;
+    std::uint32_t Wanted = 0x1FF; // the kinds Wants answers true for; Post records them all
 };
 
 std::string patternBytes(std::int64_t size) {
@@ -584,13 +587,18 @@ TEST(PseudoFileSystem, TellsProcAndSysFromOrdinaryFiles) {
     const int tmp = mkstemp(tmpl);
     ASSERT_GE(tmp, 0);
     ::close(tmp);
-    for (const Case& c : {Case{"/proc/self/status", true},
-                          Case{"/sys/devices/system/cpu/online", true}, Case{tmpl, false}}) {
+    // Twice round, so that the answer kept for the last file system never leaks to the next.
+    for (const Case& c :
+         {Case{"/proc/self/status", true}, Case{"/sys/devices/system/cpu/online", true},
+          Case{tmpl, false}, Case{"/proc/version", true}, Case{tmpl, false},
+          Case{"/sys/devices/system/cpu/online", true}}) {
         const int fd = ::open(c.Path.c_str(), O_RDONLY | O_CLOEXEC);
         if (fd < 0 && c.Path.starts_with("/sys"))
             continue; // no sysfs mounted here
         ASSERT_GE(fd, 0) << c.Path;
-        EXPECT_EQ(OnPseudoFileSystem(fd), c.Pseudo) << c.Path;
+        struct stat st {};
+        ASSERT_EQ(::fstat(fd, &st), 0) << c.Path;
+        EXPECT_EQ(OnPseudoFileSystem(fd, st.st_dev), c.Pseudo) << c.Path;
         ::close(fd);
     }
     ::unlink(tmpl);
@@ -673,6 +681,41 @@ INSTANTIATE_TEST_SUITE_P(
                                        return (dir / "folder").string();
                                    }}),
     [](const testing::TestParamInfo<NotRegularCase>& info) { return info.param.Name; });
+
+// A receiver that reads neither properties nor progress (the command-line tool) gets the same
+// digests and refusals without those events, and the records keep only the size and type.
+TEST_F(WorkerTest, AReceiverThatWantsNoPropertiesOrProgressGetsTheRestUnchanged) {
+    const std::string data = patternBytes(70000);
+    const std::string a = MakeFile("a", 70000);
+    const std::string fifo = (Dir / "fifo").string();
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    fs::create_symlink(a, Dir / "link");
+    for (const std::string& path : {a, fifo, (Dir / "link").string(), (Dir / "gone").string()})
+        Queue.Push(path);
+    Recorder.Wanted = 0x1FF & ~(1u << FileInfo | 1u << FileProgress);
+    TSumoraThread& worker = NewWorker();
+    worker.BufferSize = 16384;
+    RunBatch();
+    EXPECT_EQ(
+        Recorder.Snapshot(),
+        (std::vector<std::string>{
+            "WorkerStarted", "WorkerBusy", "FileStarted a", "FileDone a", "FileStarted fifo",
+            "WorkerMessage [EFOpenError] Unable to open file \"" + fifo + "\": Not a regular file",
+            "FileStarted link", "FileDone link", "FileStarted gone",
+            "WorkerMessage [ESumoraError] Failed to read file properties", "WorkerIdle"}));
+    const THashList expected = HashBytes(data, AllHashTypes());
+    for (const char* name : {"a", "link"}) {
+        THashFile* record = Recorder.Record(name);
+        ASSERT_NE(record, nullptr);
+        for (THashType t = htFirst; t <= htLast; ++t)
+            EXPECT_EQ(record->Hashes.GetHash(t), expected.GetHash(t)) << name << HashTypeName(t);
+        EXPECT_FALSE(record->Properties.Valid) << name;
+        EXPECT_EQ(record->Properties.Modified, 0) << name;
+        EXPECT_EQ(record->Properties.Size, 70000) << name;
+    }
+    EXPECT_TRUE(Recorder.Record("link")->Properties.Attributes & faSymLink);
+    EXPECT_EQ(worker.BytesHashed, 2 * 70000);
+}
 
 TEST_F(WorkerTest, AFileThatShrinksWhileReadGivesAReadErrorAndKeepsItsCount) {
     const std::string a = MakeFile("a", 10000);
@@ -1160,6 +1203,74 @@ TEST(WorkerMailbox, DropsUnchosenKindsButNeverARecord) {
     ASSERT_TRUE(box.TryTake(e));
     EXPECT_EQ(e.Kind, FileDone);
     EXPECT_FALSE(box.TryTake(e));
+}
+
+// Events posted in a stream arrive whole and in order however the taker's batches fall.
+TEST(WorkerMailbox, ABatchedMailboxLosesAndReordersNothing) {
+    TWorkerMailbox box(1u << FileProgress | 1u << FileDone, 64);
+    constexpr int kEvents = 5000;
+    std::thread producer([&] {
+        for (int i = 0; i < kEvents; ++i) {
+            box.Post(event(FileProgress, i));
+            if (i % 700 == 0)
+                box.Post(event(WorkerIdle)); // dropped, but hands over what waits
+            if (i % 1000 == 0)
+                std::this_thread::sleep_for(1ms); // the taker catches up and waits
+        }
+        box.Post(event(FileDone));
+    });
+    std::vector<int> numbers;
+    std::deque<TWorkerEvent> events;
+    bool done = false;
+    while (!done && box.TakeAll(events, kPatience)) {
+        for (const TWorkerEvent& e : events) {
+            if (e.Kind == FileDone)
+                done = true;
+            else
+                numbers.push_back(e.Number);
+        }
+        events.clear();
+    }
+    producer.join();
+    ASSERT_TRUE(done);
+    ASSERT_EQ(numbers.size(), std::size_t(kEvents));
+    for (int i = 0; i < kEvents; ++i)
+        ASSERT_EQ(numbers[std::size_t(i)], i);
+}
+
+// A batch that never fills up still reaches a waiting taker: when the worker goes idle, and
+// otherwise within the mailbox's patience (far less than the taker's timeout).
+TEST(WorkerMailbox, ABatchThatDoesNotFillUpStillArrives) {
+    for (const bool idle : {true, false}) {
+        TWorkerMailbox box(1u << FileDone, 64);
+        std::atomic<bool> waiting{false};
+        std::thread producer([&] {
+            while (!waiting.load())
+                std::this_thread::yield();
+            std::this_thread::sleep_for(5ms); // let the taker fall asleep
+            box.Post(event(FileDone));
+            if (idle)
+                box.Post(event(WorkerIdle));
+        });
+        std::deque<TWorkerEvent> events;
+        waiting = true;
+        const auto start = std::chrono::steady_clock::now();
+        EXPECT_TRUE(box.TakeAll(events, kPatience)) << idle;
+        producer.join();
+        ASSERT_EQ(events.size(), 1u) << idle;
+        EXPECT_EQ(events.front().Kind, FileDone);
+        // Not a speed figure: a taker left waiting for the batch would sit out the whole
+        // timeout.
+        EXPECT_LT(std::chrono::steady_clock::now() - start, kPatience / 2) << idle;
+    }
+    TWorkerMailbox box(1u << FileDone, 64);
+    std::deque<TWorkerEvent> events;
+    EXPECT_FALSE(box.TakeAll(events, 0ms));
+    EXPECT_FALSE(box.TakeAll(events, 30ms));
+    EXPECT_TRUE(events.empty());
+    EXPECT_TRUE(box.Wants(FileDone));
+    EXPECT_TRUE(box.Wants(FileStarted)); // a record is never dropped
+    EXPECT_FALSE(box.Wants(FileProgress));
 }
 
 } // namespace
