@@ -72,8 +72,10 @@ void TSumoraList::PlanLanes(THashTypes types, std::uint64_t size) {
         if (HasHashType(types, t))
             active.push_back(t);
     std::vector<std::vector<THashType>> best;
-    if (MaxLanes > 1 && active.size() > 1 && size > MinLaneBytes &&
-        costOf(active) > OneCoreNsPerByte) {
+    if (MaxLanes > 1 && size > MinLaneBytes && costOf(active) > OneCoreNsPerByte) {
+        // Types that cannot be split still gain a lane of their own: the next buffer is then
+        // read while they hash this one (cheaper selections gained nothing from it).
+        best = {active};
         // More lanes only where they shorten the slowest one: all ten types wait for MD2
         // whether the other nine share one lane or three.
         double bestCost = costOf(active);

@@ -14,11 +14,12 @@
 //
 // Lanes: when the active types cost more than one core carries (by their NsPerByte in the
 // hash-type table) and MaxLanes allows, Init splits them into lanes of about equal cost, each
-// hashed by a thread of its own over the same buffers. A reader then takes a buffer with
-// NextBuffer, fills it and hands it over with UpdateBuffer, which returns at once: it fills
-// the next buffer of a small ring while the lanes hash the previous ones. Final waits for the
-// lanes. A selection one core carries runs on the calling thread, as does everything when
-// MaxLanes is 1. Threads: the set is driven from one thread; the lane threads are its own.
+// hashed by a thread of its own over the same buffers; types that cannot be split (one type,
+// or MD2 beside cheap ones) still get one lane, so that reading overlaps hashing. A reader then
+// takes a buffer with NextBuffer, fills it and hands it over with UpdateBuffer, which returns at
+// once: it fills the next buffer of a small ring while the lanes hash the previous ones. Final
+// waits for the lanes. A selection one core carries runs on the calling thread, as does everything
+// when MaxLanes is 1. Threads: the set is driven from one thread; the lane threads are its own.
 class TSumoraList {
 public:
     // Buffers in the ring: a reader may be this many buffers ahead of the slowest lane.
@@ -51,6 +52,8 @@ public:
 
     // How many lanes the last Init made; 1 when the calling thread hashes alone.
     int LaneCount() const { return Plan.empty() ? 1 : int(Plan.size()); }
+    // True when the computation runs on the calling thread, with no lane thread of its own.
+    bool OnCallingThread() const { return Plan.empty(); }
 
     // Most threads hashing at once; 1 keeps every computation on the calling thread. Set it
     // between computations.

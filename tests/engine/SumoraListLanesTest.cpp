@@ -127,31 +127,46 @@ INSTANTIATE_TEST_SUITE_P(
                     TLaneCase{"AllTenThreeAllowed", AllHashTypes(), 3, 2, kSmallSizes},
                     TLaneCase{"NineOneLane", kAllButMD2, 1, 1, kAllSizes},
                     TLaneCase{"NineTwoLanes", kAllButMD2, 2, 2, kAllSizes},
-                    TLaneCase{"NineThreeLanes", kAllButMD2, 3, 3, kAllSizes}),
+                    TLaneCase{"NineThreeLanes", kAllButMD2, 3, 3, kAllSizes},
+                    // One type that one core cannot carry: a lane of its own beside the reader.
+                    TLaneCase{"MD5OwnLane", HashTypeBit(htMD5), 2, 1, kAllSizes},
+                    TLaneCase{"MD2AndCRC32OwnLane", HashTypeBit(htMD2) | HashTypeBit(htCRC32), 3, 1,
+                              kSmallSizes}),
     [](const testing::TestParamInfo<TLaneCase>& info) { return std::string(info.param.Name); });
 
-struct TOneCoreCase {
+struct TPlanCase {
+    const char* Name;
     THashTypes Types;
     std::uint64_t Size;
+    bool OnCallingThread;
 };
 
-class OneCoreTest : public testing::TestWithParam<TOneCoreCase> {};
+class PlanTest : public testing::TestWithParam<TPlanCase> {};
 
-TEST_P(OneCoreTest, RunsOnTheCallingThread) {
+TEST_P(PlanTest, RunsOnTheCallingThreadOnlyWhereOneCoreKeepsUp) {
     TSumoraList set;
     set.MaxLanes = 4;
     set.Init(GetParam().Types, GetParam().Size);
     EXPECT_EQ(set.LaneCount(), 1);
+    EXPECT_EQ(set.OnCallingThread(), GetParam().OnCallingThread);
+    set.MaxLanes = 1;
+    set.Init(GetParam().Types, GetParam().Size);
+    EXPECT_TRUE(set.OnCallingThread());
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Selections, OneCoreTest,
-    testing::Values(TOneCoreCase{HashTypeBit(htRipeMD160), UINT64_MAX},
-                    TOneCoreCase{HashTypeBit(htMD2), UINT64_MAX},
-                    TOneCoreCase{HashTypeBit(htCRC32) | HashTypeBit(htSHA1), UINT64_MAX},
-                    TOneCoreCase{0, UINT64_MAX},
+    Selections, PlanTest,
+    testing::Values(TPlanCase{"CRC32AndSHA1", HashTypeBit(htCRC32) | HashTypeBit(htSHA1),
+                              UINT64_MAX, true},
+                    TPlanCase{"MD4", HashTypeBit(htMD4), UINT64_MAX, true},
+                    TPlanCase{"None", 0, UINT64_MAX, true},
                     // An input that fits in one buffer is not worth the hand-over.
-                    TOneCoreCase{AllHashTypes(), 262144}));
+                    TPlanCase{"AllInOneBuffer", AllHashTypes(), 262144, true},
+                    TPlanCase{"RipeMD160InOneBuffer", HashTypeBit(htRipeMD160), 262144, true},
+                    // Reading the next buffer overlaps hashing this one.
+                    TPlanCase{"RipeMD160", HashTypeBit(htRipeMD160), UINT64_MAX, false},
+                    TPlanCase{"MD2", HashTypeBit(htMD2), UINT64_MAX, false}),
+    [](const testing::TestParamInfo<TPlanCase>& info) { return std::string(info.param.Name); });
 
 TEST(Lanes, AbandonedComputationLeavesTheSetReadyForTheNext) {
     TSumoraList set;

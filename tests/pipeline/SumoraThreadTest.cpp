@@ -1146,7 +1146,9 @@ TEST_F(WorkerTest, NoPostRunsAfterDetachWindowReturns) {
     TSumoraThread& worker = NewWorker();
     worker.BufferSize = 1024; // many posts, so the detach meets the worker while it posts
     worker.Start();
-    ASSERT_TRUE(Recorder.WaitFor("FileInfo b"));
+    // Not b: worked on ahead while a was hashed, b may be done by the time it is shown, and c
+    // shown right after it. While a is shown, c cannot have been taken (two files at most).
+    ASSERT_TRUE(Recorder.WaitFor("FileInfo a"));
     worker.DetachWindow();
     {
         std::lock_guard guard(Recorder.Lock);
