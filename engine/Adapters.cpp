@@ -41,6 +41,10 @@ void TSumoraEngine::Init() {
     Engine->Init();
 }
 
+void TSumoraEngine::SetShared(bool shared) {
+    Engine->SetShared(shared);
+}
+
 void TSumoraEngine::Update(const void* buffer, std::uint32_t count) {
     Engine->Update(buffer, count);
 }

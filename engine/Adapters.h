@@ -24,6 +24,8 @@ public:
     virtual void Update(const void* buffer, std::uint32_t count) = 0;
     virtual void Final() {}
     virtual const char* ClassName() const = 0;
+    // Other types are hashed beside this one on the same thread (see TDigestCore::SetShared).
+    virtual void SetShared(bool /*shared*/) {}
 
     void UpdateString(std::string_view text);
 
@@ -43,6 +45,7 @@ public:
     void Init() override;
     void Update(const void* buffer, std::uint32_t count) override;
     void Final() override;
+    void SetShared(bool shared) override;
 
 protected:
     explicit TSumoraEngine(THashType t);

@@ -8,6 +8,7 @@
 #include <cryptopp/md5.h>
 #include <cryptopp/ripemd.h>
 #include <cryptopp/sha.h>
+#include <dlfcn.h>
 #include <isa-l/crc.h>
 #include <rhash.h>
 
@@ -29,12 +30,21 @@ private:
     Hash Engine;
 };
 
+// ISA-L chooses 512-bit code where the processor has it, the fastest for CRC32 alone. Beside
+// other digests on the same core it lowers the core's clock for all of them (MD2 beside
+// CRC32 took 10% longer), so a shared core takes the 128-bit code instead.
+using TCrcStep = std::uint32_t (*)(std::uint32_t, const unsigned char*, std::uint64_t);
+
 class TISALCore final : public TDigestCore {
 public:
+    explicit TISALCore(const char* sharedCodeName) {
+        if (__builtin_cpu_supports("pclmul") && __builtin_cpu_supports("sse4.1"))
+            SharedStep = reinterpret_cast<TCrcStep>(::dlsym(RTLD_DEFAULT, sharedCodeName));
+    }
     void Init() override { CRC = 0; }
     // Starts at 0 and takes the running value back, as zlib's crc32 does.
     void Update(const void* buffer, std::size_t count) override {
-        CRC = crc32_gzip_refl(CRC, static_cast<const unsigned char*>(buffer), count);
+        CRC = Step(CRC, static_cast<const unsigned char*>(buffer), count);
     }
     void Final(std::uint8_t* digest) override {
         for (int i = 0; i < 4; ++i)
@@ -42,10 +52,18 @@ public:
         CRC = 0;
     }
     std::size_t DigestSize() const override { return 4; }
+    void SetShared(bool shared) override {
+        Step = shared && SharedStep ? SharedStep : &crc32_gzip_refl;
+    }
+    bool UsesSharedStep() const { return SharedStep && Step == SharedStep; }
 
 private:
+    TCrcStep SharedStep = nullptr;
+    TCrcStep Step = &crc32_gzip_refl;
     std::uint32_t CRC = 0;
 };
+
+constexpr const char* kSharedCrcCode = "crc32_gzip_refl_by8";
 
 unsigned rhashId(THashType t) {
     switch (t) {
@@ -144,7 +162,7 @@ std::unique_ptr<TDigestCore> CreateDigestCore(THashType t, TDigestLibrary lib) {
             return std::make_unique<TRHashCore>(id);
         return nullptr;
     case TDigestLibrary::ISAL:
-        return t == htCRC32 ? std::make_unique<TISALCore>() : nullptr;
+        return t == htCRC32 ? std::make_unique<TISALCore>(kSharedCrcCode) : nullptr;
     default:
         return nullptr;
     }
@@ -170,4 +188,13 @@ TDigestLibrary EngineDigestLibrary(THashType t) {
 
 std::unique_ptr<TDigestCore> CreateEngineDigestCore(THashType t) {
     return CreateDigestCore(t, EngineDigestLibrary(t));
+}
+
+std::unique_ptr<TDigestCore> CreateISALCrcCore(const char* sharedCodeName) {
+    return std::make_unique<TISALCore>(sharedCodeName);
+}
+
+bool UsesSharedCrcCode(const TDigestCore& core) {
+    const auto* crc = dynamic_cast<const TISALCore*>(&core);
+    return crc && crc->UsesSharedStep();
 }

@@ -31,6 +31,9 @@ public:
     // Writes the digest (CRC32: its four bytes high first) and leaves the core to be Init again.
     virtual void Final(std::uint8_t* digest) = 0;
     virtual std::size_t DigestSize() const = 0;
+    // shared: other digests run on the same thread beside this one, so code that slows the
+    // whole processor core for their sake is to be avoided. Set between computations.
+    virtual void SetShared(bool /*shared*/) {}
 };
 
 // The core of type t from lib; nullptr when lib has no such algorithm or is not one the
@@ -40,3 +43,10 @@ std::unique_ptr<TDigestCore> CreateDigestCore(THashType t, TDigestLibrary lib);
 // The library the adapters use for type t, and its core.
 TDigestLibrary EngineDigestLibrary(THashType t);
 std::unique_ptr<TDigestCore> CreateEngineDigestCore(THashType t);
+
+// ISA-L's CRC32 with the name of its 128-bit code for a shared core, looked up at run time
+// (the library exports it but its header does not declare it). Missing, or beyond what the
+// processor can run, it leaves the library's own choice in place. For tests of that fall-back.
+std::unique_ptr<TDigestCore> CreateISALCrcCore(const char* sharedCodeName);
+// True when a core from CreateISALCrcCore uses the named code while shared.
+bool UsesSharedCrcCode(const TDigestCore& core);

@@ -61,9 +61,13 @@ void TSumoraList::Init(THashTypes types, std::uint64_t size) {
     // none has no adapter; keeping its bit would only make every loop test an empty slot.
     Types = types & AllHashTypes();
     PlanLanes(Types, size);
-    for (THashType t = htFirst; t <= htLast; ++t)
-        if (HasHashType(Types, t))
+    const bool shared = (Types & (Types - 1)) != 0;
+    for (THashType t = htFirst; t <= htLast; ++t) {
+        if (HasHashType(Types, t)) {
+            Items[std::size_t(t)]->SetShared(shared);
             Items[std::size_t(t)]->Init();
+        }
+    }
 }
 
 void TSumoraList::PlanLanes(THashTypes types, std::uint64_t size) {
@@ -107,8 +111,10 @@ void TSumoraList::LaneMain(std::size_t lane) {
             const std::uint32_t count = slot.Count;
             lock.unlock();
             // The reader leaves this slot alone until Done says the lane has finished it.
+            THashTypes types = 0;
             for (THashType t : Plan[lane])
-                Items[std::size_t(t)]->Update(data, count);
+                types |= HashTypeBit(t);
+            UpdateTypes(types, data, count);
             lock.lock();
         }
         ++Done[lane];
@@ -116,11 +122,22 @@ void TSumoraList::LaneMain(std::size_t lane) {
     }
 }
 
+void TSumoraList::UpdateTypes(THashTypes types, const char* data, std::uint32_t count) {
+    // Several types go over the bytes a slice at a time, so that the next type finds the
+    // slice still in the core's nearest cache rather than reading the whole buffer again.
+    constexpr std::uint32_t kSlice = 16384;
+    const std::uint32_t slice = (types & (types - 1)) != 0 ? kSlice : count;
+    for (std::uint32_t at = 0; at < count; at += slice) {
+        const std::uint32_t n = std::min(slice, count - at);
+        for (THashType t = htFirst; t <= htLast; ++t)
+            if (HasHashType(types, t))
+                Items[std::size_t(t)]->Update(data + at, n);
+    }
+}
+
 void TSumoraList::Update(const void* buffer, std::uint32_t count) {
     if (Plan.empty()) {
-        for (THashType t = htFirst; t <= htLast; ++t)
-            if (HasHashType(Types, t))
-                Items[std::size_t(t)]->Update(buffer, count);
+        UpdateTypes(Types, static_cast<const char*>(buffer), count);
         return;
     }
     NextBuffer(0); // waits for a free slot; the caller's bytes are hashed where they are

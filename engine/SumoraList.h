@@ -73,6 +73,7 @@ private:
 
     void PlanLanes(THashTypes types, std::uint64_t size);
     void LaneMain(std::size_t lane);
+    void UpdateTypes(THashTypes types, const char* data, std::uint32_t count);
     void Publish(const char* data, std::uint32_t count, TSlot& slot);
     // Waits until every lane has taken every published buffer; lock is the set's lock.
     void WaitForLanes(std::unique_lock<std::mutex>& lock);

@@ -57,7 +57,8 @@ std::string answerName(const testing::TestParamInfo<KnownAnswer>& info) {
 INSTANTIATE_TEST_SUITE_P(Published, CoreAnswerTest, testing::ValuesIn(KnownAnswers()), answerName);
 
 // The adapters never depend on a library that can lack its algorithm at run time (OpenSSL's
-// providers), so there is nothing to fall back from: every core they ask for exists.
+// providers): every core they ask for exists. (The one piece looked up at run time, ISA-L's
+// CRC32 code for a shared core, has its fall-back tested below.)
 TEST(DigestCores, TheEngineUsesOnlyLibrariesThatCannotFailAtRunTime) {
     for (THashType t = htFirst; t <= htLast; ++t) {
         const TDigestLibrary lib = EngineDigestLibrary(t);
@@ -75,6 +76,37 @@ TEST(DigestCores, TheEngineUsesOnlyLibrariesThatCannotFailAtRunTime) {
         for (THashType t = htFirst; t <= htLast; ++t)
             EXPECT_EQ(CreateDigestCore(t, lib), nullptr)
                 << "the engine builds in " << DigestLibraryName(lib);
+}
+
+// CRC32 beside other types takes ISA-L's 128-bit code, looked up at run time; where it is
+// missing (here: a name no library has) the library's own choice stays. Either way, shared or
+// not, the digest is zlib's at every length around the code's 16-, 64- and 256-byte steps.
+TEST(DigestCores, CRC32BesideOtherTypesAndItsFallBackGiveTheSameDigest) {
+    std::string data(100003, '\0');
+    for (std::size_t i = 0; i < data.size(); ++i)
+        data[i] = char((i * 2654435761u) >> 11);
+    auto reference = CreateTrialDigestCore(htCRC32, TDigestLibrary::Zlib);
+    ASSERT_NE(reference, nullptr);
+    auto found = CreateISALCrcCore("crc32_gzip_refl_by8");
+    auto missing = CreateISALCrcCore("sumora_no_such_crc_code");
+    const bool canRun = __builtin_cpu_supports("pclmul") && __builtin_cpu_supports("sse4.1");
+    for (const bool shared : {false, true}) {
+        found->SetShared(shared);
+        missing->SetShared(shared);
+        EXPECT_EQ(UsesSharedCrcCode(*found), shared && canRun) << shared;
+        EXPECT_FALSE(UsesSharedCrcCode(*missing)) << shared;
+        for (std::size_t size : {0, 1, 15, 16, 17, 63, 64, 65, 255, 256, 257, 4096, 100003}) {
+            const std::string part = data.substr(0, size);
+            const std::string expected =
+                digestInPieces(*reference, htCRC32, part, std::max<std::size_t>(size, 1));
+            for (std::size_t piece : {std::size_t(7), std::size_t(4096), std::size_t(100003)}) {
+                EXPECT_EQ(digestInPieces(*found, htCRC32, part, piece), expected)
+                    << size << " " << piece << " " << shared;
+                EXPECT_EQ(digestInPieces(*missing, htCRC32, part, piece), expected)
+                    << size << " " << piece << " " << shared;
+            }
+        }
+    }
 }
 
 } // namespace
