@@ -79,6 +79,10 @@ row "all ten (64 MiB)" "sumorasum -a MD2 on the same file" \
   "$sumorasum" -a all "$data/64m.bin" -- "$sumorasum" -a MD2 "$data/64m.bin"
 row "all ten, folder of 16 files of 8 MiB" "sumorasum -a MD2 on the same folder" \
   "$sumorasum" -a all "$data/folder" -- "$sumorasum" -a MD2 "$data/folder"
+# MD2 alone now also hashes two files at once; against one file at a time, the row shows
+# what two cores make of a selection that MD2 bounds.
+row "all ten, folder of 16 files of 8 MiB" "sumorasum --threads 1 -a MD2 on the same folder" \
+  "$sumorasum" -a all "$data/folder" -- "$sumorasum" --threads 1 -a MD2 "$data/folder"
 row "20,000 files of 4 KiB, the 8 types" "rhash -r with the same 8" \
   "$sumorasum" -a "$eight" "$data/tree" -- rhash -r "${eight_rhash[@]}" "$data/tree"
 row "20,000 files of 4 KiB, CRC32" "rhash -r --crc32" \
