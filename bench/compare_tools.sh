@@ -5,6 +5,7 @@
 # other one in turn, RUNS times each (default 5), and prints the median wall times and the
 # median of the per-pair ratios: the other command's time / ours (above 1: we are faster).
 # Usage: bash bench/compare_tools.sh [BUILD_DIR]      (data under $SUMORA_BENCH_DIR or /tmp)
+# ROWS=REGEX runs only the rows whose first column matches (ROWS='20,000' for the trees).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/deps.sh rhash coreutils
@@ -43,6 +44,7 @@ median() { sort -n | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] 
 
 row() { # what, against, then our command, "--", the other command
   local what=$1 against=$2 ours=() other=() a b ta=() tb=() ratios=()
+  [[ -z "${ROWS:-}" || "$what" =~ $ROWS ]] || return 0
   shift 2
   while [ "$1" != -- ]; do ours+=("$1"); shift; done
   shift

@@ -23,9 +23,9 @@ TDateTime toLocal(const struct statx_timestamp& ts) {
 } // namespace
 
 bool GetFileProperties(const std::string& path, TFileProperties& properties, bool full) {
-    const unsigned kMask = full ? STATX_BASIC_STATS | STATX_BTIME : STATX_TYPE | STATX_SIZE;
+    const unsigned mask = full ? STATX_BASIC_STATS | STATX_BTIME : STATX_TYPE | STATX_SIZE;
     struct statx own {};
-    if (path.empty() || statx(AT_FDCWD, path.c_str(), AT_SYMLINK_NOFOLLOW, kMask, &own) != 0)
+    if (path.empty() || statx(AT_FDCWD, path.c_str(), AT_SYMLINK_NOFOLLOW, mask, &own) != 0)
         return false;
 
     // A link reports what it points to (that is what gets hashed) plus the link bit;
@@ -33,7 +33,7 @@ bool GetFileProperties(const std::string& path, TFileProperties& properties, boo
     const bool isLink = S_ISLNK(own.stx_mode);
     struct statx target {};
     const struct statx& st =
-        isLink && statx(AT_FDCWD, path.c_str(), 0, kMask, &target) == 0 ? target : own;
+        isLink && statx(AT_FDCWD, path.c_str(), 0, mask, &target) == 0 ? target : own;
 
     TFileProperties p;
     p.Size = std::int64_t(st.stx_size);
