@@ -46,6 +46,8 @@ public:
     void Update(const void* buffer, std::uint32_t count) override;
     void Final() override;
     void SetShared(bool shared) override;
+    // The digest's bytes, once Final has run.
+    const std::uint8_t* RawDigest() const { return Digest.data(); }
 
 protected:
     explicit TSumoraEngine(THashType t);

@@ -4,6 +4,8 @@
 #include "engine/Errors.h"
 #include "i18n/ResourceStrings.h"
 
+#include <algorithm>
+
 SUMORA_RESOURCESTRING(sED2KOverTheBlockSize, "usumora.sed2kovertheblocksize",
                       "ED2K went over the block size");
 SUMORA_RESOURCESTRING(sED2KNoDigestBlocks, "usumora.sed2knodigestblocks",
@@ -43,6 +45,11 @@ void TSumoraED2K::Update(const void* buffer, std::uint32_t count) {
 }
 
 void TSumoraED2K::Final() {
+    if (BorrowedMD4) {
+        EndsOnBoundary = false;
+        std::copy_n(BorrowedMD4->RawDigest(), Digest.size(), Digest.begin());
+        return;
+    }
     EndsOnBoundary = InBlock == 0 && !Blocks.empty();
     if (EndsOnBoundary) {
         std::vector<TDigest> withEmpty = Blocks;

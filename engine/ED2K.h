@@ -20,6 +20,11 @@ public:
     // The digest as other tools give it for data ending exactly on a block boundary: they add
     // a final empty block. Empty when the data did not end on a boundary (both agree there).
     std::string GetDigestWithEmptyBlock() const;
+    // The digest of data within the first block is the MD4 of that data: given the MD4
+    // adapter hashing the same bytes, this one takes no bytes itself and its Final, which must
+    // come after md4's, takes md4's digest. nullptr hashes the bytes. Set before Init.
+    void Borrow(const TSumoraEngine* md4) { BorrowedMD4 = md4; }
+    bool Borrows() const { return BorrowedMD4 != nullptr; }
 
 private:
     using TDigest = std::array<std::uint8_t, 16>;
@@ -32,4 +37,5 @@ private:
     bool EndsOnBoundary = false;
     std::vector<TDigest> Blocks;
     std::uint32_t InBlock = 0;
+    const TSumoraEngine* BorrowedMD4 = nullptr;
 };

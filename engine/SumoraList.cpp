@@ -1,10 +1,15 @@
 #include "engine/SumoraList.h"
 
 #include "engine/ED2K.h"
+#include "engine/Errors.h"
 #include "engine/HashResults.h"
+#include "i18n/ResourceStrings.h"
 
 #include <algorithm>
 #include <cassert>
+
+SUMORA_RESOURCESTRING(sMoreBytesThanDeclared, "usumora.smorebytesthandeclared",
+                      "More bytes were hashed than the size given at the start");
 
 namespace {
 
@@ -60,8 +65,16 @@ void TSumoraList::Init(THashTypes types, std::uint64_t size) {
     Abandon();
     // none has no adapter; keeping its bit would only make every loop test an empty slot.
     Types = types & AllHashTypes();
-    PlanLanes(Types, size);
-    const bool shared = (Types & (Types - 1)) != 0;
+    // ED2K of data within its first block is MD4 of the same data: beside MD4 it takes MD4's
+    // digest rather than hash the bytes a second time.
+    auto& ed2k = static_cast<TSumoraED2K&>(*Items[htED2K]);
+    const bool borrow =
+        HasHashType(Types, htMD4) && HasHashType(Types, htED2K) && size < ED2KBlockSize;
+    ed2k.Borrow(borrow ? &static_cast<const TSumoraEngine&>(*Items[htMD4]) : nullptr);
+    FedTypes = borrow ? Types & ~HashTypeBit(htED2K) : Types;
+    Fed = 0;
+    PlanLanes(FedTypes, size);
+    const bool shared = (FedTypes & (FedTypes - 1)) != 0;
     for (THashType t = htFirst; t <= htLast; ++t) {
         if (HasHashType(Types, t)) {
             Items[std::size_t(t)]->SetShared(shared);
@@ -136,8 +149,9 @@ void TSumoraList::UpdateTypes(THashTypes types, const char* data, std::uint32_t 
 }
 
 void TSumoraList::Update(const void* buffer, std::uint32_t count) {
+    Fed += count;
     if (Plan.empty()) {
-        UpdateTypes(Types, static_cast<const char*>(buffer), count);
+        UpdateTypes(FedTypes, static_cast<const char*>(buffer), count);
         return;
     }
     NextBuffer(0); // waits for a free slot; the caller's bytes are hashed where they are
@@ -178,6 +192,7 @@ void TSumoraList::UpdateBuffer(char* buffer, std::uint32_t count) {
         Update(buffer, count);
         return;
     }
+    Fed += count;
     TSlot& slot = Ring[Published % RingSize];
     assert(buffer == slot.Storage.data());
     Publish(buffer, count, slot);
@@ -205,6 +220,10 @@ void TSumoraList::Final() {
         std::unique_lock lock(Lock);
         WaitForLanes(lock);
     }
+    // Data beyond the first block, though Init was told less, would leave a borrowed ED2K
+    // wrong.
+    if (static_cast<const TSumoraED2K&>(*Items[htED2K]).Borrows() && Fed >= ED2KBlockSize)
+        throw ESumoraError(sMoreBytesThanDeclared.Text());
     for (THashType t = htFirst; t <= htLast; ++t)
         if (HasHashType(Types, t))
             Items[std::size_t(t)]->Final();

@@ -62,6 +62,8 @@ public:
     // the lanes and waiting for them costs about what they save.
     std::uint64_t MinLaneBytes = 262144;
     THashTypes Types = 0;
+    // The types that take the bytes: all of Types but an ED2K that borrows MD4's digest.
+    THashTypes FedTypes = 0;
     std::array<std::unique_ptr<TSumora>, htLast + 1> Items; // slot 0 stays empty
 
 private:
@@ -91,6 +93,8 @@ private:
     bool Dropping = false;           // lanes pass over the buffers still waiting
     bool Quit = false;
     std::vector<std::thread> Threads;
+
+    std::uint64_t Fed = 0; // the bytes given since Init
 };
 
 // The digests of bytes held in memory, computed by a set of its own.

@@ -1,4 +1,5 @@
 #include "engine/ED2K.h"
+#include "engine/Errors.h"
 #include "engine/SumoraList.h"
 
 #include <gtest/gtest.h>
@@ -66,16 +67,21 @@ TEST_P(LanesTest, DigestsEqualEachTypeAloneAtEverySize) {
         const std::string_view data(pattern().data(), size);
         const THashList expected = digestsAlone(data, c.Types);
 
-        set.Init(c.Types);
-        ASSERT_EQ(set.LaneCount(), c.Lanes) << size;
+        // As the worker does, with the size known: ED2K beside MD4 within its first block
+        // then takes MD4's digest.
+        set.Init(c.Types, size);
+        if (size > set.MinLaneBytes) {
+            ASSERT_EQ(set.LaneCount(), c.Lanes) << size;
+        }
         feedThroughRing(set, data);
         set.Final();
         THashList ring;
         set.GetDigests(ring);
 
-        // The same set again, by the call that returns only once the bytes are hashed, in
-        // pieces that do not line up with the blocks.
+        // The same set again, size unknown, by the call that returns only once the bytes are
+        // hashed, in pieces that do not line up with the blocks.
         set.Init(c.Types);
+        ASSERT_EQ(set.LaneCount(), c.Lanes) << size;
         for (std::size_t at = 0; at < size; at += 100003)
             set.Update(data.data() + at, std::uint32_t(std::min<std::size_t>(100003, size - at)));
         set.Final();
@@ -167,6 +173,64 @@ INSTANTIATE_TEST_SUITE_P(
                     TPlanCase{"RipeMD160", HashTypeBit(htRipeMD160), UINT64_MAX, false},
                     TPlanCase{"MD2", HashTypeBit(htMD2), UINT64_MAX, false}),
     [](const testing::TestParamInfo<TPlanCase>& info) { return std::string(info.param.Name); });
+
+// ED2K of data within its first block is MD4 of it: beside MD4 and with the size known, it
+// takes MD4's digest instead of hashing the bytes again. At a block and beyond, or without
+// MD4 or the size, it hashes them itself.
+TEST(Lanes, ED2KBesideMD4BorrowsItsDigestOnlyWithinTheFirstBlock) {
+    struct Case {
+        THashTypes Types;
+        std::uint64_t Size;
+        bool Borrows;
+    };
+    const THashTypes both = HashTypeBit(htMD4) | HashTypeBit(htED2K);
+    for (int lanes : {1, 3}) {
+        TSumoraList set;
+        set.MaxLanes = lanes;
+        for (const Case& c : {Case{both, 0, true}, Case{both, 1000, true},
+                              Case{both | HashTypeBit(htSHA1), ED2KBlockSize - 1, true},
+                              Case{both, ED2KBlockSize, false},
+                              Case{both, ED2KBlockSize + 1, false}, Case{both, UINT64_MAX, false},
+                              Case{HashTypeBit(htED2K) | HashTypeBit(htMD5), 1000, false}}) {
+            const std::uint64_t size = std::min<std::uint64_t>(c.Size, ED2KBlockSize + 1);
+            const std::string_view data(pattern().data(), std::size_t(size));
+            set.Init(c.Types, c.Size);
+            EXPECT_EQ(static_cast<const TSumoraED2K&>(*set.Items[htED2K]).Borrows(), c.Borrows)
+                << c.Size;
+            feedThroughRing(set, data);
+            set.Final();
+            THashList list;
+            set.GetDigests(list);
+            const THashList alone = digestsAlone(data, HashTypeBit(htED2K) | HashTypeBit(htMD4));
+            EXPECT_EQ(list.GetHash(htED2K), alone.GetHash(htED2K)) << c.Size << " " << lanes;
+            TSumoraED2K ed2k; // the digest other tools give at a block boundary
+            ed2k.Init();
+            ed2k.UpdateString(data);
+            ed2k.Final();
+            EXPECT_EQ(list.ED2KWithEmptyBlock, ed2k.GetDigestWithEmptyBlock()) << c.Size;
+            if (c.Borrows) {
+                EXPECT_EQ(list.GetHash(htED2K), alone.GetHash(htMD4)) << c.Size;
+            }
+        }
+    }
+}
+
+// A caller that feeds a whole block after saying less gets an error, never a wrong ED2K.
+TEST(Lanes, MoreBytesThanDeclaredFailRatherThanGiveAWrongED2K) {
+    TSumoraList set;
+    set.Init(HashTypeBit(htMD4) | HashTypeBit(htED2K), 1000);
+    feedThroughRing(set, std::string_view(pattern().data(), ED2KBlockSize));
+    EXPECT_THROW(set.Final(), ESumoraError);
+    // Below a block the borrowed digest is still right, and the set serves the next file.
+    set.Init(HashTypeBit(htMD4) | HashTypeBit(htED2K), 1000);
+    feedThroughRing(set, std::string_view(pattern().data(), 5000));
+    set.Final();
+    THashList list;
+    set.GetDigests(list);
+    EXPECT_EQ(list.GetHash(htED2K),
+              digestsAlone(std::string_view(pattern().data(), 5000), HashTypeBit(htED2K))
+                  .GetHash(htED2K));
+}
 
 TEST(Lanes, AbandonedComputationLeavesTheSetReadyForTheNext) {
     TSumoraList set;
