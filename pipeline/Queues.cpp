@@ -1,6 +1,9 @@
 #include "pipeline/Queues.h"
 
-TFileQueue FileQueue;
+// Never destroyed: a library may end the program with exit() while hashing threads still wait
+// on the queue (Qt does when the connection to the display breaks), and destroying a
+// condition variable that has waiters blocks for ever.
+TFileQueue& FileQueue = *new TFileQueue;
 
 void TStringQueue::Push(std::string text) {
     List.emplace_front(std::move(text));

@@ -60,5 +60,5 @@ private:
     std::atomic<std::uint64_t> ClearCount{0};
 };
 
-// The program's one file queue, alive from before main() to after it.
-extern TFileQueue FileQueue;
+// The program's one file queue, alive from before main() to after it, exit() included.
+extern TFileQueue& FileQueue;

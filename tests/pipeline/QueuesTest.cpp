@@ -1,10 +1,13 @@
 #include "pipeline/Queues.h"
+#include "pipeline/SumoraThread.h"
 
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstdlib>
 #include <set>
 #include <thread>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -92,6 +95,32 @@ TEST(FileQueue, WakeEndsTheWaitOnceTheStopConditionHolds) {
     q.Wake();
     waiter.join();
     EXPECT_EQ(q.Count(), 0);
+}
+
+// A library may end the program with exit() while the hashing threads wait on the program's
+// queue (Qt does when the connection to the display breaks): the process must end, not wait
+// for ever in the queue's destructor.
+TEST(FileQueueDeathTest, ExitWhileTheWorkerWaitsOnTheProgramsQueueEndsTheProcess) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            alarm(30); // a process that hangs is ended here, and the test fails
+            TWorkerMailbox mailbox(1u << WorkerIdle);
+            auto* worker = new TSumoraThread; // as the window's, never destroyed before exit
+            worker->FileQueue = &FileQueue;
+            worker->Threads = 2;
+            worker->HashTypes = AllHashTypes();
+            worker->AttachWindow(&mailbox);
+            FileQueue.Push("/proc/version");
+            worker->Start();
+            TWorkerEvent event;
+            while (!mailbox.Take(event, std::chrono::seconds(1)) || event.Kind != WorkerIdle) {
+            }
+            // Both threads are now asleep on the queue, or about to be.
+            std::this_thread::sleep_for(std::chrono::milliseconds(200));
+            std::exit(0);
+        },
+        testing::ExitedWithCode(0), "");
 }
 
 } // namespace
