@@ -264,13 +264,7 @@ void TSumoraThread::ShowFile(TFileWork& work) {
         Busy = true;
         Notify(WorkerBusy);
     }
-    // Only a file that a request stopped is named: a request that came after its file was done
-    // (or while the worker was idle) applied to no file, and naming one would report a skip
-    // that never happened.
-    if (HasSkipped)
-        NotifyText(FileSkipped, std::move(SkippedPath));
-    HasSkipped = false;
-    SkippedPath.clear();
+    ReportSkipped();
     // The selection is read at the start of each file as the receiver sees it: a file worked
     // on ahead with another selection is hashed again, and the progress of the first pass is
     // not shown.
@@ -298,12 +292,12 @@ void TSumoraThread::ShowFile(TFileWork& work) {
 bool TSumoraThread::WaitShown(TFileWork& work) {
     // The file shown is mostly a few microseconds from its end: a short spin spares the two
     // thread switches of a sleep and a wake.
+    const auto waiting = [&] { return !work.Shown.load() && !work.Dropped.load() && !Stopping(); };
     const auto until = std::chrono::steady_clock::now() + std::chrono::microseconds(50);
-    while (!work.Shown.load() && !work.Dropped.load() && !Stopping() &&
-           std::chrono::steady_clock::now() < until)
+    while (waiting() && std::chrono::steady_clock::now() < until)
         std::this_thread::yield();
     std::unique_lock lock(GateLock);
-    while (!work.Shown.load() && !work.Dropped.load() && !Stopping())
+    while (waiting())
         GateChanged.wait_for(lock, std::chrono::milliseconds(20));
     return work.Shown.load() && !Stopping();
 }
@@ -319,6 +313,13 @@ void TSumoraThread::GoIdle() {
         Busy = false;
         Notify(WorkerIdle);
     }
+    ReportSkipped();
+}
+
+// Under GateLock. Only a file that a request stopped is named: a request that came after its
+// file was done (or while the worker was idle) applied to no file, and naming one would report
+// a skip that never happened.
+void TSumoraThread::ReportSkipped() {
     if (HasSkipped)
         NotifyText(FileSkipped, std::move(SkippedPath));
     HasSkipped = false;

@@ -183,6 +183,7 @@ private:
     void Advance();
     void ShowFile(TFileWork& work);
     void GoIdle();
+    void ReportSkipped();
     void DropCancelled();
     void ProcessFile(TFileWork& work, TSumoraList& algorithms);
     void HashStream(TFileWork& work, TSumoraList& algorithms, int fd, std::int64_t total,
