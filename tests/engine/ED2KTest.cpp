@@ -1,5 +1,6 @@
 #define CRYPTOPP_ENABLE_NAMESPACE_WEAK 1
 #include "engine/ED2K.h"
+#include "Vectors.h"
 #include "engine/HashTypes.h"
 
 #include <cryptopp/md4.h>
@@ -29,21 +30,6 @@ std::string expectedED2K(const std::string& data) {
     return md4Hex(digests.data(), digests.size());
 }
 
-const std::string& patternData() {
-    static const std::string data = [] {
-        std::string s(2 * ED2KBlockSize + 5, '\0');
-        std::uint32_t x = 2463534242u;
-        for (char& c : s) {
-            x ^= x << 13;
-            x ^= x >> 17;
-            x ^= x << 5;
-            c = char(x);
-        }
-        return s;
-    }();
-    return data;
-}
-
 std::string feed(TSumoraED2K& a, const std::string& data, const std::vector<std::size_t>& pieces) {
     a.Init();
     std::size_t at = 0;
@@ -64,7 +50,7 @@ std::string feed(TSumoraED2K& a, const std::string& data, const std::vector<std:
 class ED2KLengthTest : public testing::TestWithParam<std::size_t> {};
 
 TEST_P(ED2KLengthTest, EveryWayOfFeedingGivesTheBlockRule) {
-    const std::string data = patternData().substr(0, GetParam());
+    const std::string data = PseudoRandomBytes().substr(0, GetParam());
     const std::string expected = expectedED2K(data);
     TSumoraED2K a;
     EXPECT_EQ(feed(a, data, {data.size()}), expected) << "one piece";
@@ -79,7 +65,7 @@ INSTANTIATE_TEST_SUITE_P(Lengths, ED2KLengthTest,
                                          2 * ED2KBlockSize + 5));
 
 TEST(ED2K, BoundaryRulesAgainstPlainMD4) {
-    const std::string& all = patternData();
+    const std::string& all = PseudoRandomBytes();
     TSumoraED2K a;
     // Up to and including one whole block the digest is MD4 of the data, with no empty block.
     for (std::size_t n :
@@ -103,7 +89,7 @@ TEST(ED2K, BoundaryRulesAgainstPlainMD4) {
 }
 
 TEST(ED2K, InitForgetsEarlierBlocks) {
-    const std::string& all = patternData();
+    const std::string& all = PseudoRandomBytes();
     TSumoraED2K a;
     feed(a, all, {});
     EXPECT_EQ(feed(a, "abc", {}), "a448017aaf21d8525fc10ae87aa6729d");
@@ -112,7 +98,7 @@ TEST(ED2K, InitForgetsEarlierBlocks) {
 // Other tools add an empty block's digest when the data ends on a boundary. The adapter gives
 // that form too, and only then.
 TEST(ED2K, DigestWithEmptyBlockOnlyOnABoundary) {
-    const std::string& all = patternData();
+    const std::string& all = PseudoRandomBytes();
     TSumoraED2K a;
     unsigned char blocks[48];
     CryptoPP::Weak::MD4 md4;

@@ -1,3 +1,4 @@
+#include "Vectors.h"
 #include "engine/ED2K.h"
 #include "engine/Errors.h"
 #include "engine/SumoraList.h"
@@ -9,21 +10,6 @@
 namespace {
 
 constexpr std::uint32_t kChunk = 65536; // the reader's buffer in these tests
-
-const std::string& pattern() {
-    static const std::string data = [] {
-        std::string s(ED2KBlockSize + 2, '\0');
-        std::uint32_t x = 2463534242u;
-        for (char& c : s) {
-            x ^= x << 13;
-            x ^= x >> 17;
-            x ^= x << 5;
-            c = char(x);
-        }
-        return s;
-    }();
-    return data;
-}
 
 THashList digestsAlone(std::string_view data, THashTypes types) {
     THashList list;
@@ -64,7 +50,7 @@ TEST_P(LanesTest, DigestsEqualEachTypeAloneAtEverySize) {
     TSumoraList set;
     set.MaxLanes = c.MaxLanes;
     for (std::size_t size : c.Sizes) {
-        const std::string_view data(pattern().data(), size);
+        const std::string_view data(PseudoRandomBytes().data(), size);
         const THashList expected = digestsAlone(data, c.Types);
 
         // As the worker does, with the size known: ED2K beside MD4 within its first block
@@ -193,7 +179,7 @@ TEST(Lanes, ED2KBesideMD4BorrowsItsDigestOnlyWithinTheFirstBlock) {
                               Case{both, ED2KBlockSize + 1, false}, Case{both, UINT64_MAX, false},
                               Case{HashTypeBit(htED2K) | HashTypeBit(htMD5), 1000, false}}) {
             const std::uint64_t size = std::min<std::uint64_t>(c.Size, ED2KBlockSize + 1);
-            const std::string_view data(pattern().data(), std::size_t(size));
+            const std::string_view data(PseudoRandomBytes().data(), std::size_t(size));
             set.Init(c.Types, c.Size);
             EXPECT_EQ(static_cast<const TSumoraED2K&>(*set.Items[htED2K]).Borrows(), c.Borrows)
                 << c.Size;
@@ -219,23 +205,23 @@ TEST(Lanes, ED2KBesideMD4BorrowsItsDigestOnlyWithinTheFirstBlock) {
 TEST(Lanes, MoreBytesThanDeclaredFailRatherThanGiveAWrongED2K) {
     TSumoraList set;
     set.Init(HashTypeBit(htMD4) | HashTypeBit(htED2K), 1000);
-    feedThroughRing(set, std::string_view(pattern().data(), ED2KBlockSize));
+    feedThroughRing(set, std::string_view(PseudoRandomBytes().data(), ED2KBlockSize));
     EXPECT_THROW(set.Final(), ESumoraError);
     // Below a block the borrowed digest is still right, and the set serves the next file.
     set.Init(HashTypeBit(htMD4) | HashTypeBit(htED2K), 1000);
-    feedThroughRing(set, std::string_view(pattern().data(), 5000));
+    feedThroughRing(set, std::string_view(PseudoRandomBytes().data(), 5000));
     set.Final();
     THashList list;
     set.GetDigests(list);
     EXPECT_EQ(list.GetHash(htED2K),
-              digestsAlone(std::string_view(pattern().data(), 5000), HashTypeBit(htED2K))
+              digestsAlone(std::string_view(PseudoRandomBytes().data(), 5000), HashTypeBit(htED2K))
                   .GetHash(htED2K));
 }
 
 TEST(Lanes, AbandonedComputationLeavesTheSetReadyForTheNext) {
     TSumoraList set;
     set.MaxLanes = 3;
-    const std::string_view data(pattern().data(), 3 * TSumoraList::RingSize * kChunk);
+    const std::string_view data(PseudoRandomBytes().data(), 3 * TSumoraList::RingSize * kChunk);
     for (int round = 0; round < 3; ++round) {
         set.Init(kAllButMD2);
         ASSERT_EQ(set.LaneCount(), 3);

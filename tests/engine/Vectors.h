@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/ED2K.h"
 #include "engine/HashTypes.h"
 
 #include <string>
@@ -105,4 +106,21 @@ inline std::vector<KnownAnswer> KnownAnswers() {
         {htED2K, "", 1, "31d6cfe0d16ae931b73c59d7e0c089c0"},
         {htED2K, "abc", 1, "a448017aaf21d8525fc10ae87aa6729d"},
     };
+}
+
+// Bytes without a pattern a block could line up with (xorshift32), enough for two ED2K blocks
+// and a few bytes over; tests take prefixes of them.
+inline const std::string& PseudoRandomBytes() {
+    static const std::string data = [] {
+        std::string s(2 * ED2KBlockSize + 5, '\0');
+        std::uint32_t x = 2463534242u;
+        for (char& c : s) {
+            x ^= x << 13;
+            x ^= x >> 17;
+            x ^= x << 5;
+            c = char(x);
+        }
+        return s;
+    }();
+    return data;
 }

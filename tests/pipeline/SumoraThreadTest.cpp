@@ -94,6 +94,13 @@ std::string patternBytes(std::int64_t size) {
     return data;
 }
 
+// Waits until pred holds; false after a few seconds.
+bool eventually(const std::function<bool()>& pred) {
+    for (int i = 0; i < 5000 && !pred(); ++i)
+        std::this_thread::sleep_for(1ms);
+    return pred();
+}
+
 class WorkerTest : public testing::Test {
 protected:
     void SetUp() override {
@@ -129,6 +136,18 @@ protected:
     void Stop() {
         Worker->Terminate();
         Worker->WaitFor();
+    }
+
+    // Starts an MD2 worker on two hashing threads and returns once the first file is read and
+    // the next one taken ahead, leaving left paths queued.
+    TSumoraThread& StartWithOneAhead(int left) {
+        TSumoraThread& worker = NewWorker(HashTypeBit(htMD2));
+        worker.Threads = 2;
+        worker.BufferSize = 4096;
+        worker.Start();
+        EXPECT_TRUE(Recorder.WaitFor("FileProgress 0"));
+        EXPECT_TRUE(eventually([&] { return Queue.Count() == left; }));
+        return worker;
     }
 
     // Starts the worker on what was queued and stops it once it has turned idle.
@@ -749,13 +768,6 @@ TEST_F(WorkerTest, WithoutAQueueTheThreadSaysSoAndEnds) {
 
 // --- Two files in flight: the next file is hashed ahead, its notifications held back ---
 
-// Waits until pred holds; false after a few seconds.
-bool eventually(const std::function<bool()>& pred) {
-    for (int i = 0; i < 5000 && !pred(); ++i)
-        std::this_thread::sleep_for(1ms);
-    return pred();
-}
-
 // The files of a batch, each seen from start to end in queue order.
 struct InFlightCase {
     const char* Name;
@@ -875,12 +887,7 @@ TEST_F(WorkerTest, SkipWithTwoFilesInFlightStopsTheFileShown) {
     const std::string a = MakeFile("a", 8 << 20), b = MakeFile("b", 3);
     Queue.Push(a);
     Queue.Push(b);
-    TSumoraThread& worker = NewWorker(HashTypeBit(htMD2));
-    worker.Threads = 2;
-    worker.BufferSize = 4096;
-    worker.Start();
-    ASSERT_TRUE(Recorder.WaitFor("FileProgress 0"));
-    ASSERT_TRUE(eventually([&] { return Queue.Count() == 0; })); // b is taken ahead
+    TSumoraThread& worker = StartWithOneAhead(0);
     worker.RequestSkip();
     ASSERT_TRUE(Recorder.WaitFor("WorkerIdle"));
     Stop();
@@ -905,12 +912,7 @@ TEST_F(WorkerTest, CancelWithTwoFilesInFlightDropsTheFileAhead) {
     Queue.Push(a);
     Queue.Push(MakeFile("b", 5000));
     Queue.Push(MakeFile("c", 5000));
-    TSumoraThread& worker = NewWorker(HashTypeBit(htMD2));
-    worker.Threads = 2;
-    worker.BufferSize = 4096;
-    worker.Start();
-    ASSERT_TRUE(Recorder.WaitFor("FileProgress 0"));
-    ASSERT_TRUE(eventually([&] { return Queue.Count() == 1; })); // b is taken ahead
+    TSumoraThread& worker = StartWithOneAhead(1);
     Queue.Clear();
     worker.RequestSkip();
     ASSERT_TRUE(Recorder.WaitFor("WorkerIdle"));
@@ -932,12 +934,7 @@ TEST_F(WorkerTest, ChangedHashTypesReachTheFileWorkedOnAhead) {
     const std::string a = MakeFile("a", 2 << 20), b = MakeFile("b", 100);
     Queue.Push(a);
     Queue.Push(b);
-    TSumoraThread& worker = NewWorker(HashTypeBit(htMD2));
-    worker.Threads = 2;
-    worker.BufferSize = 4096;
-    worker.Start();
-    ASSERT_TRUE(Recorder.WaitFor("FileProgress 0"));
-    ASSERT_TRUE(eventually([&] { return Queue.Count() == 0; }));
+    TSumoraThread& worker = StartWithOneAhead(0);
     std::this_thread::sleep_for(20ms); // most often b is hashed by now
     worker.HashTypes = HashTypeBit(htMD5);
     ASSERT_TRUE(Recorder.WaitFor("WorkerIdle"));
