@@ -18,6 +18,33 @@ class StartupTest : public QObject {
         return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
     }
 
+    // Root reads and writes any file, so a permission case runs the program as "nobody".
+    static bool canRunAsNobody() {
+        return QProcess::execute(
+                   "setpriv", {"--reuid=nobody", "--regid=nogroup", "--clear-groups", "true"}) == 0;
+    }
+
+    // Runs the copy of the program at exe headless with env (as "nobody" when asked), ends it
+    // with signal once its windows and handlers are up, and checks that it ended cleanly.
+    static void runUntilSignal(const QString& exe, const QStringList& args, QProcessEnvironment env,
+                               bool asNobody, int signal = SIGTERM) {
+        QProcess sumora;
+        env.insert("QT_QPA_PLATFORM", "offscreen");
+        sumora.setProcessEnvironment(env);
+        if (asNobody)
+            sumora.start("setpriv",
+                         QStringList{"--reuid=nobody", "--regid=nogroup", "--clear-groups", exe} +
+                             args);
+        else
+            sumora.start(exe, args);
+        QVERIFY(sumora.waitForStarted());
+        QTest::qWait(1500);
+        ::kill(pid_t(sumora.processId()), signal);
+        QVERIFY(sumora.waitForFinished(10000));
+        QCOMPARE(sumora.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(sumora.exitCode(), 0);
+    }
+
 private slots:
     void terminationStillWritesTheSettings() {
         QTemporaryDir dir;
@@ -29,17 +56,10 @@ private slots:
         settings.close();
 
         for (int signal : {SIGTERM, SIGINT}) {
-            QProcess sumora;
-            QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-            env.insert("QT_QPA_PLATFORM", "offscreen");
-            sumora.setProcessEnvironment(env);
-            sumora.start(exe, {dir.filePath("missing-file")});
-            QVERIFY(sumora.waitForStarted());
-            QTest::qWait(1500); // time to build the windows and install the handlers
-            ::kill(pid_t(sumora.processId()), signal);
-            QVERIFY(sumora.waitForFinished(10000));
-            QCOMPARE(sumora.exitStatus(), QProcess::NormalExit);
-            QCOMPARE(sumora.exitCode(), 0);
+            runUntilSignal(exe, {dir.filePath("missing-file")},
+                           QProcessEnvironment::systemEnvironment(), false, signal);
+            if (QTest::currentTestFailed())
+                return;
 
             const QByteArray written = readAll(settings.fileName());
             QVERIFY2(written.contains("[General]\r\n"), written.constData());
@@ -52,10 +72,8 @@ private slots:
     }
 
     void unreadableSettingsAreNotOverwritten() {
-        // Root reads any file, so as root the program runs as "nobody" for this case.
         const bool asRoot = ::geteuid() == 0;
-        if (asRoot && QProcess::execute("setpriv", {"--reuid=nobody", "--regid=nogroup",
-                                                    "--clear-groups", "true"}) != 0)
+        if (asRoot && !canRunAsNobody())
             QFAIL("setpriv cannot switch to nobody here");
         QTemporaryDir dir;
         QFile::setPermissions(dir.path(), QFileDevice::Permissions(0x7777));
@@ -69,20 +87,11 @@ private slots:
         settings.close();
         QVERIFY(QFile::setPermissions(ini, QFileDevice::Permissions()));
 
-        QProcess sumora;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert("QT_QPA_PLATFORM", "offscreen");
         env.insert("XDG_RUNTIME_DIR", dir.path());
-        sumora.setProcessEnvironment(env);
-        if (asRoot)
-            sumora.start("setpriv", {"--reuid=nobody", "--regid=nogroup", "--clear-groups", exe});
-        else
-            sumora.start(exe, QStringList());
-        QVERIFY(sumora.waitForStarted());
-        QTest::qWait(1500);
-        ::kill(pid_t(sumora.processId()), SIGTERM);
-        QVERIFY(sumora.waitForFinished(10000));
-        QCOMPARE(sumora.exitCode(), 0);
+        runUntilSignal(exe, {}, env, asRoot);
+        if (QTest::currentTestFailed())
+            return;
         QFile::setPermissions(ini, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
         QCOMPARE(readAll(ini), QByteArray("[General]\r\nHashTypes=MD5\r\n"));
     }
@@ -100,9 +109,8 @@ private slots:
         QFETCH(bool, readOnly);
         QFETCH(bool, xdgSet);
         const bool asNobody = readOnly && ::geteuid() == 0;
-        if (asNobody && QProcess::execute("setpriv", {"--reuid=nobody", "--regid=nogroup",
-                                                      "--clear-groups", "true"}) != 0)
-            QSKIP("setpriv cannot switch to nobody here");
+        if (asNobody && !canRunAsNobody())
+            QFAIL("setpriv cannot switch to nobody here");
         QTemporaryDir dir;
         const auto all = QFileDevice::Permissions(0x7777);
         QFile::setPermissions(dir.path(), all);
@@ -116,25 +124,16 @@ private slots:
         if (readOnly)
             QFile::setPermissions(dir.filePath("program"), QFileDevice::Permissions(0x5555));
 
-        QProcess sumora;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert("QT_QPA_PLATFORM", "offscreen");
         env.insert("XDG_RUNTIME_DIR", dir.filePath("runtime"));
         env.insert("HOME", dir.filePath("home"));
         if (xdgSet)
             env.insert("XDG_CONFIG_HOME", dir.filePath("xdg"));
         else
             env.remove("XDG_CONFIG_HOME");
-        sumora.setProcessEnvironment(env);
-        if (asNobody)
-            sumora.start("setpriv", {"--reuid=nobody", "--regid=nogroup", "--clear-groups", exe});
-        else
-            sumora.start(exe, QStringList());
-        QVERIFY(sumora.waitForStarted());
-        QTest::qWait(1500);
-        ::kill(pid_t(sumora.processId()), SIGTERM);
-        QVERIFY(sumora.waitForFinished(10000));
-        QCOMPARE(sumora.exitCode(), 0);
+        runUntilSignal(exe, {}, env, asNobody);
+        if (QTest::currentTestFailed())
+            return;
 
         const QString beside = dir.filePath("program/Settings.ini");
         const QString perUser = xdgSet ? dir.filePath("xdg/sumora/Settings.ini")
