@@ -1,3 +1,4 @@
+#include "WindowTestSupport.h"
 #include "config/Config.h"
 #include "engine/HashResults.h"
 #include "i18n/ResourceStrings.h"
@@ -65,13 +66,7 @@ class MainWindowTest : public QObject {
     TStatusBar* statusBar() const { return Main->findChild<TStatusBar*>("StatusBar"); }
     QString panel(int i) const { return statusBar()->PanelText(i); }
     QString field(const char* name) const { return Main->findChild<QLineEdit*>(name)->text(); }
-    QStringList messages() const {
-        QStringList lines;
-        auto* list = Main->findChild<QListView*>("ListBox_Messages")->model();
-        for (int i = 0; i < list->rowCount(); ++i)
-            lines << list->index(i, 0).data().toString();
-        return lines;
-    }
+    QStringList messages() const { return MessageLines(*Main); }
     QString path(const QString& name) const { return Dir.filePath(name); }
 
     void drop(const QStringList& paths, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
@@ -119,13 +114,7 @@ private slots:
         FileQueue.Clear();
     }
 
-    void cleanup() {
-        Main.reset(); // stops and joins the worker first
-        FormMain = nullptr;
-        FormLogViewer = nullptr;
-        FormCompare = nullptr;
-        FormCompareFiles = nullptr;
-    }
+    void cleanup() { CloseMainForm(Main); }
 
     void firstStartDefaults() {
         createMain();

@@ -1,4 +1,5 @@
 #include "ui/PathEntry.h"
+#include "WindowTestSupport.h"
 #include "config/Config.h"
 #include "engine/HashResults.h"
 #include "pipeline/uThreads.h"
@@ -51,13 +52,7 @@ class PathEntryTest : public QObject {
             },
             20000);
     }
-    QStringList messages() const {
-        QStringList lines;
-        auto* list = Main->findChild<QListView*>("ListBox_Messages")->model();
-        for (int i = 0; i < list->rowCount(); ++i)
-            lines << list->index(i, 0).data().toString();
-        return lines;
-    }
+    QStringList messages() const { return MessageLines(*Main); }
     std::string logged(int i) const { return Main->Job()->Log().Items(i)->FileName; }
     std::string md5(int i) const {
         return Main->Job()->Log().Items(i)->HashesSnapshot().GetHash(htMD5);
@@ -78,10 +73,7 @@ private slots:
         Script = {};
         FileQueue.Clear();
     }
-    void cleanup() {
-        Main.reset();
-        FormMain = nullptr;
-    }
+    void cleanup() { CloseMainForm(Main); }
 
     // The lossy forms this guards against: a Qt string cannot carry the name.
     void qtStringsLoseTheName() {

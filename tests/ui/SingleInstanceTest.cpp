@@ -1,4 +1,5 @@
 #include "ui/SingleInstance.h"
+#include "WindowTestSupport.h"
 #include "config/Config.h"
 #include "engine/HashResults.h"
 #include "pipeline/uThreads.h"
@@ -117,11 +118,7 @@ private slots:
     void initTestCase() { QVERIFY(Dir.isValid()); }
 
     void cleanup() {
-        Main.reset();
-        FormMain = nullptr;
-        FormLogViewer = nullptr;
-        FormCompare = nullptr;
-        FormCompareFiles = nullptr;
+        CloseMainForm(Main);
         FileQueue.Clear();
     }
 

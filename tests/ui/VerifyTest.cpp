@@ -1,3 +1,4 @@
+#include "WindowTestSupport.h"
 #include "config/Config.h"
 #include "pipeline/SumoraThread.h"
 #include "pipeline/uThreads.h"
@@ -115,8 +116,7 @@ private slots:
     }
 
     void cleanup() {
-        Main.reset(); // stops and joins the worker; the verification window goes with it
-        FormMain = nullptr;
+        CloseMainForm(Main); // the verification window goes with it
         Verify = nullptr;
         Dir.reset();
     }

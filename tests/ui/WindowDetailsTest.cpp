@@ -1,3 +1,4 @@
+#include "WindowTestSupport.h"
 #include "config/Config.h"
 #include "config/ProgramFolder.h"
 #include "i18n/Languages.h"
@@ -60,14 +61,7 @@ private slots:
         Script = {};
         FileQueue.Clear();
     }
-    void cleanup() {
-        Main.reset();
-        FormMain = nullptr;
-        FormLogViewer = nullptr;
-        FormText = nullptr;
-        FormCompare = nullptr;
-        FormCompareFiles = nullptr;
-    }
+    void cleanup() { CloseMainForm(Main); }
 
     void statusHintGoesWithTheMouse() {
         createMain();
