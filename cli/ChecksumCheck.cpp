@@ -19,19 +19,26 @@ std::string plural(int n, const char* one, const char* many) {
 }
 
 int checkOne(const std::string& path, bool quiet, std::ostream& out, std::ostream& err) {
-    TChecksumFile file;
+    TChecksumListFile list;
     int error = 0;
-    if (!LoadChecksumFile(path, file, error)) {
+    if (!list.Open(path, error)) {
         err << "sumorasum: " << path << ": " << std::strerror(error) << "\n";
         return 1;
     }
-    if (file.Entries.empty()) {
-        err << "sumorasum: " << path << ": no properly formatted checksum lines found\n";
-        return 1;
-    }
+    // Only counted: a list of junk must not cost memory by its length.
+    TChecksumReader reader(path, list.Folder(), 0);
     TChecksumVerifier verifier;
-    verifier.Add(file);
-    // Lines go out in the file's order as soon as every entry before them is decided.
+    int readError = 0;
+    // The list is read as the check goes, a piece at a time.
+    const auto more = [&](TChecksumVerifier& v) {
+        const int r = list.Read(reader, 100, readError);
+        TChecksumEntry entry;
+        while (reader.Take(entry))
+            v.Add(std::move(entry));
+        return r > 0;
+    };
+    // Lines go out in the file's order as soon as every entry before them is decided, and are
+    // forgotten then.
     int printed = 0;
     const auto print = [&](int) {
         for (; printed < verifier.Count(); ++printed) {
@@ -39,6 +46,7 @@ int checkOne(const std::string& path, bool quiet, std::ostream& out, std::ostrea
             const std::string name = shownName(verifier.Entry(printed).Name);
             switch (result.Status) {
             case TVerifyStatus::Pending:
+                verifier.Release(printed);
                 return;
             case TVerifyStatus::OK:
                 if (!quiet)
@@ -55,9 +63,18 @@ int checkOne(const std::string& path, bool quiet, std::ostream& out, std::ostrea
                 break;
             }
         }
+        verifier.Release(printed);
     };
-    RunVerification(verifier, print);
+    RunVerification(verifier, print, nullptr, more);
     out.flush();
+    verifier.AddBadLines(reader.BadLineCount());
+    // What was read before a read error has been checked and is reported below.
+    if (readError != 0)
+        err << "sumorasum: " << path << ": " << std::strerror(readError) << "\n";
+    else if (verifier.Count() == 0) {
+        err << "sumorasum: " << path << ": no properly formatted checksum lines found\n";
+        return 1;
+    }
 
     const TVerifyCounts& counts = verifier.Counts();
     const int unread = counts.Missing + counts.Error;
@@ -75,7 +92,7 @@ int checkOne(const std::string& path, bool quiet, std::ostream& out, std::ostrea
             << plural(counts.Failed, "computed checksum did NOT match",
                       "computed checksums did NOT match")
             << "\n";
-    return counts.OK == verifier.Count() ? 0 : 1;
+    return readError == 0 && counts.OK == verifier.Count() ? 0 : 1;
 }
 
 } // namespace

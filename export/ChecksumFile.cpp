@@ -3,7 +3,15 @@
 #include <array>
 #include <cerrno>
 #include <fcntl.h>
+#include <poll.h>
+#include <sys/stat.h>
 #include <unistd.h>
+
+// How one line reads in each form.
+struct TChecksumLineReading {
+    bool Sum = false, Tag = false, Sfv = false;
+    TChecksumEntry AsSum, AsSfv;
+};
 
 namespace {
 
@@ -95,6 +103,10 @@ bool unescapeName(std::string_view s, std::string& name) {
     return true;
 }
 
+bool isWhite(char c) {
+    return c == ' ' || c == '\t';
+}
+
 // "TYPE (name) = digest", rhash pads TYPE with spaces; openssl writes "TYPE(name)= digest".
 bool parseTag(std::string_view line, TChecksumEntry& entry) {
     std::size_t i = 0;
@@ -132,22 +144,19 @@ bool parseTag(std::string_view line, TChecksumEntry& entry) {
     return !entry.Name.empty();
 }
 
-// "digest  name" or "digest *name"; with oneSpace also "digest name", as coreutils accepts.
-bool parseGnu(std::string_view line, THashType fileType, bool oneSpace, TChecksumEntry& entry) {
+// "digest  name" and "digest *name"; as md5sum, also "digest name" and a tab for the space.
+bool parseGnu(std::string_view line, THashType fileType, TChecksumEntry& entry) {
     std::size_t n = 0;
     while (n < line.size() && isHex(line[n]))
         ++n;
     const THashTypes byLength = HashTypesOfDigestLength(n);
-    if (byLength == 0 || n + 1 >= line.size() || line[n] != ' ')
+    if (byLength == 0 || n + 1 >= line.size() || !isWhite(line[n]))
         return false;
     std::size_t name = n + 1;
-    if (line[name] == ' ' || line[name] == '*')
+    // The mark of text or binary mode, unless it is all that is left.
+    if (line.size() - name > 1 && (line[name] == ' ' || line[name] == '*'))
         ++name;
-    else if (!oneSpace)
-        return false;
     entry.Name = std::string(line.substr(name));
-    if (entry.Name.empty())
-        return false;
     entry.Digest = std::string(line.substr(0, n));
     // The file's extension decides, unless the digest cannot be of that type.
     entry.Types = HasHashType(byLength, fileType) ? HashTypeBit(fileType) : byLength;
@@ -173,6 +182,27 @@ bool parseSfv(std::string_view line, TChecksumEntry& entry) {
     entry.Types = HashTypeBit(htCRC32);
     entry.Syntax = TChecksumSyntax::SFV;
     return true;
+}
+
+TChecksumLineReading readLine(std::string_view line, THashType fileType) {
+    TChecksumLineReading r;
+    std::string_view rest = line;
+    while (!rest.empty() && isWhite(rest.front()))
+        rest.remove_prefix(1);
+    const bool escaped = rest.starts_with('\\');
+    if (escaped)
+        rest.remove_prefix(1);
+    r.Tag = parseTag(rest, r.AsSum);
+    r.Sum = r.Tag || parseGnu(rest, fileType, r.AsSum);
+    if (r.Sum && escaped) {
+        std::string name;
+        r.Sum = r.Tag = unescapeName(r.AsSum.Name, name);
+        r.AsSum.Name = std::move(name);
+    }
+    // A name of a sum line ends with the line: "digest  name " names "name ".
+    r.Sum = r.Sum && !r.AsSum.Name.empty();
+    r.Sfv = !escaped && parseSfv(line, r.AsSfv);
+    return r;
 }
 
 std::string folderOf(const std::string& path) {
@@ -208,70 +238,213 @@ THashTypes HashTypesOfDigestLength(std::size_t hexDigits) {
     return types;
 }
 
+// ---- The reader ---------------------------------------------------------------------------
+
+TChecksumReader::TChecksumReader(std::string_view listPath, std::string folder,
+                                 std::size_t badLinesKept)
+    : NameType(HashTypeFromChecksumFileName(listPath)), Folder(std::move(folder)),
+      BadLinesKept(badLinesKept) {
+    // The name tells the form when it names SFV or a type of sum list ("x.crc32" may be
+    // either, so its lines decide).
+    const std::size_t slash = listPath.rfind('/');
+    const std::string_view name =
+        slash == std::string_view::npos ? listPath : listPath.substr(slash + 1);
+    if (lowerText(name).ends_with(".sfv"))
+        Form = TForm::SFV;
+    else if (NameType != htNone && NameType != htCRC32)
+        Form = TForm::Sum;
+}
+
+void TChecksumReader::Feed(std::string_view bytes) {
+    while (!bytes.empty()) {
+        const std::size_t lf = bytes.find('\n');
+        std::string_view piece = bytes.substr(0, lf);
+        bytes.remove_prefix(lf == std::string_view::npos ? bytes.size() : lf + 1);
+        if (!AfterNul && !Overlong) {
+            // md5sum reads a line as a C string: a NUL ends it.
+            const std::size_t nul = piece.find('\0');
+            if (nul != std::string_view::npos) {
+                piece = piece.substr(0, nul);
+                AfterNul = true;
+            }
+            if (Partial.size() + piece.size() > kMaxLine) {
+                Overlong = true;
+                std::string().swap(Partial);
+            } else if (lf != std::string_view::npos && Partial.empty()) {
+                Line(piece); // whole in this piece: no copy
+                AfterNul = false;
+                continue;
+            } else {
+                Partial.append(piece);
+            }
+        }
+        if (lf == std::string_view::npos)
+            break;
+        if (Overlong)
+            Bad(++Number);
+        else
+            Line(Partial);
+        Partial.clear();
+        Overlong = AfterNul = false;
+    }
+}
+
+void TChecksumReader::End() {
+    if (Overlong)
+        Bad(++Number);
+    else if (!Partial.empty() || AfterNul)
+        Line(Partial);
+    Partial.clear();
+    Overlong = AfterNul = false;
+    if (Form == TForm::Unknown && !Held.empty())
+        Decide(TForm::Sum);
+}
+
+bool TChecksumReader::Take(TChecksumEntry& entry) {
+    if (Entries.empty())
+        return false;
+    entry = std::move(Entries.front());
+    Entries.pop_front();
+    return true;
+}
+
+void TChecksumReader::Bad(int number) {
+    ++BadCount;
+    if (BadNumbers.size() < BadLinesKept)
+        BadNumbers.push_back(number);
+}
+
+void TChecksumReader::Line(std::string_view line) {
+    const int number = ++Number;
+    if (number == 1 && line.starts_with("\xEF\xBB\xBF"))
+        line.remove_prefix(3);
+    if (line.ends_with('\r'))
+        line.remove_suffix(1);
+    if (line.find_first_not_of(" \t") == std::string_view::npos || line.front() == ';' ||
+        line.front() == '#')
+        return;
+    TChecksumLineReading r = readLine(line, NameType);
+    if (r.Sum && r.Sfv && !r.Tag) {
+        // Either form fits: the list's decides.
+        if (Form == TForm::Unknown && Held.size() < kMaxHeld) {
+            Held.emplace_back(number, std::string(line));
+            return;
+        }
+        if (Form == TForm::Unknown)
+            Decide(TForm::Sum);
+    } else if (Form == TForm::Unknown && (r.Sum || r.Sfv)) {
+        Decide(r.Sum ? TForm::Sum : TForm::SFV);
+    }
+    Emit(number, r, Form);
+}
+
+void TChecksumReader::Decide(TForm form) {
+    Form = form;
+    for (const auto& [number, line] : Held) {
+        TChecksumLineReading r = readLine(line, NameType);
+        Emit(number, r, form);
+    }
+    Held.clear();
+    Held.shrink_to_fit();
+}
+
+void TChecksumReader::Emit(int number, TChecksumLineReading& r, TForm form) {
+    if (form == TForm::Sum ? !r.Sum : !r.Sfv) {
+        Bad(number);
+        return;
+    }
+    TChecksumEntry& entry = Entries.emplace_back(std::move(form == TForm::Sum ? r.AsSum : r.AsSfv));
+    entry.Line = number;
+    entry.Path = entry.Name.front() == '/' ? entry.Name : Folder + entry.Name;
+}
+
 TChecksumFile ParseChecksumText(std::string_view text, const std::string& path) {
     TChecksumFile file;
     file.Path = path;
-    const std::string folder = folderOf(path);
-    const THashType fileType = HashTypeFromChecksumFileName(path);
-    if (text.starts_with("\xEF\xBB\xBF"))
-        text.remove_prefix(3);
-    int number = 0;
-    while (!text.empty()) {
-        const std::size_t lf = text.find('\n');
-        std::string_view line = text.substr(0, lf);
-        text.remove_prefix(lf == std::string_view::npos ? text.size() : lf + 1);
-        ++number;
-        if (line.ends_with('\r'))
-            line.remove_suffix(1);
-        if (line.find_first_not_of(" \t") == std::string_view::npos || line.front() == ';' ||
-            line.front() == '#')
-            continue;
-        TChecksumEntry entry;
-        entry.Line = number;
-        const bool escaped = line.front() == '\\';
-        if (escaped)
-            line.remove_prefix(1);
-        bool ok = line.find('\0') == std::string_view::npos &&
-                  (parseGnu(line, fileType, false, entry) || parseTag(line, entry) ||
-                   (!escaped && parseSfv(line, entry)) || parseGnu(line, fileType, true, entry));
-        if (ok && escaped) {
-            std::string name;
-            ok = unescapeName(entry.Name, name);
-            entry.Name = std::move(name);
-        }
-        if (!ok) {
-            file.BadLines.push_back(number);
-            continue;
-        }
-        entry.Path = entry.Name.front() == '/' ? entry.Name : folder + entry.Name;
+    TChecksumReader reader(path, folderOf(path));
+    reader.Feed(text);
+    reader.End();
+    file.Entries.reserve(reader.Ready());
+    TChecksumEntry entry;
+    while (reader.Take(entry))
         file.Entries.push_back(std::move(entry));
-    }
+    file.BadLines = reader.BadLines();
     return file;
 }
 
-bool LoadChecksumFile(const std::string& path, TChecksumFile& file, int& error) {
+// ---- The list file ----------------------------------------------------------------------
+
+namespace {
+constexpr std::size_t kReadSize = 65536;
+}
+
+TChecksumListFile::~TChecksumListFile() {
+    if (Fd >= 0)
+        ::close(Fd);
+}
+
+bool TChecksumListFile::Open(const std::string& path, int& error) {
     error = 0;
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
-    if (fd < 0) {
+    // Without O_NONBLOCK, opening a FIFO waits for a writer and nothing can stop the wait.
+    Fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+    if (Fd < 0) {
         error = errno;
         return false;
     }
-    std::string text;
-    char buffer[65536];
+    struct stat st {};
+    const bool inFolder = ::fstat(Fd, &st) == 0 && S_ISREG(st.st_mode) &&
+                          !path.starts_with("/dev/") && !path.starts_with("/proc/");
+    NamesFolder = inFolder ? folderOf(path) : std::string();
+    Buffer.resize(kReadSize);
+    return true;
+}
+
+int TChecksumListFile::Read(TChecksumReader& reader, int waitMs, int& error) {
+    pollfd p{Fd, POLLIN, 0};
+    const int ready = ::poll(&p, 1, waitMs);
+    if (ready < 0 && errno != EINTR) {
+        error = errno;
+        return -1;
+    }
+    if (ready <= 0)
+        return 1;
+    const ssize_t n = ::read(Fd, Buffer.data(), Buffer.size());
+    if (n < 0) {
+        if (errno == EAGAIN || errno == EINTR)
+            return 1;
+        error = errno;
+        return -1;
+    }
+    if (n == 0) {
+        reader.End();
+        return 0;
+    }
+    reader.Feed(std::string_view(Buffer.data(), std::size_t(n)));
+    return 1;
+}
+
+bool LoadChecksumFile(const std::string& path, TChecksumFile& file, int& error,
+                      const std::atomic<bool>* cancel) {
+    TChecksumListFile list;
+    if (!list.Open(path, error))
+        return false;
+    TChecksumReader reader(path, list.Folder());
+    file = TChecksumFile();
+    file.Path = path;
+    TChecksumEntry entry;
     for (;;) {
-        const ssize_t n = ::read(fd, buffer, sizeof buffer);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0) {
-            error = errno;
-            ::close(fd);
+        if (cancel && cancel->load()) {
+            error = ECANCELED;
             return false;
         }
-        if (n == 0)
+        const int r = list.Read(reader, 100, error);
+        while (reader.Take(entry))
+            file.Entries.push_back(std::move(entry));
+        if (r < 0)
+            return false;
+        if (r == 0)
             break;
-        text.append(buffer, std::size_t(n));
     }
-    ::close(fd);
-    file = ParseChecksumText(text, path);
+    file.BadLines = reader.BadLines();
     return true;
 }

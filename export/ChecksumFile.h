@@ -1,11 +1,13 @@
 #pragma once
 
 // Reading checksum files: SFV, GNU sum files (md5sum and friends, with their escaped form) and
-// BSD tags ("TYPE (name) = digest"), detected line by line. Nothing here touches the files the
+// BSD tags ("TYPE (name) = digest"). Nothing here touches the files the
 // lines name; TChecksumVerifier checks them.
 
 #include "engine/HashTypes.h"
 
+#include <atomic>
+#include <deque>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -31,13 +33,107 @@ struct TChecksumFile {
     std::vector<int> BadLines; // 1-based numbers of the improperly formatted lines
 };
 
+struct TChecksumLineReading;
+
+// Reads a checksum list as it streams in: Feed it pieces of any size, then End; entries come
+// out in the list's order. Memory stays bounded whatever the input: a line longer than any path
+// and digest is dropped as it streams, and only lines that fit two forms wait, until the list's
+// form is known.
+//
+// A list is either SFV ("name CRC32") or a sum list (md5sum's "digest  name" and BSD tags
+// "TYPE (name) = digest", which md5sum mixes). Its name decides when it can ("x.sfv" against
+// "x.md5", "SHA256SUMS"), else its first line that fits only one of them, else its first tag;
+// lines that fit neither the list's form are improperly formatted. Lines that fit both
+// ("900150983cd24fb0d6963f7d28e17f72 352441C2") take the list's form, and a sum list's when
+// nothing else tells, as md5sum reads them.
+//
+// Lines are read as md5sum reads them: spaces and tabs before the digest or tag are skipped,
+// a space or tab ends the digest, a NUL ends the line, and a trailing CR is dropped. Blank
+// lines and ';' or '#' comments are skipped.
+class TChecksumReader {
+public:
+    // Longer than any path written in escaped form plus any digest and tag.
+    static constexpr std::size_t kMaxLine = 16384;
+    // Lines that fit both forms held back while the form is unknown; past that, the list is
+    // taken for a sum list.
+    static constexpr std::size_t kMaxHeld = 256;
+
+    // listPath: the list's name, which may tell its form and the type of its sum lines. folder
+    // is put before relative names: the list's folder with its '/', or empty for names taken
+    // from the current folder. Only the first badLinesKept bad line numbers are kept; all are
+    // counted.
+    TChecksumReader(std::string_view listPath, std::string folder,
+                    std::size_t badLinesKept = std::size_t(-1));
+
+    void Feed(std::string_view bytes);
+    // The list has ended: a last line without line feed and the held lines are read.
+    void End();
+
+    // The next entry read, in the list's order; false when none is ready yet.
+    bool Take(TChecksumEntry& entry);
+    std::size_t Ready() const { return Entries.size(); }
+
+    int LineCount() const { return Number; }
+    int BadLineCount() const { return BadCount; }
+    // Ascending, at most badLinesKept of them.
+    const std::vector<int>& BadLines() const { return BadNumbers; }
+
+private:
+    enum class TForm { Unknown, SFV, Sum };
+    void Line(std::string_view line);
+    void Decide(TForm form);
+    void Emit(int number, TChecksumLineReading& reading, TForm form);
+    void Bad(int number);
+
+    const THashType NameType;
+    const std::string Folder;
+    const std::size_t BadLinesKept;
+    TForm Form = TForm::Unknown;
+    std::string Partial; // the line being read
+    bool Overlong = false, AfterNul = false;
+    int Number = 0;
+    int BadCount = 0;
+    std::vector<int> BadNumbers;
+    std::vector<std::pair<int, std::string>> Held; // lines that fit both forms
+    std::deque<TChecksumEntry> Entries;            // read, not yet taken
+};
+
 // Parses text as the checksum file at path (the path gives the folder for relative names and
-// the extension for the type of GNU lines). Blank lines and ';' or '#' comments are skipped;
-// any other line that is not a checksum line is counted in BadLines and the rest goes on.
+// may tell the list's form and type). Every line is read; the bad ones are counted in BadLines.
 TChecksumFile ParseChecksumText(std::string_view text, const std::string& path);
 
-// Reads and parses the file at path. False, with errno in error, when it cannot be read.
-bool LoadChecksumFile(const std::string& path, TChecksumFile& file, int& error);
+// A checksum list opened for reading as it streams: a regular file, or a pipe, FIFO or device.
+// Opening never blocks (a FIFO with no writer yet is opened at once, and read once one comes),
+// and no read waits longer than it is asked to, so a caller can give up at any time.
+class TChecksumListFile {
+public:
+    TChecksumListFile() = default;
+    TChecksumListFile(const TChecksumListFile&) = delete;
+    TChecksumListFile& operator=(const TChecksumListFile&) = delete;
+    ~TChecksumListFile();
+
+    // False, with errno in error, when the list cannot be opened.
+    bool Open(const std::string& path, int& error);
+    // Names in a list are relative to its folder ("dir/"), except in a list read from a pipe,
+    // FIFO or device (standard input, "<(md5sum x)", /dev/stdin), whose names are relative to
+    // the current folder (empty), as the tools that write them to a pipe mean them.
+    const std::string& Folder() const { return NamesFolder; }
+
+    // Feeds what can be read within waitMs into reader. 1 when something was fed or the wait
+    // ended without data, 0 at the end of the list (reader.End() has been called), -1 on a read
+    // error with errno in error.
+    int Read(TChecksumReader& reader, int waitMs, int& error);
+
+private:
+    int Fd = -1;
+    std::string NamesFolder;
+    std::vector<char> Buffer;
+};
+
+// Reads and parses the whole file at path. False, with errno in error, when it cannot be read,
+// and with ECANCELED when cancel was set (looked at while a FIFO waits or a device streams).
+bool LoadChecksumFile(const std::string& path, TChecksumFile& file, int& error,
+                      const std::atomic<bool>* cancel = nullptr);
 
 // The type a GNU line in a file of this name has: "x.sha256", "SHA256SUMS", "x.md5sum"; 0 when
 // the name does not tell.

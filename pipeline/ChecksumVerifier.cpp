@@ -5,6 +5,7 @@
 #include "pipeline/Queues.h"
 #include "pipeline/SumoraThread.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <memory>
@@ -57,36 +58,72 @@ std::string reasonOf(const std::string& errorText) {
 
 void TChecksumVerifier::Add(const TChecksumFile& file) {
     Totals.BadLines += int(file.BadLines.size());
-    // A file of 100,000 lines would otherwise rehash and move its entries many times over.
-    Entries.reserve(Entries.size() + file.Entries.size());
-    Results.reserve(Results.size() + file.Entries.size());
-    JobOfPath.reserve(JobOfPath.size() + file.Entries.size());
-    for (const TChecksumEntry& entry : file.Entries) {
-        const int index = int(Entries.size());
-        Entries.push_back(entry);
-        Results.emplace_back();
-        ++Totals.Pending;
-        auto [it, added] = JobOfPath.try_emplace(entry.Path, Jobs.size());
-        if (added)
-            Jobs.push_back(TJob{entry.Path, 0, {}, TJob::Waiting});
-        TJob& job = Jobs[it->second];
-        job.Types |= entry.Types;
-        job.Entries.push_back(index);
+    // A file of 100,000 lines would otherwise rehash its paths many times over.
+    OpenJobs.reserve(OpenJobs.size() + file.Entries.size());
+    for (const TChecksumEntry& entry : file.Entries)
+        Add(entry);
+}
+
+void TChecksumVerifier::Add(TChecksumEntry entry) {
+    const int index = Count();
+    TPathJobs& open = OpenJobs[entry.Path];
+    long number = open.Waiting;
+    if (number < 0 && open.Queued >= 0 && (entry.Types & ~Job(open.Queued).Types) == 0)
+        number = open.Queued;
+    if (number < 0) {
+        number = FirstJob + long(Jobs.size());
+        open.Waiting = number;
+        Jobs.push_back(TJob{entry.Path, 0, {}, TJob::Waiting});
     }
+    TJob& job = Job(number);
+    job.Types |= entry.Types;
+    job.Entries.push_back(index);
+    Entries.push_back(std::move(entry));
+    Results.emplace_back();
+    ++Totals.Pending;
+    ++UnreadEntries;
+}
+
+void TChecksumVerifier::Release(int upTo) {
+    for (; FirstEntry < upTo && !Entries.empty(); ++FirstEntry) {
+        Entries.pop_front();
+        Results.pop_front();
+    }
+    while (!Jobs.empty() && Jobs.front().State == TJob::Ended &&
+           (Jobs.front().Entries.empty() || Jobs.front().Entries.back() < FirstEntry)) {
+        Jobs.pop_front();
+        ++FirstJob;
+    }
+    NextWaiting = std::max(NextWaiting, FirstJob);
+}
+
+THashTypes TChecksumVerifier::NextTypes() const {
+    for (std::size_t j = std::size_t(NextWaiting - FirstJob); j < Jobs.size(); ++j)
+        if (Jobs[j].State == TJob::Waiting)
+            return Jobs[j].Types;
+    return 0;
 }
 
 bool TChecksumVerifier::NextBatch(THashTypes& types, std::vector<std::string>& paths) {
     paths.clear();
     types = 0;
+    while (NextWaiting - FirstJob < long(Jobs.size()) && Job(NextWaiting).State != TJob::Waiting)
+        ++NextWaiting;
     // Batches follow the order in which their type sets first appear, so a file of one type
     // is read in its own order.
-    for (TJob& job : Jobs) {
+    for (std::size_t j = std::size_t(NextWaiting - FirstJob); j < Jobs.size(); ++j) {
+        TJob& job = Jobs[j];
         if (job.State != TJob::Waiting)
             continue;
         if (paths.empty())
             types = job.Types;
-        if (job.Types != types)
+        TPathJobs& open = OpenJobs[job.Path];
+        // A read of the same path still out (of other types) must end first: the worker's
+        // reports name only the path.
+        if (job.Types != types || open.Queued >= 0)
             continue;
+        open.Queued = open.Waiting;
+        open.Waiting = -1;
         job.State = TJob::Queued;
         ++Queued;
         paths.push_back(job.Path);
@@ -94,29 +131,33 @@ bool TChecksumVerifier::NextBatch(THashTypes& types, std::vector<std::string>& p
     return !paths.empty();
 }
 
-TChecksumVerifier::TJob* TChecksumVerifier::QueuedJob(const std::string& path) {
-    const auto it = JobOfPath.find(path);
-    if (it == JobOfPath.end() || Jobs[it->second].State != TJob::Queued)
+TChecksumVerifier::TJob* TChecksumVerifier::EndQueuedJob(const std::string& path) {
+    const auto it = OpenJobs.find(path);
+    if (it == OpenJobs.end() || it->second.Queued < 0)
         return nullptr;
-    TJob& job = Jobs[it->second];
+    TJob& job = Job(it->second.Queued);
+    it->second.Queued = -1;
+    if (it->second.Waiting < 0)
+        OpenJobs.erase(it);
     job.State = TJob::Ended;
     --Queued;
+    UnreadEntries -= int(job.Entries.size());
     return &job;
 }
 
 void TChecksumVerifier::Decide(int entry, TVerifyResult result) {
-    TVerifyResult& slot = Results[std::size_t(entry)];
+    TVerifyResult& slot = Results[std::size_t(entry - FirstEntry)];
     --countOf(Totals, slot.Status);
     ++countOf(Totals, result.Status);
     slot = std::move(result);
 }
 
 std::vector<int> TChecksumVerifier::FileDone(const std::string& path, const THashList& hashes) {
-    TJob* job = QueuedJob(path);
+    TJob* job = EndQueuedJob(path);
     if (!job)
         return {};
     for (int i : job->Entries) {
-        const TChecksumEntry& entry = Entries[std::size_t(i)];
+        const TChecksumEntry& entry = Entry(i);
         TVerifyResult result;
         result.Status = TVerifyStatus::Failed;
         for (THashType t = htFirst; t <= htLast; ++t) {
@@ -142,7 +183,7 @@ std::vector<int> TChecksumVerifier::FileDone(const std::string& path, const THas
 
 std::vector<int> TChecksumVerifier::FileFailed(const std::string& path,
                                                const std::string& errorText) {
-    TJob* job = QueuedJob(path);
+    TJob* job = EndQueuedJob(path);
     if (!job)
         return {};
     TVerifyResult result;
@@ -160,25 +201,55 @@ std::vector<int> TChecksumVerifier::FileFailed(const std::string& path,
 }
 
 void TChecksumVerifier::FileSkipped(const std::string& path) {
-    QueuedJob(path);
+    EndQueuedJob(path);
 }
 
 void TChecksumVerifier::Cancel() {
     for (TJob& job : Jobs)
         job.State = TJob::Ended;
+    OpenJobs.clear();
+    NextWaiting = FirstJob + long(Jobs.size());
     Queued = 0;
+    UnreadEntries = 0;
 }
 
 void TChecksumVerifier::Restart() {
-    for (int i = 0; i < Count(); ++i)
+    for (int i = FirstEntry; i < Count(); ++i)
         Decide(i, TVerifyResult());
-    for (TJob& job : Jobs)
-        job.State = TJob::Waiting;
+    // Every path gets one job again, holding all its entries.
+    std::deque<TJob> jobs;
+    jobs.swap(Jobs);
+    OpenJobs.clear();
+    FirstJob = NextWaiting = 0;
     Queued = 0;
+    UnreadEntries = 0;
+    for (TJob& old : jobs)
+        for (int i : old.Entries) {
+            if (i < FirstEntry)
+                continue;
+            TPathJobs& open = OpenJobs[old.Path];
+            if (open.Waiting < 0) {
+                open.Waiting = long(Jobs.size());
+                Jobs.push_back(TJob{old.Path, 0, {}, TJob::Waiting});
+            }
+            TJob& job = Job(open.Waiting);
+            job.Types |= Entry(i).Types;
+            job.Entries.push_back(i);
+            ++UnreadEntries;
+        }
+    // Entries keep ascending order within each job.
+    for (TJob& job : Jobs)
+        std::sort(job.Entries.begin(), job.Entries.end());
 }
 
 void RunVerification(TChecksumVerifier& verifier, const std::function<void(int entry)>& onResult,
-                     const std::atomic<bool>* cancel) {
+                     const std::atomic<bool>* cancel, const TVerifySource& more) {
+    // Entries read ahead of the files being read: enough that the worker never waits for the
+    // list, few enough that a list of millions of lines costs little.
+    constexpr int kReadAhead = 4096;
+    // Entries held in all, decided ones waiting for an earlier one included. Past this only an
+    // empty worker makes the list read on, so a caller that releases nothing still ends.
+    constexpr int kHeldMost = 4 * kReadAhead;
     const auto cancelled = [cancel] { return cancel && cancel->load(); };
     TFileQueue queue;
     // Taken in batches: a list of small files ends faster than a thread wakes up.
@@ -197,17 +268,35 @@ void RunVerification(TChecksumVerifier& verifier, const std::function<void(int e
     std::unique_ptr<THashFile> current; // the record of the file being read
     THashTypes types = 0;
     std::vector<std::string> paths;
+    bool reading = bool(more);
     while (!cancelled()) {
-        if (verifier.Outstanding() == 0) {
-            if (!verifier.NextBatch(types, paths))
-                break;
-            worker.HashTypes = types;
+        const auto wantsMore = [&] {
+            return reading &&
+                   (verifier.Unread() == 0 || (verifier.Unread() < kReadAhead &&
+                                               verifier.Count() - verifier.First() < kHeldMost));
+        };
+        if (wantsMore())
+            reading = more(verifier);
+        // Files of the types being read join the worker's queue at once; others wait until
+        // it is empty, since the worker takes its types as it opens a file.
+        const THashTypes next = verifier.NextTypes();
+        if (next != 0 && (verifier.Outstanding() == 0 || next == types)) {
+            const bool idle = verifier.Outstanding() == 0;
+            verifier.NextBatch(types, paths);
+            if (idle)
+                worker.HashTypes = types;
             for (std::string& path : paths)
                 queue.Push(std::move(path));
         }
+        if (verifier.Outstanding() == 0) {
+            if (!reading)
+                break;
+            continue; // more() waits for the list by itself
+        }
         TWorkerEvent event;
-        // The wait is bounded so that a cancel from another thread is seen.
-        if (!mailbox.Take(event, std::chrono::milliseconds(100)))
+        // The wait is bounded so that a cancel from another thread is seen; while the list
+        // wants reading, only what has come is taken.
+        if (!mailbox.Take(event, std::chrono::milliseconds(wantsMore() ? 0 : 100)))
             continue;
         switch (event.Kind) {
         case FileStarted:

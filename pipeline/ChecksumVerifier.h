@@ -8,7 +8,8 @@
 //
 // Each file is read once, however many entries name it and however many types they may be:
 // its candidate types are hashed together, and the ED2K digest of a file that ends on a block
-// boundary is compared in both conventions.
+// boundary is compared in both conventions. (An entry that comes after its file has been read
+// has it read again: a list streamed in pieces keeps only the paths it has not finished.)
 //
 // A window drives it with its own worker, on the UI thread:
 //     verifier.Add(file) for each checksum file; then, whenever verifier.Outstanding() is 0:
@@ -24,6 +25,7 @@
 #include "export/ChecksumFile.h"
 
 #include <atomic>
+#include <deque>
 #include <functional>
 #include <string>
 #include <unordered_map>
@@ -53,18 +55,33 @@ class TChecksumVerifier {
 public:
     // Adds the entries of a checksum file; they keep its order, after those added before.
     void Add(const TChecksumFile& file);
+    // One entry, after those added before; it may come while earlier files are being read.
+    void Add(TChecksumEntry entry);
+    // Improperly formatted lines, for the summary.
+    void AddBadLines(int count) { Totals.BadLines += count; }
 
-    int Count() const { return int(Entries.size()); }
-    const TChecksumEntry& Entry(int i) const { return Entries[std::size_t(i)]; }
-    const TVerifyResult& Result(int i) const { return Results[std::size_t(i)]; }
+    // Entries are numbered in the order added, from 0 to Count() - 1; those before First() have
+    // been released.
+    int Count() const { return FirstEntry + int(Entries.size()); }
+    int First() const { return FirstEntry; }
+    const TChecksumEntry& Entry(int i) const { return Entries[std::size_t(i - FirstEntry)]; }
+    const TVerifyResult& Result(int i) const { return Results[std::size_t(i - FirstEntry)]; }
     const TVerifyCounts& Counts() const { return Totals; }
+    // Forgets the entries before upTo, all decided: a check that streams its list holds only
+    // the entries it has not reported yet. Restart cannot bring them back.
+    void Release(int upTo);
 
-    // The next files to read, all with the hash types in types. False when every file has
-    // been handed out. The worker reads its types at the start of each file, so a driver sets
-    // them and queues the paths, and asks for the next batch only when Outstanding() is 0.
+    // The next files to read, all with the hash types in types. False when every file added so
+    // far has been handed out. The worker reads its types at the start of each file, so a
+    // driver sets them and queues the paths, and asks for a batch of other types only when
+    // Outstanding() is 0; a batch of the same types may follow at once.
     bool NextBatch(THashTypes& types, std::vector<std::string>& paths);
+    // The types NextBatch would hand out next, 0 when there is nothing to hand out.
+    THashTypes NextTypes() const;
     // Files handed out whose end has not been reported.
     int Outstanding() const { return Queued; }
+    // Entries whose file has not ended yet (waiting or handed out).
+    int Unread() const { return UnreadEntries; }
 
     // The ends of a file, as the worker reports them. Each returns the entries it decided, in
     // ascending order; a path that was not handed out, or has ended already, decides nothing.
@@ -81,29 +98,46 @@ public:
     void Restart();
 
 private:
+    // One read of a file for the entries that name it. A path has at most one job waiting and
+    // one handed out: an entry joins the waiting one, or the one handed out when that one
+    // computes its types, else it waits for a read of its own.
     struct TJob {
         std::string Path;
         THashTypes Types = 0;
         std::vector<int> Entries;
         enum { Waiting, Queued, Ended } State = Waiting;
     };
+    struct TPathJobs {
+        long Waiting = -1, Queued = -1; // job numbers
+    };
+    TJob& Job(long number) { return Jobs[std::size_t(number - FirstJob)]; }
     void Decide(int entry, TVerifyResult result);
-    TJob* QueuedJob(const std::string& path);
+    TJob* EndQueuedJob(const std::string& path);
 
-    std::vector<TChecksumEntry> Entries;
-    std::vector<TVerifyResult> Results;
-    std::vector<TJob> Jobs;
-    std::unordered_map<std::string, std::size_t> JobOfPath;
+    std::deque<TChecksumEntry> Entries;
+    std::deque<TVerifyResult> Results;
+    int FirstEntry = 0;
+    std::deque<TJob> Jobs;                               // in the order their first entry came
+    long FirstJob = 0;                                   // the number of Jobs.front()
+    long NextWaiting = 0;                                // no job before this one waits
+    std::unordered_map<std::string, TPathJobs> OpenJobs; // paths with a job not ended
     TVerifyCounts Totals;
     int Queued = 0;
+    int UnreadEntries = 0;
 };
+
+// Reads more entries into a verifier, a piece at a time; false once there is nothing more.
+using TVerifySource = std::function<bool(TChecksumVerifier& verifier)>;
 
 // Checks every entry on a worker thread of its own and returns when all are decided or
 // cancel was seen. onResult runs on the calling thread for each decided entry, as soon as its
 // file has been read. Setting cancel (from any thread, or from onResult) stops within one read
-// buffer; entries not reached stay Pending.
+// buffer; entries not reached stay Pending. With more, entries are read as the check goes,
+// a few thousand ahead of the files read, so a list of any length is checked in little memory
+// when onResult releases what it has reported (an entry decided with others may then have
+// been released by the time its own call comes).
 void RunVerification(TChecksumVerifier& verifier, const std::function<void(int entry)>& onResult,
-                     const std::atomic<bool>* cancel = nullptr);
+                     const std::atomic<bool>* cancel = nullptr, const TVerifySource& more = {});
 
 // The translated word for a status: "OK", "FAILED", "MISSING", "ERROR"; empty for Pending.
 std::string VerifyStatusText(TVerifyStatus status);

@@ -24,6 +24,23 @@ Result run(std::vector<std::string> args) {
     return {status, out.str(), err.str()};
 }
 
+// Runs a shell command; its standard output, and its exit status in status.
+std::string shell(const std::string& command, int& status) {
+    std::string output;
+    FILE* pipe = ::popen(command.c_str(), "r");
+    if (!pipe) {
+        status = -1;
+        return output;
+    }
+    char buffer[4096];
+    std::size_t n;
+    while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0)
+        output.append(buffer, n);
+    const int wait = ::pclose(pipe);
+    status = WIFEXITED(wait) ? WEXITSTATUS(wait) : -1;
+    return output;
+}
+
 const std::string kMd5Abc = "900150983cd24fb0d6963f7d28e17f72";
 const std::string kMd5Def = "4ed9407630eb1000c0f6b63842defa7d";
 
@@ -131,20 +148,77 @@ TEST_F(ChecksumCheckTest, UnreadableFileIsAnError) {
     const std::string prefix =
         ::geteuid() == 0 ? "setpriv --reuid=65534 --regid=65534 --clear-groups " : "";
     const std::string command = prefix + SUMORASUM_EXE + std::string(" -c '") + sums + "' 2>&1";
-    FILE* pipe = ::popen(command.c_str(), "r");
-    ASSERT_NE(pipe, nullptr);
-    std::string output;
-    char buffer[4096];
-    std::size_t n;
-    while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0)
-        output.append(buffer, n);
-    const int status = ::pclose(pipe);
-    ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 1) << output;
+    int status = 0;
+    const std::string output = shell(command, status);
+    EXPECT_EQ(status, 1) << output;
     EXPECT_NE(output.find("abc.txt: OK\n"), std::string::npos) << output;
     EXPECT_NE(output.find("secret.txt: FAILED open or read\n"), std::string::npos) << output;
     EXPECT_NE(output.find("Permission denied"), std::string::npos) << output;
     EXPECT_NE(output.find("WARNING: 1 listed file could not be read"), std::string::npos) << output;
+}
+
+// Lines md5sum reads in its own way: sumorasum reads them the same, in a list whose name says
+// it is an MD5 list.
+struct Md5sumCase {
+    const char* Label;
+    std::string Text;
+};
+
+class ReadsAsMd5sum : public testing::TestWithParam<Md5sumCase> {};
+
+TEST_P(ReadsAsMd5sum, SameReportAndStatus) {
+    TempFolder dir;
+    dir.Write("abc.txt", "abc");
+    dir.Write("352441C2", "zzz");
+    dir.Write(kMd5Abc, "abc");
+    dir.Write("20231231", "abc");
+    const std::string list = dir.Write("x.md5", GetParam().Text);
+    int status = 0;
+    const std::string expected =
+        shell("cd '" + dir.Path.string() + "' && md5sum -c x.md5 2>/dev/null", status);
+    const Result r = run({"-c", list});
+    EXPECT_EQ(r.Out, expected);
+    EXPECT_EQ(r.Status, status) << r.Err;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Lines, ReadsAsMd5sum,
+    testing::Values(
+        // Read as SFV, these would name the file the digest is made of.
+        Md5sumCase{"OneSpaceAndACrcLikeName", kMd5Abc + " 352441C2\n"},
+        Md5sumCase{"OneSpaceAndADateLikeName", kMd5Abc + " 20231231\n"},
+        Md5sumCase{"LeadingSpaces", "   " + kMd5Abc + "  abc.txt\n"},
+        Md5sumCase{"LeadingTab", "\t" + kMd5Abc + "  abc.txt\n"},
+        Md5sumCase{"TabAfterTheDigest", kMd5Abc + "\tabc.txt\n"},
+        Md5sumCase{"SpaceAndTabAfterTheDigest", kMd5Abc + " \tabc.txt\n"},
+        Md5sumCase{"NulEndsTheLine", kMd5Abc + "  abc.txt" + std::string(1, '\0') + "junk\n" +
+                                         kMd5Abc + "  20231231\n"},
+        Md5sumCase{"CarriageReturns", kMd5Abc + "  abc.txt\r\n" + kMd5Abc + "  352441C2\r\n"}),
+    [](const testing::TestParamInfo<Md5sumCase>& info) { return std::string(info.param.Label); });
+
+// A list from a pipe names files relative to the current folder: there is no folder of its own.
+TEST_F(ChecksumCheckTest, ListFromAPipeNamesFilesFromTheCurrentFolder) {
+    const std::string folder = Dir.Path.string();
+    const std::string line = "printf '%s  abc.txt\\n' " + kMd5Abc;
+    int status = 0;
+    EXPECT_EQ(
+        shell("cd '" + folder + "' && " + line + " | " + SUMORASUM_EXE + " -c /dev/stdin", status),
+        "abc.txt: OK\n");
+    EXPECT_EQ(status, 0);
+    // So does a FIFO, wherever it lies; a list in a folder keeps its folder.
+    ASSERT_EQ(::mkfifo(Dir.File("sub/fifo").c_str(), 0600), 0);
+    EXPECT_EQ(shell("cd '" + folder + "' && (" + line + " > sub/fifo &) && " + SUMORASUM_EXE +
+                        " -c sub/fifo",
+                    status),
+              "abc.txt: OK\n");
+    EXPECT_EQ(status, 0);
+}
+
+TEST_F(ChecksumCheckTest, AReadErrorIsReportedAfterWhatWasRead) {
+    // A folder opens but cannot be read.
+    const Result r = run({"-c", Dir.File("sub")});
+    EXPECT_EQ(r.Status, 1);
+    EXPECT_EQ(r.Err, "sumorasum: " + Dir.File("sub") + ": Is a directory\n");
 }
 
 TEST_F(ChecksumCheckTest, HelpNamesTheOption) {

@@ -100,12 +100,150 @@ INSTANTIATE_TEST_SUITE_P(
                              "Grüße.txt", "/d/Grüße.txt", "352441C2", bit(htCRC32)},
                     LineCase{"GnuOneSpace", "/d/x.md5", kMd5 + " a b", TChecksumSyntax::GNU, "a b",
                              "/d/a b", kMd5, bit(htMD5)},
-                    // An SFV line wins over a one-space sum line when the last word is a CRC.
-                    LineCase{"SfvBeforeOneSpaceSum", "/d/x", kMd5 + " 352441C2",
-                             TChecksumSyntax::SFV, kMd5, "/d/" + kMd5, "352441C2", bit(htCRC32)},
+                    // A line that fits both forms is a sum line when nothing else tells, as
+                    // md5sum reads it.
+                    LineCase{"OneSpaceSumBeforeSfv", "/d/x", kMd5 + " 352441C2",
+                             TChecksumSyntax::GNU, "352441C2", "/d/352441C2", kMd5, k32},
+                    LineCase{"SfvByName", "/d/x.sfv", kMd5 + " 352441C2", TChecksumSyntax::SFV,
+                             kMd5, "/d/" + kMd5, "352441C2", bit(htCRC32)},
+                    LineCase{"LeadingSpaces", "/d/x.md5", "  " + kMd5 + "  a", TChecksumSyntax::GNU,
+                             "a", "/d/a", kMd5, bit(htMD5)},
+                    LineCase{"LeadingTabBeforeEscape", "/d/x.md5", "\t\\" + kMd5 + "  a\\nb",
+                             TChecksumSyntax::GNU, "a\nb", "/d/a\nb", kMd5, bit(htMD5)},
+                    LineCase{"LeadingSpacesBeforeTag", "/d/x", "  MD5 (a) = " + kMd5,
+                             TChecksumSyntax::BSD, "a", "/d/a", kMd5, bit(htMD5)},
+                    LineCase{"TabAfterDigest", "/d/x.md5", kMd5 + "\ta b", TChecksumSyntax::GNU,
+                             "a b", "/d/a b", kMd5, bit(htMD5)},
+                    LineCase{"TabThenBinaryMark", "/d/x.md5", kMd5 + "\t*a", TChecksumSyntax::GNU,
+                             "a", "/d/a", kMd5, bit(htMD5)},
+                    LineCase{"SpaceThenTabIsPartOfTheName", "/d/x.md5", kMd5 + " \ta",
+                             TChecksumSyntax::GNU, "\ta", "/d/\ta", kMd5, bit(htMD5)},
+                    LineCase{"NulEndsTheLine", "/d/x.md5",
+                             kMd5 + "  a" + std::string(1, '\0') + "b", TChecksumSyntax::GNU, "a",
+                             "/d/a", kMd5, bit(htMD5)},
                     LineCase{"CrcSumLine", "/d/x", "352441C2  f", TChecksumSyntax::GNU, "f", "/d/f",
                              "352441C2", bit(htCRC32)}),
     [](const testing::TestParamInfo<LineCase>& info) { return std::string(info.param.Label); });
+
+// Lines that fit two forms take the list's: from its name, else from the lines that fit only
+// one form, else a sum list's.
+struct ListCase {
+    const char* Label;
+    std::string ChecksumPath;
+    std::string Text;
+    std::vector<std::pair<TChecksumSyntax, std::string>> Entries; // syntax and name, in order
+    std::vector<int> BadLines;
+};
+
+class ChecksumListTest : public testing::TestWithParam<ListCase> {};
+
+TEST_P(ChecksumListTest, ReadsInTheListsForm) {
+    const ListCase& c = GetParam();
+    const TChecksumFile file = ParseChecksumText(c.Text, c.ChecksumPath);
+    std::vector<std::pair<TChecksumSyntax, std::string>> entries;
+    for (const TChecksumEntry& e : file.Entries)
+        entries.emplace_back(e.Syntax, e.Name);
+    EXPECT_EQ(entries, c.Entries);
+    EXPECT_EQ(file.BadLines, c.BadLines);
+    // Fed a byte at a time, the reader sees the same list.
+    TChecksumReader reader(c.ChecksumPath, "/d/");
+    for (char ch : c.Text)
+        reader.Feed(std::string_view(&ch, 1));
+    reader.End();
+    entries.clear();
+    TChecksumEntry e;
+    while (reader.Take(e))
+        entries.emplace_back(e.Syntax, e.Name);
+    EXPECT_EQ(entries, c.Entries);
+    EXPECT_EQ(reader.BadLines(), c.BadLines);
+}
+
+const std::string kAmbiguous = kMd5 + " 352441C2\n"; // a one-space sum line, or SFV
+const std::string kDated = kMd5 + " 20231231\n";     // a file named like a date
+constexpr auto GNU = TChecksumSyntax::GNU;
+constexpr auto SFV = TChecksumSyntax::SFV;
+constexpr auto BSD = TChecksumSyntax::BSD;
+
+INSTANTIATE_TEST_SUITE_P(
+    Lists, ChecksumListTest,
+    testing::Values(
+        ListCase{"Md5ListNeverReadsSfv", "/d/amb.md5", kAmbiguous, {{GNU, "352441C2"}}, {}},
+        ListCase{"Md5ListWithADateName", "/d/x.md5", kDated, {{GNU, "20231231"}}, {}},
+        ListCase{"SumsListByName",
+                 "/d/MD5SUMS",
+                 kAmbiguous + kDated,
+                 {{GNU, "352441C2"}, {GNU, "20231231"}},
+                 {}},
+        ListCase{"SfvListByName",
+                 "/d/x.sfv",
+                 kAmbiguous + kMd5 + "  352441C2\n",
+                 {{SFV, kMd5}, {SFV, kMd5}},
+                 {}},
+        ListCase{"SfvLineInASumList",
+                 "/d/x.md5",
+                 "a.bin 352441C2\n" + kAmbiguous,
+                 {{GNU, "352441C2"}},
+                 {1}},
+        ListCase{"SumLineInAnSfvList", "/d/x.sfv", kMd5 + "  a\n" + kAmbiguous, {{SFV, kMd5}}, {1}},
+        ListCase{"TagInAnSfvList", "/d/x.sfv", "MD5 (a) = " + kMd5 + "\n", {}, {1}},
+        ListCase{"UnnamedFollowsItsFirstSfvLine",
+                 "/d/list.txt",
+                 kAmbiguous + "a.bin 352441C2\n" + kDated + kMd5 + "  c\n",
+                 {{SFV, kMd5}, {SFV, "a.bin"}, {SFV, kMd5}},
+                 {4}},
+        ListCase{"UnnamedFollowsItsFirstSumLine",
+                 "/d/list.txt",
+                 "; comment\n" + kAmbiguous + kMd5 + "  c\n" + kDated + "a.bin 352441C2\n",
+                 {{GNU, "352441C2"}, {GNU, "c"}, {GNU, "20231231"}},
+                 {5}},
+        ListCase{"UnnamedFollowsItsTags",
+                 "/d/list.txt",
+                 kAmbiguous + "MD5 (t) = " + kMd5 + "\n",
+                 {{GNU, "352441C2"}, {BSD, "t"}},
+                 {}},
+        ListCase{"UnnamedAndUndecidedIsASumList",
+                 "/d/list.txt",
+                 kAmbiguous + kDated,
+                 {{GNU, "352441C2"}, {GNU, "20231231"}},
+                 {}},
+        ListCase{"Crc32ListNameLeavesTheFormToItsLines",
+                 "/d/x.crc32",
+                 "a.bin 352441C2\n",
+                 {{SFV, "a.bin"}},
+                 {}}),
+    [](const testing::TestParamInfo<ListCase>& info) { return std::string(info.param.Label); });
+
+TEST(ChecksumFileTest, HeldLinesAreBounded) {
+    // Past the lines a reader holds back, the list is taken for a sum list.
+    std::string text;
+    for (std::size_t i = 0; i <= TChecksumReader::kMaxHeld; ++i)
+        text += kAmbiguous;
+    text += "a.bin 352441C2\n";
+    const TChecksumFile file = ParseChecksumText(text, "/d/list");
+    ASSERT_EQ(file.Entries.size(), TChecksumReader::kMaxHeld + 1);
+    EXPECT_EQ(file.Entries.front().Syntax, TChecksumSyntax::GNU);
+    EXPECT_EQ(file.BadLines, std::vector<int>{int(TChecksumReader::kMaxHeld) + 2});
+}
+
+TEST(ChecksumFileTest, AnOverlongLineIsBadAndTheNextIsRead) {
+    TChecksumReader reader("/d/x.md5", "/d/", 0);
+    const std::string junk(1 << 20, 'a');
+    for (int i = 0; i < 64; ++i) // 64 MiB in one line
+        reader.Feed(junk);
+    reader.Feed("\n" + kMd5 + "  ok\n");
+    reader.End();
+    TChecksumEntry e;
+    ASSERT_TRUE(reader.Take(e));
+    EXPECT_EQ(e.Name, "ok");
+    EXPECT_EQ(e.Line, 2);
+    EXPECT_EQ(reader.BadLineCount(), 1);
+    EXPECT_TRUE(reader.BadLines().empty()); // counted only, as asked
+    // A line just within the bound is still read.
+    const std::string name(TChecksumReader::kMaxLine - kMd5.size() - 2, 'n');
+    const TChecksumFile file = ParseChecksumText(kMd5 + "  " + name + "\n", "/d/x.md5");
+    ASSERT_EQ(file.Entries.size(), 1u);
+    EXPECT_EQ(file.Entries[0].Name, name);
+}
 
 TEST(ChecksumFileTest, BadLinesAreCountedByNumberAndTheRestIsRead) {
     const std::string text = "\xEF\xBB\xBF; comment\r\n"

@@ -297,6 +297,90 @@ TEST(ChecksumVerifierTest, EachFileIsHandedOutOnceWithEveryCandidateType) {
     EXPECT_EQ(verifier.Counts().Pending, 12);
 }
 
+TEST(ChecksumVerifierTest, EntriesThatComeWhileTheirFileIsReadJoinOrWait) {
+    const THashList abc = HashBytes("abc", HashTypeBit(htMD5) | HashTypeBit(htSHA1));
+    const auto entry = [&](THashType type) {
+        TChecksumEntry e;
+        e.Name = e.Path = "/d/abc";
+        e.Digest = abc.GetHash(type);
+        e.Types = HashTypeBit(type);
+        return e;
+    };
+    TChecksumVerifier verifier;
+    verifier.Add(entry(htMD5));
+    THashTypes types = 0;
+    std::vector<std::string> paths;
+    ASSERT_TRUE(verifier.NextBatch(types, paths));
+    EXPECT_EQ(types, HashTypeBit(htMD5));
+    // Same types as the read out: it joins it. Others: a read of its own, after this one.
+    verifier.Add(entry(htMD5));
+    EXPECT_EQ(verifier.NextTypes(), 0u);
+    verifier.Add(entry(htSHA1));
+    EXPECT_EQ(verifier.NextTypes(), HashTypeBit(htSHA1));
+    EXPECT_FALSE(verifier.NextBatch(types, paths)); // the path is still out
+    EXPECT_EQ(verifier.FileDone("/d/abc", abc), (std::vector<int>{0, 1}));
+    ASSERT_TRUE(verifier.NextBatch(types, paths));
+    EXPECT_EQ(types, HashTypeBit(htSHA1));
+    EXPECT_EQ(verifier.FileDone("/d/abc", abc), std::vector<int>{2});
+    EXPECT_EQ(verifier.Unread(), 0);
+    // After its read has ended, the file is read again.
+    verifier.Add(entry(htMD5));
+    EXPECT_EQ(verifier.Unread(), 1);
+    ASSERT_TRUE(verifier.NextBatch(types, paths));
+    EXPECT_EQ(paths, std::vector<std::string>{"/d/abc"});
+    // Released entries are gone; the rest keep their numbers.
+    verifier.Release(3);
+    EXPECT_EQ(verifier.First(), 3);
+    EXPECT_EQ(verifier.Count(), 4);
+    EXPECT_EQ(verifier.FileDone("/d/abc", abc), std::vector<int>{3});
+    EXPECT_EQ(verifier.Result(3).Status, TVerifyStatus::OK);
+    EXPECT_EQ(verifier.Counts().OK, 4);
+}
+
+TEST(ChecksumVerifierTest, AStreamedListIsCheckedInOrderHoldingFewEntries) {
+    TempFolder dir;
+    std::string list;
+    for (int i = 0; i < 100; ++i) {
+        const std::string data = "file " + std::to_string(i);
+        dir.Write("f" + std::to_string(i), data);
+        list +=
+            HashBytes(data, HashTypeBit(htMD5)).GetHash(htMD5) + "  f" + std::to_string(i) + "\n";
+    }
+    std::string text;
+    for (int round = 0; round < 500; ++round)
+        text += list;
+    TChecksumReader reader("/d/x.md5", dir.Path.string() + "/");
+    TChecksumVerifier verifier;
+    std::size_t at = 0;
+    const auto more = [&](TChecksumVerifier& v) {
+        reader.Feed(std::string_view(text).substr(at, 1000));
+        at += 1000;
+        if (at >= text.size())
+            reader.End();
+        TChecksumEntry e;
+        while (reader.Take(e))
+            v.Add(std::move(e));
+        return at < text.size();
+    };
+    int next = 0, held = 0;
+    RunVerification(
+        verifier,
+        [&](int) {
+            held = std::max(held, verifier.Count() - verifier.First());
+            for (;
+                 next < verifier.Count() && verifier.Result(next).Status != TVerifyStatus::Pending;
+                 ++next)
+                EXPECT_EQ(verifier.Result(next).Status, TVerifyStatus::OK) << next;
+            verifier.Release(next);
+        },
+        nullptr, more);
+    EXPECT_EQ(verifier.Count(), 50'000);
+    EXPECT_EQ(verifier.Counts().OK, 50'000);
+    EXPECT_EQ(next, 50'000);
+    // Read ahead by some thousands of entries, not the whole list.
+    EXPECT_LT(held, 20'000);
+}
+
 TEST(ChecksumVerifierTest, CancelLeavesTheRestPending) {
     TempFolder dir;
     std::string list;

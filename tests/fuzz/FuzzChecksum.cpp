@@ -49,14 +49,26 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             check(allHex(e.Digest));
             // Every candidate type has a digest of this length.
             check((HashTypesOfDigestLength(e.Digest.size()) & e.Types) == e.Types);
-            // Written back in the sum file form, the name reads the same.
-            const std::string line = (FileNameNeedsEscape(e.Name) ? "\\" : "") + e.Digest + "  " +
-                                     EscapeFileName(e.Name);
-            const TChecksumFile again = ParseChecksumText(line, path);
+            // Written back in its own form, in a list of that form, the name reads the same.
+            const bool sfv = e.Syntax == TChecksumSyntax::SFV;
+            const std::string line = sfv ? e.Name + " " + e.Digest
+                                         : (FileNameNeedsEscape(e.Name) ? "\\" : "") + e.Digest +
+                                               "  " + EscapeFileName(e.Name);
+            const TChecksumFile again = ParseChecksumText(line, sfv ? "/d/x.sfv" : "/d/x.md5");
             check(again.Entries.size() == 1 && again.Entries[0].Name == e.Name);
         }
         for (std::size_t i = 1; i < file.BadLines.size(); ++i)
             check(file.BadLines[i] > file.BadLines[i - 1]);
+        // Fed in pieces of any size, the reader reads the same list.
+        TChecksumReader reader(path, "/d/");
+        for (std::size_t at = 0; at < text.size(); at += 1 + at % 7)
+            reader.Feed(text.substr(at, 1 + at % 7));
+        reader.End();
+        TChecksumEntry piecewise;
+        for (const TChecksumEntry& e : file.Entries)
+            check(reader.Take(piecewise) && piecewise.Line == e.Line && piecewise.Name == e.Name &&
+                  piecewise.Digest == e.Digest);
+        check(!reader.Take(piecewise) && reader.BadLines() == file.BadLines);
 
         // The bookkeeping hands out each path once and keeps its counts straight.
         TChecksumVerifier verifier;
