@@ -741,15 +741,19 @@ void TFormMain::FollowVerification(TFormVerify* verification) {
             PushHashTypes();
             if (!FJob->Busy())
                 SetStatusText(tr8(sStatusFinished));
-            if (!DeferredPaths.empty()) {
-                const std::vector<std::string> paths = std::move(DeferredPaths);
-                DeferredPaths.clear();
-                AddPaths(paths);
-            }
         }
         UpdateActions();
     });
-    connect(verification, &TFormVerify::Finished, this, [this] { UpdateActions(); });
+    // A run may end without ever holding the job (its lists could not be read, or the read
+    // was cancelled): the paths kept back go on then too.
+    connect(verification, &TFormVerify::Finished, this, [this] {
+        if (!DeferredPaths.empty()) {
+            const std::vector<std::string> paths = std::move(DeferredPaths);
+            DeferredPaths.clear();
+            AddPaths(paths);
+        }
+        UpdateActions();
+    });
 }
 
 void TFormMain::VerifyChecksumFiles(const std::vector<std::string>& files) {

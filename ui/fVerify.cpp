@@ -32,6 +32,7 @@
 
 SUMORA_RESOURCESTRING(sVerifyWaiting, "fverify.sverifywaiting",
                       "Waiting for the files being hashed to finish...");
+SUMORA_RESOURCESTRING(sReadingLists, "fverify.sreadinglists", "Reading the checksum files...");
 SUMORA_RESOURCESTRING(sCannotReadChecksumFile, "fverify.scannotreadchecksumfile",
                       "Cannot read %s: %s");
 SUMORA_RESOURCESTRING(sBadLine, "fverify.sbadline", "%s: line %s");
@@ -369,6 +370,13 @@ void TFormVerify::showEvent(QShowEvent* event) {
     Placed = true;
 }
 
+TFormVerify::~TFormVerify() {
+    // The read ends within one wait of its own (a tenth of a second).
+    CancelRead = true;
+    if (ReadThread.joinable())
+        ReadThread.join();
+}
+
 void TFormVerify::Verify(const std::vector<std::string>& checksumFiles) {
     if (checksumFiles.empty())
         return;
@@ -377,22 +385,53 @@ void TFormVerify::Verify(const std::vector<std::string>& checksumFiles) {
         return;
     }
     FVerifier = TChecksumVerifier();
+    FModel->Reset();
     ChecksumFiles.clear();
     Unreadable.clear();
     BadLines.clear();
-    for (const std::string& name : checksumFiles) {
-        const std::string path = AbsolutePath(name);
-        TChecksumFile file;
-        int error = 0;
-        if (!LoadChecksumFile(path, file, error)) {
-            Unreadable << QString::fromStdString(FormatText(
-                sCannotReadChecksumFile.Text(), {path, std::string(std::strerror(error))}));
+    std::vector<std::string> paths;
+    for (const std::string& name : checksumFiles)
+        paths.push_back(AbsolutePath(name));
+    CancelRead = false;
+    ReadThread = std::thread([this, paths] {
+        std::vector<TReadList> lists;
+        for (const std::string& path : paths) {
+            TReadList& list = lists.emplace_back();
+            list.Path = path;
+            if (!LoadChecksumFile(path, list.File, list.Error, &CancelRead))
+                continue;
+            // Names from a pipe are relative to the folder the program was started in.
+            for (TChecksumEntry& entry : list.File.Entries)
+                if (!entry.Path.starts_with('/'))
+                    entry.Path = AbsolutePath(entry.Path);
+        }
+        {
+            const std::lock_guard<std::mutex> lock(ReadLock);
+            ReadLists = std::move(lists);
+        }
+        QMetaObject::invokeMethod(this, &TFormVerify::ListsRead, Qt::QueuedConnection);
+    });
+    UpdateControls();
+}
+
+void TFormVerify::ListsRead() {
+    ReadThread.join();
+    std::vector<TReadList> lists;
+    {
+        const std::lock_guard<std::mutex> lock(ReadLock);
+        lists.swap(ReadLists);
+    }
+    for (TReadList& list : lists) {
+        if (list.Error != 0) {
+            Unreadable << QString::fromStdString(
+                FormatText(sCannotReadChecksumFile.Text(),
+                           {list.Path, std::string(std::strerror(list.Error))}));
             continue;
         }
-        ChecksumFiles << fromPath(path);
-        if (!file.BadLines.empty())
-            BadLines.emplace_back(path, file.BadLines);
-        FVerifier.Add(file);
+        ChecksumFiles << fromPath(list.Path);
+        if (!list.File.BadLines.empty())
+            BadLines.emplace_back(list.Path, list.File.BadLines);
+        FVerifier.Add(list.File);
     }
     Memo_BadLines->setPlainText(BadLinesText());
     // As high as its lines, up to four.
@@ -403,6 +442,13 @@ void TFormVerify::Verify(const std::vector<std::string>& checksumFiles) {
                                            : BaseTitle + QStringLiteral(" - ") +
                                                  QFileInfo(ChecksumFiles.front()).fileName());
     FModel->Reset();
+    if (CancelRead) {
+        // Cancelled while reading: what was read stays unchecked.
+        FVerifier.Cancel();
+        UpdateControls();
+        emit Finished();
+        return;
+    }
     Start();
 }
 
@@ -511,6 +557,10 @@ void TFormVerify::Feed() {
 
 void TFormVerify::Cancel() {
     Waiting.clear();
+    if (Reading()) {
+        CancelRead = true; // ListsRead ends the run
+        return;
+    }
     if (WaitingForJob) {
         WaitingForJob = false;
         FVerifier.Cancel();
@@ -542,8 +592,10 @@ void TFormVerify::Finish() {
 }
 
 void TFormVerify::UpdateControls() {
-    QString summary = WaitingForJob ? tr8(sVerifyWaiting)
-                                    : QString::fromStdString(VerifySummaryText(FVerifier.Counts()));
+    QString summary = Reading() ? tr8(sReadingLists)
+                      : WaitingForJob
+                          ? tr8(sVerifyWaiting)
+                          : QString::fromStdString(VerifySummaryText(FVerifier.Counts()));
     Label_Summary->setText(summary);
     const TVerifyCounts& c = FVerifier.Counts();
     const bool problems = c.Failed + c.Missing + c.Error > 0;

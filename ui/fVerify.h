@@ -6,7 +6,10 @@
 #include <QStringList>
 #include <QWidget>
 
+#include <atomic>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 class QCheckBox;
@@ -59,6 +62,8 @@ private:
 // job, so that the main window shows the file being read, its progress and speed, and its
 // Skip and Cancel act on the verification.
 //
+// The checksum files are read on a thread of their own first (Reading), so a list that is a
+// FIFO without writer or an endless device never holds up the window; Cancel stops the read.
 // It only takes the job while the job is idle, and holds it until every entry is decided or
 // the run is cancelled (Active). Meanwhile it sets the job's hash types batch by batch; the
 // owner keeps its own paths and types away from the job until ActiveChanged(false) and then
@@ -67,10 +72,11 @@ class TFormVerify : public QWidget {
     Q_OBJECT
 public:
     explicit TFormVerify(THashJob* job, QWidget* mainWindow = nullptr);
+    ~TFormVerify() override;
 
-    // Reads the checksum files (the system's bytes) and verifies their entries. While a run goes
-    // on, the files wait and are verified after it. Checksum files that cannot be read are named in
-    // the window's notes.
+    // Reads the checksum files (the system's bytes) in the background and verifies their
+    // entries. While a run goes on, the files wait and are verified after it. Checksum files that
+    // cannot be read are named in the window's notes.
     void Verify(const std::vector<std::string>& checksumFiles);
     // Checks every entry again (Verify Again).
     void VerifyAgain();
@@ -79,8 +85,10 @@ public:
 
     // Holding the job.
     bool Active() const { return FActive; }
-    // Verifying or waiting for the job to be idle.
-    bool Running() const { return FActive || WaitingForJob; }
+    // Reading the checksum files.
+    bool Reading() const { return ReadThread.joinable(); }
+    // Reading, verifying or waiting for the job to be idle.
+    bool Running() const { return Reading() || FActive || WaitingForJob; }
 
     const TChecksumVerifier& Verifier() const { return FVerifier; }
     TVerifyModel* Model() const { return FModel; }
@@ -103,6 +111,13 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
+    // What the reading thread hands over: each checksum file, or why it could not be read.
+    struct TReadList {
+        std::string Path;
+        TChecksumFile File;
+        int Error = 0;
+    };
+    void ListsRead();
     void Start();
     void TakeJob();
     void NextBatch();
@@ -132,6 +147,10 @@ private:
     QString BaseTitle;
     bool FActive = false, WaitingForJob = false, Placed = false, Advancing = false,
          FeedScheduled = false;
+    std::thread ReadThread;
+    std::atomic<bool> CancelRead{false};
+    std::mutex ReadLock;                // guards ReadLists until the thread has been joined
+    std::vector<TReadList> ReadLists;   // filled by ReadThread
     const THashFile* Current = nullptr; // the record of the batch file being read
     std::vector<std::string> Batch;     // the paths of the batch, fed to the job in steps
     std::size_t Fed = 0;

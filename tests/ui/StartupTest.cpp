@@ -7,6 +7,7 @@
 #include <QTest>
 
 #include <csignal>
+#include <sys/stat.h>
 #include <unistd.h>
 
 // The real program, run from a folder of its own so its settings file lands there.
@@ -69,6 +70,31 @@ private slots:
                         .match(QString::fromUtf8(written))
                         .hasMatch());
         }
+    }
+
+    // A checksum list that never ends (a FIFO nobody writes, an endless device) is read in the
+    // background: the window still ends on a signal, with its settings written.
+    void terminationWhileAListIsRead_data() {
+        QTest::addColumn<bool>("fifo");
+        QTest::newRow("FIFO without writer") << true;
+        QTest::newRow("/dev/zero") << false;
+    }
+    void terminationWhileAListIsRead() {
+        QFETCH(bool, fifo);
+        QTemporaryDir dir;
+        const QString exe = dir.filePath("sumora");
+        QVERIFY(QFile::copy(SUMORA_EXE, exe));
+        QString list = QStringLiteral("/dev/zero");
+        if (fifo) {
+            list = dir.filePath("list.md5");
+            QVERIFY(::mkfifo(QFile::encodeName(list).constData(), 0600) == 0);
+        }
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("XDG_RUNTIME_DIR", dir.path());
+        runUntilSignal(exe, {"--new-window", "--verify", list}, env, false);
+        if (QTest::currentTestFailed())
+            return;
+        QVERIFY(QFileInfo::exists(dir.filePath("Settings.ini")));
     }
 
     void unreadableSettingsAreNotOverwritten() {

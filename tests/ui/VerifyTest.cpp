@@ -22,7 +22,10 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <cstring>
 #include <memory>
+#include <sys/stat.h>
+#include <thread>
 
 namespace {
 
@@ -270,9 +273,13 @@ private slots:
     void pathsAddedMeanwhileWaitForTheUsersTypes() {
         const QString sums = writeSmallFixture();
         writeFile(path("mine.txt"), "mine");
+        QSignalSpy active(Verify, &TFormVerify::ActiveChanged);
         Main->VerifyChecksumFiles({bytes(sums)});
-        QVERIFY(Verify->Active());
+        // Paths added while the list is read wait as well.
+        QVERIFY(Verify->Reading());
         Main->AddPaths({bytes(path("mine.txt"))});
+        QVERIFY(active.wait(10000));
+        QVERIFY(Verify->Active());
         QVERIFY(waitDone());
         QVERIFY(QTest::qWaitFor(
             [&] { return Main->Job()->Log().Count() == 4 && !Main->Job()->Busy(); }, 30000));
@@ -313,6 +320,54 @@ private slots:
         QCOMPARE(Verify->Verifier().Count(), 5);
         QCOMPARE(Main->Job()->Log().Count(), 4);
         QCOMPARE(QString::fromStdString(Main->Job()->Log().Items(0)->FileName), path("mine.txt"));
+    }
+
+    // A list that is a FIFO is read in the background: the window goes on while it waits for a
+    // writer, and names in it are taken from the current folder.
+    void aFifoListIsReadWithoutHoldingTheWindow() {
+        writeFile(path("a.txt"), "hello\n");
+        const QString fifo = path("list.fifo");
+        QVERIFY(::mkfifo(QFile::encodeName(fifo).constData(), 0600) == 0);
+        const QString before = QDir::currentPath();
+        QVERIFY(QDir::setCurrent(Dir->path()));
+        QSignalSpy finished(Verify, &TFormVerify::Finished);
+        Main->VerifyChecksumFiles({bytes(fifo)});
+        QVERIFY(Verify->Reading());
+        QCOMPARE(Verify->SummaryText(), QString("Reading the checksum files..."));
+        QVERIFY(Main->ActionCancel->isEnabled());
+        QTest::qWait(300); // still waiting for a writer, and the window still answers
+        QVERIFY(Verify->Reading());
+        std::thread writer([&] {
+            QFile f(fifo);
+            if (f.open(QIODevice::WriteOnly))
+                f.write(hex("hello\n", QCryptographicHash::Md5) + "  a.txt\n");
+        });
+        const bool done = finished.wait(10000);
+        writer.join();
+        QDir::setCurrent(before);
+        QVERIFY(done);
+        QCOMPARE(Verify->Verifier().Count(), 1);
+        QCOMPARE(Verify->Verifier().Entry(0).Path, bytes(path("a.txt")));
+        QCOMPARE(statusOf("a.txt"), QString("OK"));
+    }
+
+    // Cancel ends a read that would never end by itself: a FIFO nobody writes, a device that
+    // streams without end.
+    void cancelStopsAListThatNeverEnds() {
+        const QString fifo = path("list.fifo");
+        QVERIFY(::mkfifo(QFile::encodeName(fifo).constData(), 0600) == 0);
+        for (const QString& list : {fifo, QString("/dev/zero")}) {
+            QSignalSpy finished(Verify, &TFormVerify::Finished);
+            Main->VerifyChecksumFiles({bytes(list)});
+            QTest::qWait(200);
+            QVERIFY(Verify->Reading());
+            Main->ActionCancel->trigger();
+            QVERIFY(finished.wait(5000));
+            QVERIFY(!Verify->Running());
+            QCOMPARE(Verify->Verifier().Count(), 0);
+            QCOMPARE(Verify->BadLinesText(), "Cannot read " + list + ": " +
+                                                 QString::fromLocal8Bit(std::strerror(ECANCELED)));
+        }
     }
 
     void unreadableChecksumFileIsNamed() {
