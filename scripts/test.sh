@@ -26,7 +26,13 @@ if grep -rqE --include=CMakeLists.txt '^\s*LABELS threads' tests; then
   targets=$(ctest --test-dir build-tsan -N -L threads | sed -n 's/^ *Test *#[0-9]*: //p' |
     sed 's/_as_user$//' | sort -u)
   cmake --build build-tsan --parallel "$(nproc)" --target $targets
-  TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 die_after_fork=0 suppressions=$PWD/tests/tsan.supp" \
+  # Tests of permissions start children as nobody, who must read the suppressions too: the
+  # checkout may lie in a folder only its owner can enter (mktemp -d, /root).
+  supp=$(mktemp -d)
+  trap 'rm -rf "$supp"' EXIT
+  chmod 755 "$supp"
+  install -m 644 tests/tsan.supp "$supp/tsan.supp"
+  TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 die_after_fork=0 suppressions=$supp/tsan.supp" \
     ctest --test-dir build-tsan --output-on-failure -L threads
 fi
 # The core without the windows once more under AddressSanitizer and its leak checker: the
