@@ -196,11 +196,10 @@ TChecksumLineReading readLine(std::string_view line, THashType fileType) {
     r.Sum = r.Tag || parseGnu(rest, fileType, r.AsSum);
     if (r.Sum && escaped) {
         std::string name;
-        r.Sum = r.Tag = unescapeName(r.AsSum.Name, name);
+        r.Sum = unescapeName(r.AsSum.Name, name);
+        r.Tag = r.Tag && r.Sum;
         r.AsSum.Name = std::move(name);
     }
-    // A name of a sum line ends with the line: "digest  name " names "name ".
-    r.Sum = r.Sum && !r.AsSum.Name.empty();
     r.Sfv = !escaped && parseSfv(line, r.AsSfv);
     return r;
 }
