@@ -54,7 +54,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             const std::string line = sfv ? e.Name + " " + e.Digest
                                          : (FileNameNeedsEscape(e.Name) ? "\\" : "") + e.Digest +
                                                "  " + EscapeFileName(e.Name);
-            const TChecksumFile again = ParseChecksumText(line, sfv ? "/d/x.sfv" : "/d/x.md5");
+            // (After a first line: a name may start with what a list's first line drops, a
+            // byte-order mark.)
+            const TChecksumFile again =
+                ParseChecksumText("\n" + line, sfv ? "/d/x.sfv" : "/d/x.md5");
             check(again.Entries.size() == 1 && again.Entries[0].Name == e.Name);
         }
         for (std::size_t i = 1; i < file.BadLines.size(); ++i)
