@@ -15,9 +15,11 @@
 #include <QFileInfo>
 #include <QLocalSocket>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <algorithm>
 #include <csignal>
 #include <cstring>
 #include <future>
@@ -257,6 +259,93 @@ private slots:
         QCOMPARE(first.exitCode(), 0);
         // The first one removed its socket on the way out.
         QVERIFY(!QFileInfo::exists(name));
+    }
+
+    // The lock beside the socket decides who listens; the others wait for that one, but not
+    // for ever, and never with nothing to hand over.
+    void aStartWaitsForTheHolderOfTheLock() {
+        using TStart = TSingleInstance::TStart;
+        const QString name = Dir.filePath("lock.socket");
+        TSingleInstance holder(name);
+        QCOMPARE(holder.Begin({}), TStart::Listen); // holds the lock, not yet listening
+        TSingleInstance empty(name);
+        QCOMPARE(empty.Begin({}), TStart::Alone);
+        QVERIFY(!empty.Listen());
+        TSingleInstance late(name);
+        QCOMPARE(late.Begin({"/late"}, 300), TStart::Alone); // nobody came to listen
+
+        std::vector<std::string> received;
+        connect(&holder, &TSingleInstance::PathsReceived, this,
+                [&](const std::vector<std::string>& paths) { received = paths; });
+        auto waiting = std::async(std::launch::async, [&] {
+            TSingleInstance start(name);
+            return start.Begin({"/a", "/b"}, 20000);
+        });
+        QTest::qWait(200); // the start is waiting by now, or comes to a listener
+        QVERIFY(holder.Listen());
+        QVERIFY(QTest::qWaitFor(
+            [&] { return waiting.wait_for(std::chrono::seconds(0)) == std::future_status::ready; },
+            30000));
+        QCOMPARE(waiting.get(), TStart::HandedOver);
+        QCOMPARE(received, (std::vector<std::string>{"/a", "/b"}));
+
+        // A closed instance leaves the next start to take its place.
+        holder.Close();
+        QVERIFY(!answers(name));
+        TSingleInstance next(name);
+        QCOMPARE(next.Begin({"/c"}), TStart::Listen);
+        QVERIFY(next.Listen());
+    }
+
+    // As a file manager starts them, one per selected file: the real program, started
+    // several times at once, makes one window that gets every file. The window closes once it
+    // has hashed that many files, so a file that went elsewhere keeps it open.
+    void startsAtOnceJoinOneWindow() {
+        constexpr int kStarts = 4;
+        const QString exe = copyProgram("together");
+        const QString runtime = Dir.filePath("runtime-together");
+        QVERIFY(QDir().mkpath(runtime));
+        QVERIFY(QDir().mkpath(Dir.filePath("together-data")));
+        QProcessEnvironment env = environment(runtime);
+        env.insert("SUMORA_BENCH_EXIT", QString::number(kStarts));
+        std::vector<std::unique_ptr<QProcess>> starts;
+        for (int i = 0; i < kStarts; ++i) {
+            const QString file = Dir.filePath(QStringLiteral("together-data/%1.txt").arg(i));
+            writeFile(file, QByteArray::number(i));
+            starts.push_back(std::make_unique<QProcess>());
+            starts.back()->setProcessEnvironment(env);
+            starts.back()->setProgram(exe);
+            starts.back()->setArguments({file});
+        }
+        const auto stopAll = qScopeGuard([&] {
+            for (auto& start : starts)
+                stop(*start);
+        });
+        for (auto& start : starts)
+            start->start();
+        for (auto& start : starts)
+            QVERIFY(start->waitForStarted());
+        // Waits with the event loop running, which notices the ends.
+        QVERIFY2(QTest::qWaitFor(
+                     [&] {
+                         return std::all_of(starts.begin(), starts.end(), [](const auto& start) {
+                             return start->state() == QProcess::NotRunning;
+                         });
+                     },
+                     40000),
+                 "a window still waits for files that went elsewhere");
+        QStringList windows; // what each window that closed itself printed
+        for (auto& start : starts) {
+            QCOMPARE(start->exitStatus(), QProcess::NormalExit);
+            QCOMPARE(start->exitCode(), 0);
+            for (const QByteArray& line : start->readAllStandardError().split('\n'))
+                if (line.startsWith("sumora-bench "))
+                    windows << QString::fromUtf8(line);
+        }
+        QCOMPARE(windows.size(), 1);
+        QVERIFY2(windows[0].startsWith(QStringLiteral("sumora-bench files=%1 ").arg(kStarts)),
+                 qPrintable(windows[0]));
+        QVERIFY(!QFileInfo::exists(serverNameOf(exe, runtime)));
     }
 
     void aMissingRuntimeFolderNeverStopsAStart() {
