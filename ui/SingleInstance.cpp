@@ -12,6 +12,7 @@
 #include <QFileInfo>
 #include <QLocalSocket>
 #include <QThread>
+#include <QTimer>
 
 #include <cerrno>
 #include <fcntl.h>
@@ -69,6 +70,11 @@ TSent send(const QString& serverName, const std::vector<std::string>& paths, int
     }
     char answer = 0;
     return socket.read(&answer, 1) == 1 && answer == kAccepted ? TSent::Taken : TSent::Lost;
+}
+
+void drop(QLocalSocket* socket) {
+    socket->abort();
+    socket->deleteLater();
 }
 
 } // namespace
@@ -168,6 +174,20 @@ void TSingleInstance::Close() {
     ReleaseLock();
 }
 
+void TSingleInstance::SetConnectionLimits(int requestTimeoutMs, int maxConnections) {
+    RequestTimeoutMs = requestTimeoutMs;
+    MaxConnections = maxConnections;
+}
+
+int TSingleInstance::OpenConnections() const {
+    int open = 0;
+    for (const QLocalSocket* socket :
+         Connections.findChildren<QLocalSocket*>(Qt::FindDirectChildrenOnly))
+        if (socket->state() != QLocalSocket::UnconnectedState)
+            ++open;
+    return open;
+}
+
 void TSingleInstance::DeliverTo(TFormMain* window) {
     connect(this, &TSingleInstance::PathsReceived, window,
             [window](const std::vector<std::string>& paths) {
@@ -178,35 +198,44 @@ void TSingleInstance::DeliverTo(TFormMain* window) {
 
 void TSingleInstance::Accept() {
     while (QLocalSocket* socket = Server.nextPendingConnection()) {
-        connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
-        if (!peerIsThisUser(*socket)) {
-            socket->abort();
+        if (OpenConnections() >= MaxConnections || !peerIsThisUser(*socket)) {
+            drop(socket);
             continue;
         }
-        connect(socket, &QLocalSocket::readyRead, this, [this, socket] {
-            if (socket->bytesAvailable() > kMaxMessage) {
-                socket->abort();
-                return;
-            }
-            QDataStream in(socket);
-            in.setVersion(QDataStream::Qt_6_0);
-            in.startTransaction();
-            quint32 magic = 0;
-            QList<QByteArray> paths;
-            in >> magic;
-            if (magic != kMagic) {
-                socket->abort();
-                return;
-            }
-            in >> paths;
-            if (!in.commitTransaction())
-                return; // the rest is still on its way
-            socket->write(&kAccepted, 1);
-            socket->flush();
-            socket->disconnectFromServer();
-            emit PathsReceived(std::vector<std::string>(paths.begin(), paths.end()));
+        socket->setParent(&Connections);
+        connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
+        connect(socket, &QLocalSocket::readyRead, this, [this, socket] { Read(socket); });
+        QTimer::singleShot(RequestTimeoutMs, socket, [socket] {
+            if (socket->state() == QLocalSocket::ConnectedState) // not yet answered
+                drop(socket);
         });
+        if (socket->bytesAvailable() > 0)
+            Read(socket);
     }
+}
+
+void TSingleInstance::Read(QLocalSocket* socket) {
+    if (socket->bytesAvailable() > kMaxMessage) {
+        drop(socket);
+        return;
+    }
+    QDataStream in(socket);
+    in.setVersion(QDataStream::Qt_6_0);
+    in.startTransaction();
+    quint32 magic = 0;
+    in >> magic;
+    if (in.status() == QDataStream::Ok && magic != kMagic) {
+        drop(socket);
+        return;
+    }
+    QList<QByteArray> paths;
+    in >> paths;
+    if (!in.commitTransaction())
+        return; // the rest is still on its way
+    socket->write(&kAccepted, 1);
+    socket->flush();
+    socket->disconnectFromServer();
+    emit PathsReceived(std::vector<std::string>(paths.begin(), paths.end()));
 }
 
 bool TSingleInstance::HandOver(const QString& serverName, const std::vector<std::string>& paths,

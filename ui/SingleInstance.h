@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+class QLocalSocket;
 class TFormMain;
 
 // One window per user and settings file: a later start hands the paths of its command line to
@@ -26,6 +27,10 @@ class TSingleInstance : public QObject {
     Q_OBJECT
 public:
     static constexpr const char* kNewWindowOption = "--new-window";
+    // A connection that has not sent its whole request by then is dropped, and no more than
+    // this many are kept open at once: idle clients must not use up the window's descriptors.
+    static constexpr int kRequestTimeoutMs = 5000;
+    static constexpr int kMaxConnections = 32;
     // How long a start waits for the holder of the lock to listen.
     static constexpr int kWaitForListenerMs = 5000;
 
@@ -52,6 +57,11 @@ public:
     void Close();
     const QString& ServerName() const { return Name; }
 
+    // For tests: shorter limits than the ones above.
+    void SetConnectionLimits(int requestTimeoutMs, int maxConnections);
+    // Connections taken and not yet ended.
+    int OpenConnections() const;
+
     // Adds every path received to the window's queue (or verifies the checksum files after
     // "--verify") and brings the window forward.
     void DeliverTo(TFormMain* window);
@@ -73,11 +83,16 @@ private:
     TLock TakeLock();
     void ReleaseLock();
     void Accept();
+    void Read(QLocalSocket* socket);
 
     QString Name;
     QLocalServer Server;
+    // The connections taken from Server, as its children are the pending ones too.
+    QObject Connections;
     int LockFd = -1;
     bool Locked = false;
+    int RequestTimeoutMs = kRequestTimeoutMs;
+    int MaxConnections = kMaxConnections;
 };
 
 // The socket of the instance that keeps settingsFile: in runtimeFolder ($XDG_RUNTIME_DIR,

@@ -26,6 +26,7 @@
 #include <memory>
 #include <sys/socket.h>
 #include <sys/un.h>
+#include <thread>
 #include <unistd.h>
 
 namespace {
@@ -65,6 +66,29 @@ bool handOverFromAnotherThread(const QString& name, const std::vector<std::strin
         [&] { return result.wait_for(std::chrono::seconds(0)) == std::future_status::ready; },
         10000);
     return done && result.get();
+}
+
+// A client that opens a connection and sends what it is given of a request, in the pieces
+// given, and then waits for the answer: true when the paths were taken.
+bool sendInPieces(const QString& name, const std::vector<QByteArray>& pieces) {
+    QLocalSocket socket;
+    socket.connectToServer(name);
+    if (!socket.waitForConnected(5000))
+        return false;
+    for (const QByteArray& piece : pieces) {
+        if (piece.isEmpty()) { // a pause between two pieces
+            std::this_thread::sleep_for(std::chrono::milliseconds(300));
+            continue;
+        }
+        socket.write(piece);
+        if (!socket.waitForBytesWritten(5000))
+            return false;
+    }
+    while (socket.bytesAvailable() < 1)
+        if (!socket.waitForReadyRead(5000))
+            return false;
+    char answer = 0;
+    return socket.read(&answer, 1) == 1 && answer == 'A';
 }
 
 } // namespace
@@ -346,6 +370,90 @@ private slots:
         QVERIFY2(windows[0].startsWith(QStringLiteral("sumora-bench files=%1 ").arg(kStarts)),
                  qPrintable(windows[0]));
         QVERIFY(!QFileInfo::exists(serverNameOf(exe, runtime)));
+    }
+
+    // Connections that never finish their request are dropped after the time allowed; one
+    // that sends its request slowly, in pieces, is still served.
+    void unfinishedRequestsAreDropped() {
+        const QString name = Dir.filePath("idle.socket");
+        TSingleInstance instance(name);
+        instance.SetConnectionLimits(3000, 8);
+        QVERIFY(instance.Listen());
+        std::vector<std::string> received;
+        connect(&instance, &TSingleInstance::PathsReceived, this,
+                [&](const std::vector<std::string>& paths) { received = paths; });
+
+        const QByteArray request = TSingleInstance::Request({"/slow"});
+        const std::vector<QByteArray> unfinished{
+            {},                               // connects and sends nothing
+            request.left(request.size() - 1), // all but the last byte
+        };
+        std::vector<std::unique_ptr<QLocalSocket>> idle;
+        for (const QByteArray& part : unfinished) {
+            idle.push_back(std::make_unique<QLocalSocket>());
+            idle.back()->connectToServer(name);
+            QVERIFY(idle.back()->waitForConnected(1000));
+            idle.back()->write(part);
+            idle.back()->flush();
+        }
+        QVERIFY(
+            QTest::qWaitFor([&] { return instance.OpenConnections() == int(idle.size()); }, 10000));
+
+        // The first piece ends inside the leading magic number.
+        auto slow = std::async(std::launch::async, [&] {
+            return sendInPieces(name, {request.left(2), {}, request.mid(2, 6), {}, request.mid(8)});
+        });
+        QVERIFY(QTest::qWaitFor(
+            [&] { return slow.wait_for(std::chrono::seconds(0)) == std::future_status::ready; },
+            20000));
+        QVERIFY(slow.get());
+        QCOMPARE(received, std::vector<std::string>{"/slow"});
+
+        for (auto& socket : idle)
+            QVERIFY(QTest::qWaitFor(
+                [&] { return socket->state() == QLocalSocket::UnconnectedState; }, 20000));
+        QVERIFY(QTest::qWaitFor([&] { return instance.OpenConnections() == 0; }, 5000));
+    }
+
+    // More connections than allowed at once: the extra ones are closed at once, those held
+    // stay, and once one of them goes a hand-over gets through again.
+    void openConnectionsAreCapped() {
+        constexpr int kCap = 4;
+        const QString name = Dir.filePath("cap.socket");
+        TSingleInstance instance(name);
+        instance.SetConnectionLimits(120000, kCap); // none is dropped for its time here
+        QVERIFY(instance.Listen());
+        std::vector<std::string> received;
+        connect(&instance, &TSingleInstance::PathsReceived, this,
+                [&](const std::vector<std::string>& paths) { received = paths; });
+
+        std::vector<std::unique_ptr<QLocalSocket>> clients;
+        for (int i = 0; i < 3 * kCap; ++i) {
+            clients.push_back(std::make_unique<QLocalSocket>());
+            QLocalSocket& client = *clients.back();
+            client.connectToServer(name);
+            QVERIFY(client.waitForConnected(1000));
+            // Taken, or turned away.
+            QVERIFY(QTest::qWaitFor(
+                [&] {
+                    return i < kCap ? instance.OpenConnections() == i + 1
+                                    : client.state() == QLocalSocket::UnconnectedState;
+                },
+                10000));
+            QVERIFY(instance.OpenConnections() <= kCap);
+        }
+        QTest::qWait(100);
+        for (int i = 0; i < 3 * kCap; ++i)
+            QCOMPARE(clients[i]->state(),
+                     i < kCap ? QLocalSocket::ConnectedState : QLocalSocket::UnconnectedState);
+        QCOMPARE(instance.OpenConnections(), kCap);
+        QVERIFY(!handOverFromAnotherThread(name, {"/turned away"}));
+        QVERIFY(received.empty());
+
+        clients.front()->disconnectFromServer();
+        QVERIFY(QTest::qWaitFor([&] { return instance.OpenConnections() == kCap - 1; }, 10000));
+        QVERIFY(handOverFromAnotherThread(name, {"/taken"}));
+        QCOMPARE(received, std::vector<std::string>{"/taken"});
     }
 
     void aMissingRuntimeFolderNeverStopsAStart() {
