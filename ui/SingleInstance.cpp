@@ -228,8 +228,16 @@ void TSingleInstance::Read(QLocalSocket* socket) {
         drop(socket);
         return;
     }
+    // One path at a time: reading the list whole would first reserve room for as many as its
+    // count claims, billions before a single one has come.
+    quint32 count = 0;
+    in >> count;
     QList<QByteArray> paths;
-    in >> paths;
+    for (quint32 i = 0; i < count && in.status() == QDataStream::Ok; ++i) {
+        QByteArray path;
+        in >> path;
+        paths << path;
+    }
     if (!in.commitTransaction())
         return; // the rest is still on its way
     socket->write(&kAccepted, 1);

@@ -385,8 +385,9 @@ private slots:
 
         const QByteArray request = TSingleInstance::Request({"/slow"});
         const std::vector<QByteArray> unfinished{
-            {},                               // connects and sends nothing
-            request.left(request.size() - 1), // all but the last byte
+            {},                                      // connects and sends nothing
+            request.left(request.size() - 1),        // all but the last byte
+            request.left(4) + QByteArray(4, '\xff'), // a list said to hold 4,294,967,295 paths
         };
         std::vector<std::unique_ptr<QLocalSocket>> idle;
         for (const QByteArray& part : unfinished) {
