@@ -61,11 +61,12 @@ void closeOnSignals(QWidget* window) {
     sigaction(SIGTERM, &action, nullptr);
 }
 
-// For the scripts under bench/: with SUMORA_BENCH_EXIT set, the window closes itself (the
-// normal close, settings included) once its job has gone idle after hashing at least one file,
-// and prints on standard error the files logged, the milliseconds from the start of main() to
-// the last file shown and from the first path added to it, and the longest gap between two
-// ticks of a 10 ms timer while the job was busy: the longest time the event loop was held up.
+// For the scripts under bench/ and the tests: with SUMORA_BENCH_EXIT set, the window closes
+// itself (the normal close, settings included) once its job has gone idle after hashing at least
+// one file (at least N with SUMORA_BENCH_EXIT=N, for paths that later starts hand over), and prints
+// on standard error the files logged, the milliseconds from the start of main() to the last file
+// shown and from the first path added to it, and the longest gap between two ticks of a 10 ms timer
+// while the job was busy: the longest time the event loop was held up.
 void benchProbe(TFormMain* window, const QElapsedTimer& started) {
     if (qEnvironmentVariableIsEmpty("SUMORA_BENCH_EXIT"))
         return;
@@ -74,6 +75,7 @@ void benchProbe(TFormMain* window, const QElapsedTimer& started) {
         QElapsedTimer SinceTick;
         qint64 Longest = 0, WorkStarted = -1;
     };
+    const int files = std::max(1, qEnvironmentVariableIntValue("SUMORA_BENCH_EXIT"));
     auto probe = std::make_shared<TProbe>();
     QObject::connect(&probe->Tick, &QTimer::timeout, window, [p = probe.get()] {
         p->Longest = std::max(p->Longest, p->SinceTick.restart());
@@ -86,8 +88,8 @@ void benchProbe(TFormMain* window, const QElapsedTimer& started) {
         p->SinceTick.start();
         p->Tick.start(10);
     });
-    QObject::connect(job, &THashJob::Flushed, window, [probe, job, window, &started] {
-        if (job->Busy() || job->Log().Count() == 0 || probe->WorkStarted < 0 ||
+    QObject::connect(job, &THashJob::Flushed, window, [probe, job, window, files, &started] {
+        if (job->Busy() || job->Log().Count() < files || probe->WorkStarted < 0 ||
             !probe->Tick.isActive())
             return;
         probe->Tick.stop();
@@ -151,23 +153,30 @@ int main(int argc, char** argv) {
     // would lose the bytes of a file name that is not UTF-8.
     std::vector<std::string> arguments(argv + 1, argv + argc);
     const bool newWindow = std::erase(arguments, TSingleInstance::kNewWindowOption) > 0;
-    // A file opened while a window runs goes to that window, and this start ends there.
+    // A file opened while a window runs goes to that window, and this start ends there. Of
+    // several starts at once, one becomes that window and the others wait for it.
     TSingleInstance instance(InstanceServerName());
+    auto start = TSingleInstance::TStart::Alone;
     if (!newWindow) {
-        const auto paths =
-            CommandLinePaths(arguments, QFile::encodeName(QDir::currentPath()).toStdString());
-        if (!paths.empty() && TSingleInstance::HandOver(instance.ServerName(), paths))
+        start = instance.Begin(
+            CommandLinePaths(arguments, QFile::encodeName(QDir::currentPath()).toStdString()));
+        if (start == TSingleInstance::TStart::HandedOver)
             return 0;
     }
 
     CreateForms(arguments);
-    if (!newWindow && instance.Listen())
+    // Listening only once the window is built, so that a start that reaches the socket is
+    // answered without delay.
+    if (start == TSingleInstance::TStart::Listen && instance.Listen())
         instance.DeliverTo(FormMain);
 
     closeOnSignals(FormMain);
     benchProbe(FormMain, started);
     FormMain->show();
     const int result = QApplication::exec();
+    // A start from here on becomes the next instance instead of handing its paths to a window
+    // that is closing.
+    instance.Close();
 
     // The main window stops and joins the worker before the log goes; the other windows are
     // its children and go with it.

@@ -15,15 +15,18 @@
 #include <QFileInfo>
 #include <QLocalSocket>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <algorithm>
 #include <csignal>
 #include <cstring>
 #include <future>
 #include <memory>
 #include <sys/socket.h>
 #include <sys/un.h>
+#include <thread>
 #include <unistd.h>
 
 namespace {
@@ -63,6 +66,29 @@ bool handOverFromAnotherThread(const QString& name, const std::vector<std::strin
         [&] { return result.wait_for(std::chrono::seconds(0)) == std::future_status::ready; },
         10000);
     return done && result.get();
+}
+
+// A client that opens a connection and sends what it is given of a request, in the pieces
+// given, and then waits for the answer: true when the paths were taken.
+bool sendInPieces(const QString& name, const std::vector<QByteArray>& pieces) {
+    QLocalSocket socket;
+    socket.connectToServer(name);
+    if (!socket.waitForConnected(5000))
+        return false;
+    for (const QByteArray& piece : pieces) {
+        if (piece.isEmpty()) { // a pause between two pieces
+            std::this_thread::sleep_for(std::chrono::milliseconds(300));
+            continue;
+        }
+        socket.write(piece);
+        if (!socket.waitForBytesWritten(5000))
+            return false;
+    }
+    while (socket.bytesAvailable() < 1)
+        if (!socket.waitForReadyRead(5000))
+            return false;
+    char answer = 0;
+    return socket.read(&answer, 1) == 1 && answer == 'A';
 }
 
 } // namespace
@@ -257,6 +283,178 @@ private slots:
         QCOMPARE(first.exitCode(), 0);
         // The first one removed its socket on the way out.
         QVERIFY(!QFileInfo::exists(name));
+    }
+
+    // The lock beside the socket decides who listens; the others wait for that one, but not
+    // for ever, and never with nothing to hand over.
+    void aStartWaitsForTheHolderOfTheLock() {
+        using TStart = TSingleInstance::TStart;
+        const QString name = Dir.filePath("lock.socket");
+        TSingleInstance holder(name);
+        QCOMPARE(holder.Begin({}), TStart::Listen); // holds the lock, not yet listening
+        TSingleInstance empty(name);
+        QCOMPARE(empty.Begin({}), TStart::Alone);
+        QVERIFY(!empty.Listen());
+        TSingleInstance late(name);
+        QCOMPARE(late.Begin({"/late"}, 300), TStart::Alone); // nobody came to listen
+
+        std::vector<std::string> received;
+        connect(&holder, &TSingleInstance::PathsReceived, this,
+                [&](const std::vector<std::string>& paths) { received = paths; });
+        auto waiting = std::async(std::launch::async, [&] {
+            TSingleInstance start(name);
+            return start.Begin({"/a", "/b"}, 20000);
+        });
+        QTest::qWait(200); // the start is waiting by now, or comes to a listener
+        QVERIFY(holder.Listen());
+        QVERIFY(QTest::qWaitFor(
+            [&] { return waiting.wait_for(std::chrono::seconds(0)) == std::future_status::ready; },
+            30000));
+        QCOMPARE(waiting.get(), TStart::HandedOver);
+        QCOMPARE(received, (std::vector<std::string>{"/a", "/b"}));
+
+        // A closed instance leaves the next start to take its place.
+        holder.Close();
+        QVERIFY(!answers(name));
+        TSingleInstance next(name);
+        QCOMPARE(next.Begin({"/c"}), TStart::Listen);
+        QVERIFY(next.Listen());
+    }
+
+    // As a file manager starts them, one per selected file: the real program, started
+    // several times at once, makes one window that gets every file. The window closes once it
+    // has hashed that many files, so a file that went elsewhere keeps it open.
+    void startsAtOnceJoinOneWindow() {
+        constexpr int kStarts = 4;
+        const QString exe = copyProgram("together");
+        const QString runtime = Dir.filePath("runtime-together");
+        QVERIFY(QDir().mkpath(runtime));
+        QVERIFY(QDir().mkpath(Dir.filePath("together-data")));
+        QProcessEnvironment env = environment(runtime);
+        env.insert("SUMORA_BENCH_EXIT", QString::number(kStarts));
+        std::vector<std::unique_ptr<QProcess>> starts;
+        for (int i = 0; i < kStarts; ++i) {
+            const QString file = Dir.filePath(QStringLiteral("together-data/%1.txt").arg(i));
+            writeFile(file, QByteArray::number(i));
+            starts.push_back(std::make_unique<QProcess>());
+            starts.back()->setProcessEnvironment(env);
+            starts.back()->setProgram(exe);
+            starts.back()->setArguments({file});
+        }
+        const auto stopAll = qScopeGuard([&] {
+            for (auto& start : starts)
+                stop(*start);
+        });
+        for (auto& start : starts)
+            start->start();
+        for (auto& start : starts)
+            QVERIFY(start->waitForStarted());
+        // Waits with the event loop running, which notices the ends.
+        QVERIFY2(QTest::qWaitFor(
+                     [&] {
+                         return std::all_of(starts.begin(), starts.end(), [](const auto& start) {
+                             return start->state() == QProcess::NotRunning;
+                         });
+                     },
+                     40000),
+                 "a window still waits for files that went elsewhere");
+        QStringList windows; // what each window that closed itself printed
+        for (auto& start : starts) {
+            QCOMPARE(start->exitStatus(), QProcess::NormalExit);
+            QCOMPARE(start->exitCode(), 0);
+            for (const QByteArray& line : start->readAllStandardError().split('\n'))
+                if (line.startsWith("sumora-bench "))
+                    windows << QString::fromUtf8(line);
+        }
+        QCOMPARE(windows.size(), 1);
+        QVERIFY2(windows[0].startsWith(QStringLiteral("sumora-bench files=%1 ").arg(kStarts)),
+                 qPrintable(windows[0]));
+        QVERIFY(!QFileInfo::exists(serverNameOf(exe, runtime)));
+    }
+
+    // Connections that never finish their request are dropped after the time allowed; one
+    // that sends its request slowly, in pieces, is still served.
+    void unfinishedRequestsAreDropped() {
+        const QString name = Dir.filePath("idle.socket");
+        TSingleInstance instance(name);
+        instance.SetConnectionLimits(3000, 8);
+        QVERIFY(instance.Listen());
+        std::vector<std::string> received;
+        connect(&instance, &TSingleInstance::PathsReceived, this,
+                [&](const std::vector<std::string>& paths) { received = paths; });
+
+        const QByteArray request = TSingleInstance::Request({"/slow"});
+        const std::vector<QByteArray> unfinished{
+            {},                                      // connects and sends nothing
+            request.left(request.size() - 1),        // all but the last byte
+            request.left(4) + QByteArray(4, '\xff'), // a list said to hold 4,294,967,295 paths
+        };
+        std::vector<std::unique_ptr<QLocalSocket>> idle;
+        for (const QByteArray& part : unfinished) {
+            idle.push_back(std::make_unique<QLocalSocket>());
+            idle.back()->connectToServer(name);
+            QVERIFY(idle.back()->waitForConnected(1000));
+            idle.back()->write(part);
+            idle.back()->flush();
+        }
+        QVERIFY(
+            QTest::qWaitFor([&] { return instance.OpenConnections() == int(idle.size()); }, 10000));
+
+        // The first piece ends inside the leading magic number.
+        auto slow = std::async(std::launch::async, [&] {
+            return sendInPieces(name, {request.left(2), {}, request.mid(2, 6), {}, request.mid(8)});
+        });
+        QVERIFY(QTest::qWaitFor(
+            [&] { return slow.wait_for(std::chrono::seconds(0)) == std::future_status::ready; },
+            20000));
+        QVERIFY(slow.get());
+        QCOMPARE(received, std::vector<std::string>{"/slow"});
+
+        for (auto& socket : idle)
+            QVERIFY(QTest::qWaitFor(
+                [&] { return socket->state() == QLocalSocket::UnconnectedState; }, 20000));
+        QVERIFY(QTest::qWaitFor([&] { return instance.OpenConnections() == 0; }, 5000));
+    }
+
+    // More connections than allowed at once: the extra ones are closed at once, those held
+    // stay, and once one of them goes a hand-over gets through again.
+    void openConnectionsAreCapped() {
+        constexpr int kCap = 4;
+        const QString name = Dir.filePath("cap.socket");
+        TSingleInstance instance(name);
+        instance.SetConnectionLimits(120000, kCap); // none is dropped for its time here
+        QVERIFY(instance.Listen());
+        std::vector<std::string> received;
+        connect(&instance, &TSingleInstance::PathsReceived, this,
+                [&](const std::vector<std::string>& paths) { received = paths; });
+
+        std::vector<std::unique_ptr<QLocalSocket>> clients;
+        for (int i = 0; i < 3 * kCap; ++i) {
+            clients.push_back(std::make_unique<QLocalSocket>());
+            QLocalSocket& client = *clients.back();
+            client.connectToServer(name);
+            QVERIFY(client.waitForConnected(1000));
+            // Taken, or turned away.
+            QVERIFY(QTest::qWaitFor(
+                [&] {
+                    return i < kCap ? instance.OpenConnections() == i + 1
+                                    : client.state() == QLocalSocket::UnconnectedState;
+                },
+                10000));
+            QVERIFY(instance.OpenConnections() <= kCap);
+        }
+        QTest::qWait(100);
+        for (int i = 0; i < 3 * kCap; ++i)
+            QCOMPARE(clients[i]->state(),
+                     i < kCap ? QLocalSocket::ConnectedState : QLocalSocket::UnconnectedState);
+        QCOMPARE(instance.OpenConnections(), kCap);
+        QVERIFY(!handOverFromAnotherThread(name, {"/turned away"}));
+        QVERIFY(received.empty());
+
+        clients.front()->disconnectFromServer();
+        QVERIFY(QTest::qWaitFor([&] { return instance.OpenConnections() == kCap - 1; }, 10000));
+        QVERIFY(handOverFromAnotherThread(name, {"/taken"}));
+        QCOMPARE(received, std::vector<std::string>{"/taken"});
     }
 
     void aMissingRuntimeFolderNeverStopsAStart() {
