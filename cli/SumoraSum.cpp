@@ -13,7 +13,8 @@
 
 namespace {
 
-const char* const kUsage =
+// "%TYPES%" stands for the type names, from the table of types.
+const char* const kUsageText =
     "Usage: sumorasum [-a TYPES] PATH...\n"
     "  or:  sumorasum -c [--quiet] CHECKSUMFILE...\n"
     "Print the digests of each file, one line per file and hash type:\n"
@@ -25,7 +26,7 @@ const char* const kUsage =
     "lines begin with a backslash, as md5sum --tag writes them.\n"
     "\n"
     "  -a, --algorithms TYPES  comma-separated hash types, or 'all' (the default):\n"
-    "                          CRC32,MD2,MD4,MD5,SHA1,SHA256,SHA512,RipeMD128,RipeMD160,ED2K\n"
+    "                          %TYPES%\n"
     "  -c, --check             check the files listed in each CHECKSUMFILE; prints\n"
     "                          'NAME: OK', 'NAME: FAILED' or 'NAME: FAILED open or read'\n"
     "      --quiet             with -c, print only the files that are not OK\n"
@@ -43,6 +44,13 @@ const char* const kUsage =
 
 std::string validNames() {
     return HashTypesToText(AllHashTypes()) + ",all";
+}
+
+std::string usage() {
+    std::string text = kUsageText;
+    const std::string mark = "%TYPES%";
+    text.replace(text.find(mark), mark.size(), HashTypesToText(AllHashTypes()));
+    return text;
 }
 
 // Parses a TYPES list; on an unknown name, names it in error and returns false.
@@ -148,7 +156,7 @@ int run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
         } else if (a == "--quiet") {
             quiet = true;
         } else if (a == "-h" || a == "--help") {
-            out << kUsage;
+            out << usage();
             return 0;
         } else if (a == "-V" || a == "--version") {
             out << "sumorasum " SUMORA_VERSION_STRING " (" SUMORA_RELEASE_DATE ")\n";
@@ -184,12 +192,12 @@ int run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
                 return 2;
             }
         } else {
-            err << "sumorasum: unknown option '" << a << "'\n" << kUsage;
+            err << "sumorasum: unknown option '" << a << "'\n" << usage();
             return 2;
         }
     }
     if (paths.empty()) {
-        err << "sumorasum: no path given\n" << kUsage;
+        err << "sumorasum: no path given\n" << usage();
         return 2;
     }
     if (check)

@@ -168,22 +168,9 @@ std::unique_ptr<TDigestCore> CreateDigestCore(THashType t, TDigestLibrary lib) {
     }
 }
 
-// The fastest library for each type in bench_engine's BM_Core; Crypto++ where none was
-// faster. OpenSSL was never faster than librhash and keeps MD4 in a provider that may be
-// missing at run time, so it is not used: none of these can lack its algorithm at run time.
 TDigestLibrary EngineDigestLibrary(THashType t) {
-    switch (t) {
-    case htCRC32:
-        return TDigestLibrary::ISAL;
-    case htMD4:
-    case htMD5:
-    case htSHA512:
-    case htRipeMD160:
-    case htED2K: // built on MD4
-        return TDigestLibrary::RHash;
-    default:
-        return TDigestLibrary::CryptoPP;
-    }
+    const THashTypeInfo* info = HashTypeInfo(t);
+    return info ? info->Library : TDigestLibrary::CryptoPP;
 }
 
 std::unique_ptr<TDigestCore> CreateEngineDigestCore(THashType t) {

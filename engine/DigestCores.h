@@ -6,15 +6,6 @@
 #include <cstdint>
 #include <memory>
 
-// The libraries a digest's code may come from.
-enum class TDigestLibrary {
-    CryptoPP,
-    OpenSSL, // libcrypto through EVP: algorithms come from providers, found at run time
-    RHash,
-    Zlib,
-    ISAL,
-    Deflate,
-};
 const char* DigestLibraryName(TDigestLibrary lib);
 
 // One running digest from one library: the raw bytes, no I/O and no text. One object serves
@@ -40,7 +31,7 @@ public:
 // engine uses (DigestTrials.h has the others). ED2K has no core of its own: it is built on MD4.
 std::unique_ptr<TDigestCore> CreateDigestCore(THashType t, TDigestLibrary lib);
 
-// The library the adapters use for type t, and its core.
+// The library the adapters use for type t (its row's), and its core.
 TDigestLibrary EngineDigestLibrary(THashType t);
 std::unique_ptr<TDigestCore> CreateEngineDigestCore(THashType t);
 

@@ -11,17 +11,86 @@ template <class T> std::unique_ptr<TSumora> makeAdapter() {
     return std::make_unique<T>();
 }
 
+using L = TDigestLibrary;
+
+// Names, then the library that bench_engine's BM_Core found fastest for each (Crypto++ where
+// none was faster; OpenSSL never was, and keeps MD4 in a provider that may be missing at run
+// time, so none of these can lack its algorithm at run time), and its cost per byte.
 const std::array<THashTypeInfo, 10> kHashTypes{{
-    {htCRC32, "CRC32", 4, true, "TSumoraCRC32", 0.015, &makeAdapter<TSumoraCRC32>},
-    {htMD2, "MD2", 16, false, "TSumoraMD2", 106, &makeAdapter<TSumoraMD2>},
-    {htMD4, "MD4", 16, false, "TSumoraMD4", 0.80, &makeAdapter<TSumoraMD4>},
-    {htMD5, "MD5", 16, false, "TSumoraMD5", 1.36, &makeAdapter<TSumoraMD5>},
-    {htSHA1, "SHA1", 20, false, "TSumoraSHA1", 0.54, &makeAdapter<TSumoraSHA1>},
-    {htSHA256, "SHA256", 32, true, "TSumoraSHA256", 0.59, &makeAdapter<TSumoraSHA256>},
-    {htSHA512, "SHA512", 64, true, "TSumoraSHA512", 1.34, &makeAdapter<TSumoraSHA512>},
-    {htRipeMD128, "RipeMD128", 16, true, "TSumoraRIPEMD128", 2.08, &makeAdapter<TSumoraRIPEMD128>},
-    {htRipeMD160, "RipeMD160", 20, true, "TSumoraRIPEMD160", 1.89, &makeAdapter<TSumoraRIPEMD160>},
-    {htED2K, "ED2K", 16, false, "TSumoraED2K", 0.80, &makeAdapter<TSumoraED2K>},
+    {htCRC32,
+     "CRC32",
+     "CRC32",
+     4,
+     true,
+     {"crc", "sfv"},
+     L::ISAL,
+     0.015,
+     "TSumoraCRC32",
+     &makeAdapter<TSumoraCRC32>},
+    {htMD2, "MD2", "MD2", 16, false, {}, L::CryptoPP, 106, "TSumoraMD2", &makeAdapter<TSumoraMD2>},
+    {htMD4, "MD4", "MD4", 16, false, {}, L::RHash, 0.80, "TSumoraMD4", &makeAdapter<TSumoraMD4>},
+    {htMD5, "MD5", "MD5", 16, false, {}, L::RHash, 1.36, "TSumoraMD5", &makeAdapter<TSumoraMD5>},
+    {htSHA1,
+     "SHA1",
+     "SHA1",
+     20,
+     false,
+     {},
+     L::CryptoPP,
+     0.54,
+     "TSumoraSHA1",
+     &makeAdapter<TSumoraSHA1>},
+    {htSHA256,
+     "SHA256",
+     "SHA256",
+     32,
+     true,
+     {"sha2256"},
+     L::CryptoPP,
+     0.59,
+     "TSumoraSHA256",
+     &makeAdapter<TSumoraSHA256>},
+    {htSHA512,
+     "SHA512",
+     "SHA512",
+     64,
+     true,
+     {"sha2512"},
+     L::RHash,
+     1.34,
+     "TSumoraSHA512",
+     &makeAdapter<TSumoraSHA512>},
+    {htRipeMD128,
+     "RipeMD128",
+     "RMD128",
+     16,
+     true,
+     {"rmd128"},
+     L::CryptoPP,
+     2.08,
+     "TSumoraRIPEMD128",
+     &makeAdapter<TSumoraRIPEMD128>},
+    {htRipeMD160,
+     "RipeMD160",
+     "RMD160",
+     20,
+     true,
+     {"rmd160"},
+     L::RHash,
+     1.89,
+     "TSumoraRIPEMD160",
+     &makeAdapter<TSumoraRIPEMD160>},
+    // Built on MD4's code.
+    {htED2K,
+     "ED2K",
+     "ED2K",
+     16,
+     false,
+     {"edonkey"},
+     L::RHash,
+     0.80,
+     "TSumoraED2K",
+     &makeAdapter<TSumoraED2K>},
 }};
 
 char upperAscii(char c) {
@@ -48,6 +117,27 @@ THashType HashTypeFromName(std::string_view s) {
     for (const THashTypeInfo& info : kHashTypes)
         if (s == info.Name)
             return info.Type;
+    return htNone;
+}
+
+THashType HashTypeFromAlias(std::string_view s) {
+    const auto fold = [](std::string_view name) {
+        std::string folded;
+        for (char c : name)
+            if (c != '-' && c != '_')
+                folded += lowerAscii(c);
+        return folded;
+    };
+    const std::string wanted = fold(s);
+    if (wanted.empty())
+        return htNone;
+    for (const THashTypeInfo& info : kHashTypes) {
+        if (wanted == fold(info.Name))
+            return info.Type;
+        for (const char* alias : info.Aliases)
+            if (alias && wanted == alias)
+                return info.Type;
+    }
     return htNone;
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -34,14 +35,30 @@ constexpr bool HasHashType(THashTypes set, THashType t) {
 
 class TSumora;
 
-// One row per hash type; the rest of the program reads this table instead of switching on types.
+// The libraries a digest's code may come from.
+enum class TDigestLibrary {
+    CryptoPP,
+    OpenSSL, // libcrypto through EVP: algorithms come from providers, found at run time
+    RHash,
+    Zlib,
+    ISAL,
+    Deflate,
+};
+
+// One row per hash type, holding every fact about it; the rest of the program reads this table
+// instead of switching on types. A new type is a row here and its code (DigestCores.cpp).
 struct THashTypeInfo {
     THashType Type;
-    const char* Name; // exact spelling used in settings, log columns and files
+    const char* Name;      // exact spelling in settings, log columns, files, tags and options
+    const char* ShortName; // the window's tick box, and the names of its row's controls
     int DigestBytes;
-    bool UpperCase;        // case of the stored digest text
-    const char* ClassName; // the adapter's class name, used in error texts
-    double NsPerByte;      // one core's time per byte (bench_engine's BM_Core), for lanes
+    bool UpperCase; // case of the stored digest text
+    // Other tools' spellings, in tags ("RMD160 (f) = ...") and list names ("x.rmd160"), lower
+    // case without '-' or '_'; the name itself is always taken.
+    std::array<const char*, 2> Aliases;
+    TDigestLibrary Library; // whose code computes it: the fastest in bench_engine's BM_Core
+    double NsPerByte;       // one core's time per byte (BM_Core), for lanes
+    const char* ClassName;  // the adapter's class name, used in error texts
     std::unique_ptr<TSumora> (*Create)();
 };
 
@@ -49,7 +66,11 @@ struct THashTypeInfo {
 const THashTypeInfo* HashTypeInfo(THashType t);
 
 std::string HashTypeName(THashType t);
+// The type of this exact name; htNone for anything else.
 THashType HashTypeFromName(std::string_view s);
+// The type of a name or one of its aliases, in any letter case, with or without '-' and '_'
+// ("sha2-256", "RMD160"); htNone for anything else.
+THashType HashTypeFromAlias(std::string_view s);
 int HashTypesCount(THashTypes set);
 std::string HashTypesToText(THashTypes set);
 THashTypes HashTypesFromText(std::string_view s);

@@ -39,43 +39,6 @@ bool allHex(std::string_view s) {
     return true;
 }
 
-struct TAlias {
-    const char* Name; // lower case, without '-' or '_'
-    THashType Type;
-};
-
-// Our names and the other tools' spellings, folded to lower case without separators.
-constexpr std::array<TAlias, 17> kAliases{{
-    {"crc32", htCRC32},
-    {"md2", htMD2},
-    {"md4", htMD4},
-    {"md5", htMD5},
-    {"sha1", htSHA1},
-    {"sha256", htSHA256},
-    {"sha2256", htSHA256},
-    {"sha512", htSHA512},
-    {"sha2512", htSHA512},
-    {"ripemd128", htRipeMD128},
-    {"rmd128", htRipeMD128},
-    {"ripemd160", htRipeMD160},
-    {"rmd160", htRipeMD160},
-    {"ed2k", htED2K},
-    {"edonkey", htED2K},
-    {"sfv", htCRC32},
-    {"crc", htCRC32},
-}};
-
-THashType typeFromAlias(std::string_view name) {
-    std::string folded;
-    for (char c : name)
-        if (c != '-' && c != '_')
-            folded += lowerAscii(c);
-    for (const TAlias& a : kAliases)
-        if (folded == a.Name)
-            return a.Type;
-    return htNone;
-}
-
 // Undoes the escaped form; false on an escape coreutils does not write.
 bool unescapeName(std::string_view s, std::string& name) {
     name.clear();
@@ -212,7 +175,7 @@ std::string folderOf(const std::string& path) {
 } // namespace
 
 THashType HashTypeFromTag(std::string_view tag) {
-    return tag.empty() ? htNone : typeFromAlias(tag);
+    return HashTypeFromAlias(tag);
 }
 
 THashType HashTypeFromChecksumFileName(std::string_view path) {
@@ -226,7 +189,7 @@ THashType HashTypeFromChecksumFileName(std::string_view path) {
             word.resize(word.size() - std::string_view(suffix).size());
             break;
         }
-    return typeFromAlias(word);
+    return HashTypeFromAlias(word);
 }
 
 THashTypes HashTypesOfDigestLength(std::size_t hexDigits) {

@@ -11,22 +11,6 @@
 
 namespace {
 
-struct TRowSpec {
-    const char* Caption; // the tick box's short caption
-    const char* Suffix;  // the control name suffix
-};
-constexpr TRowSpec kRows[htLast + 1] = {{"", ""},
-                                        {"CRC32", "CRC32"},
-                                        {"MD2", "MD2"},
-                                        {"MD4", "MD4"},
-                                        {"MD5", "MD5"},
-                                        {"SHA1", "SHA1"},
-                                        {"SHA256", "SHA256"},
-                                        {"SHA512", "SHA512"},
-                                        {"RMD128", "RMD128"},
-                                        {"RMD160", "RMD160"},
-                                        {"ED2K", "ED2K"}};
-
 QToolButton* flatButton(QWidget* parent, const QString& name, int image, const char* hint) {
     auto* b = new QToolButton(parent);
     b->setObjectName(name);
@@ -48,11 +32,11 @@ THashGrid::THashGrid(QMenu* hashTypesMenu, QWidget* parent) : QWidget(parent) {
     QFont digestFont = QFontDatabase::systemFont(QFontDatabase::FixedFont);
     digestFont.setPixelSize(13);
     for (THashType t = htFirst; t <= htLast; ++t) {
-        const QString suffix = QLatin1String(kRows[t].Suffix);
+        const QString suffix = QLatin1String(HashTypeInfo(t)->ShortName);
         THashTypeRow& row = Rows[std::size_t(t)];
         row.SelectButton = flatButton(this, "SB_Select" + suffix, Images::SelectOne, "");
         row.SelectButton->setFixedSize(16, 24);
-        row.CheckBox = new QCheckBox(QLatin1String(kRows[t].Caption), this);
+        row.CheckBox = new QCheckBox(suffix, this);
         row.CheckBox->setObjectName("CheckBox" + suffix);
         QFont boxFont = row.CheckBox->font();
         boxFont.setPixelSize(15);

@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
+#include <string>
+#include <utility>
+
 namespace {
 
 THashTypes set(std::initializer_list<THashType> types) {
@@ -25,6 +29,37 @@ TEST(HashTypes, NamesRoundTripInCanonicalOrder) {
 TEST(HashTypes, FromNameIsExact) {
     for (const char* s : {"RMD160", "", "md5", "MD5 ", " MD5", "RIPEMD128"})
         EXPECT_EQ(HashTypeFromName(s), htNone) << s;
+}
+
+TEST(HashTypes, AliasesFoldCaseAndSeparators) {
+    const std::pair<const char*, THashType> cases[] = {
+        {"md5", htMD5},        {"MD5", htMD5},          {"sha2-256", htSHA256},
+        {"SHA_512", htSHA512}, {"RMD160", htRipeMD160}, {"ripemd-128", htRipeMD128},
+        {"eDonkey", htED2K},   {"sfv", htCRC32},        {"", htNone},
+        {"WHIRLPOOL", htNone}, {"md", htNone},          {"-", htNone}};
+    for (const auto& [text, type] : cases)
+        EXPECT_EQ(HashTypeFromAlias(text), type) << text;
+}
+
+// Every name a row answers to leads back to that row alone, and the window's short names
+// (which name its controls) are distinct.
+TEST(HashTypes, TheTableNamesEachTypeOnce) {
+    std::set<std::string> shortNames;
+    for (THashType t = htFirst; t <= htLast; ++t) {
+        const THashTypeInfo* info = HashTypeInfo(t);
+        ASSERT_NE(info, nullptr);
+        EXPECT_EQ(info->Type, t);
+        EXPECT_EQ(HashTypeFromAlias(info->Name), t) << info->Name;
+        EXPECT_EQ(HashTypeFromAlias(info->ShortName), t) << info->ShortName;
+        for (const char* alias : info->Aliases) {
+            if (alias) {
+                EXPECT_EQ(HashTypeFromAlias(alias), t) << alias;
+            }
+        }
+        EXPECT_TRUE(shortNames.insert(info->ShortName).second) << info->ShortName;
+        EXPECT_GT(info->DigestBytes, 0);
+        EXPECT_GT(info->NsPerByte, 0);
+    }
 }
 
 struct TextCase {
