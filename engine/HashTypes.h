@@ -56,6 +56,8 @@ struct THashTypeInfo {
     // Other tools' spellings, in tags ("RMD160 (f) = ...") and list names ("x.rmd160"), lower
     // case without '-' or '_'; the name itself is always taken.
     std::array<const char*, 2> Aliases;
+    // The extensions its lists are saved under, the usual one first ("md5", "md5sum").
+    std::array<const char*, 2> Extensions;
     TDigestLibrary Library; // whose code computes it: the fastest in bench_engine's BM_Core
     double NsPerByte;       // one core's time per byte (BM_Core), for lanes
     const char* ClassName;  // the adapter's class name, used in error texts

@@ -192,6 +192,15 @@ THashType HashTypeFromChecksumFileName(std::string_view path) {
     return HashTypeFromAlias(word);
 }
 
+std::string ChecksumFilePatterns() {
+    std::string patterns;
+    for (THashType t = htFirst; t <= htLast; ++t)
+        for (const char* extension : HashTypeInfo(t)->Extensions)
+            if (extension)
+                patterns += std::string("*.") + extension + " ";
+    return patterns + "*SUMS";
+}
+
 THashTypes HashTypesOfDigestLength(std::size_t hexDigits) {
     THashTypes types = 0;
     for (THashType t = htFirst; t <= htLast; ++t)

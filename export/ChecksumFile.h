@@ -143,5 +143,8 @@ THashType HashTypeFromChecksumFileName(std::string_view path);
 // RMD160, ...), ASCII case ignored; 0 when unknown.
 THashType HashTypeFromTag(std::string_view tag);
 
+// File-name patterns of checksum lists, for a file dialog: "*.sfv *.md2 ... *SUMS".
+std::string ChecksumFilePatterns();
+
 // Every type whose digest has this many hex digits.
 THashTypes HashTypesOfDigestLength(std::size_t hexDigits);

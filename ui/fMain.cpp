@@ -1,6 +1,7 @@
 #include "ui/fMain.h"
 
 #include "config/Config.h"
+#include "export/ChecksumFile.h"
 #include "export/uVerificationFile.h"
 #include "i18n/Languages.h"
 #include "i18n/ResourceStrings.h"
@@ -765,12 +766,10 @@ void TFormMain::VerifyChecksumFiles(const std::vector<std::string>& files) {
 }
 
 void TFormMain::ActionVerifyChecksumFileExecute() {
-    const QString filter =
-        tr8(sChecksumFilesFilter) +
-        QStringLiteral(" (*.sfv *.md5 *.sha1 *.sha256 *.sha512 *.md4 *.md2 *.ed2k *.rmd160 "
-                       "*.ripemd160 *.rmd128 *.md5sum *.sha1sum *.sha256sum *.sha512sum *SUMS "
-                       "*.txt);;") +
-        tr8(sAllFilesFilter) + QStringLiteral(" (*)");
+    const QString filter = tr8(sChecksumFilesFilter) + QStringLiteral(" (") +
+                           QString::fromStdString(ChecksumFilePatterns()) +
+                           QStringLiteral(" *.txt);;") + tr8(sAllFilesFilter) +
+                           QStringLiteral(" (*)");
     VerifyChecksumFiles(
         PathsFromUrls(Dialogs::GetOpenFileUrls(this, tr8(sVerifyDialogTitle), filter)));
 }

@@ -305,6 +305,22 @@ TEST(ChecksumFileTest, LoadReportsAMissingFile) {
     EXPECT_EQ(error, ENOENT);
 }
 
+// A list saved under a type's extension is read as a list of that type, and the file dialog
+// offers every such extension.
+TEST(ChecksumFileTest, EveryExtensionNamesItsType) {
+    const std::string patterns = ChecksumFilePatterns() + " ";
+    for (THashType t = htFirst; t <= htLast; ++t)
+        for (const char* extension : HashTypeInfo(t)->Extensions) {
+            if (!extension)
+                continue;
+            EXPECT_EQ(HashTypeFromChecksumFileName(std::string("/d/x.") + extension), t)
+                << extension;
+            EXPECT_NE(patterns.find(std::string("*.") + extension + " "), std::string::npos)
+                << extension;
+        }
+    EXPECT_NE(patterns.find("*SUMS "), std::string::npos);
+}
+
 TEST(ChecksumFileTest, EscapeRoundTrip) {
     struct Case {
         std::string Name;
