@@ -17,7 +17,7 @@ using L = TDigestLibrary;
 // none was faster; OpenSSL never was, and keeps MD4 in a provider that may be missing at run
 // time, so none of these can lack its algorithm at run time), and its cost per byte.
 // clang-format off
-const std::array<THashTypeInfo, 10> kHashTypes{{
+const std::array<THashTypeInfo, htLast> kHashTypes{{
     // type, name, short name, digest bytes, upper case, aliases, extensions,
     // library, ns per byte, adapter
     {htCRC32, "CRC32", "CRC32", 4, true, {"crc", "sfv"}, {"sfv"},

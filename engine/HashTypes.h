@@ -77,7 +77,7 @@ int HashTypesCount(THashTypes set);
 std::string HashTypesToText(THashTypes set);
 THashTypes HashTypesFromText(std::string_view s);
 constexpr THashTypes AllHashTypes() {
-    return 0x7FE;
+    return ((THashTypes(1) << (htLast + 1)) - 1) & ~HashTypeBit(htNone);
 }
 
 // Cuts text at every separator character; empty pieces are dropped, the rest kept untrimmed.
