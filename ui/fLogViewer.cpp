@@ -6,7 +6,7 @@
 #include "ui/FormLocationQt.h"
 #include "ui/FormTranslator.h"
 #include "ui/Forms.h"
-#include "ui/HashJob.h"
+#include "session/HashJob.h"
 #include "ui/Images.h"
 
 #include <QAction>

@@ -12,7 +12,7 @@
 #include "ui/FormLocationQt.h"
 #include "ui/FormTranslator.h"
 #include "ui/Forms.h"
-#include "ui/HashJob.h"
+#include "session/HashJob.h"
 #include "ui/Images.h"
 #include "ui/OpenPath.h"
 #include "ui/PathEntry.h"

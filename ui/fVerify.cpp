@@ -7,7 +7,7 @@
 #include "pipeline/FolderExpansion.h"
 #include "ui/FormTranslator.h"
 #include "ui/Forms.h"
-#include "ui/HashJob.h"
+#include "session/HashJob.h"
 #include "ui/Images.h"
 
 #include <QApplication>

@@ -3,7 +3,7 @@
 #include "i18n/Languages.h"
 #include "i18n/TranslationKit.h"
 #include "ui/Forms.h"
-#include "ui/HashJob.h"
+#include "session/HashJob.h"
 #include "ui/SingleInstance.h"
 #include "ui/fMain.h"
 

@@ -7,7 +7,7 @@
 #include "pipeline/uThreads.h"
 #include "ui/Dialogs.h"
 #include "ui/Forms.h"
-#include "ui/HashJob.h"
+#include "session/HashJob.h"
 #include "ui/StatusBar.h"
 #include "ui/fAbout.h"
 #include "ui/fCompare.h"

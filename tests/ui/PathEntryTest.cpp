@@ -5,7 +5,7 @@
 #include "pipeline/uThreads.h"
 #include "ui/Dialogs.h"
 #include "ui/Forms.h"
-#include "ui/HashJob.h"
+#include "session/HashJob.h"
 #include "ui/fMain.h"
 
 #include <QAction>

@@ -4,7 +4,7 @@
 #include "engine/HashResults.h"
 #include "pipeline/uThreads.h"
 #include "ui/Forms.h"
-#include "ui/HashJob.h"
+#include "session/HashJob.h"
 #include "ui/fCompare.h"
 #include "ui/fCompareFiles.h"
 #include "ui/fLogViewer.h"

@@ -3,7 +3,7 @@
 #include "pipeline/SumoraThread.h"
 #include "pipeline/uThreads.h"
 #include "ui/Forms.h"
-#include "ui/HashJob.h"
+#include "session/HashJob.h"
 #include "ui/SingleInstance.h"
 #include "ui/fMain.h"
 #include "ui/fVerify.h"

@@ -1,4 +1,4 @@
-#include "ui/HashJob.h"
+#include "session/HashJob.h"
 
 #include "pipeline/FolderExpansion.h"
 #include "pipeline/Queues.h"
