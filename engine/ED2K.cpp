@@ -2,7 +2,7 @@
 
 #include "engine/DigestCores.h"
 #include "engine/Errors.h"
-#include "i18n/ResourceStrings.h"
+#include "texts/ResourceStrings.h"
 
 #include <algorithm>
 

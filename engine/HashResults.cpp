@@ -2,7 +2,7 @@
 
 #include "engine/Errors.h"
 #include "engine/FileProperties.h"
-#include "i18n/ResourceStrings.h"
+#include "texts/ResourceStrings.h"
 
 SUMORA_RESOURCESTRING(sFailedToReadFileProperties, "usumora.sfailedtoreadfileproperties",
                       "Failed to read file properties");

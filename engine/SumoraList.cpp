@@ -3,7 +3,7 @@
 #include "engine/ED2K.h"
 #include "engine/Errors.h"
 #include "engine/HashResults.h"
-#include "i18n/ResourceStrings.h"
+#include "texts/ResourceStrings.h"
 
 #include <algorithm>
 #include <cassert>

@@ -3,7 +3,7 @@
 #include "engine/FileErrors.h"
 #include "engine/FileNameEscape.h"
 #include "engine/HashResults.h"
-#include "i18n/ResourceStrings.h"
+#include "texts/ResourceStrings.h"
 
 #include <cerrno>
 #include <cstring>

@@ -2,8 +2,8 @@
 
 #include "config/ProgramFolder.h"
 #include "config/TextFile.h"
-#include "i18n/ResourceStrings.h"
 #include "i18n/Utf8.h"
+#include "texts/ResourceStrings.h"
 
 #include <algorithm>
 #include <cerrno>

@@ -1,7 +1,7 @@
 #include "i18n/TranslationKit.h"
 
 #include "config/TextFile.h"
-#include "i18n/ResourceStrings.h"
+#include "texts/ResourceStrings.h"
 
 #include <cstdlib>
 #include <memory>

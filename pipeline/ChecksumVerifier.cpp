@@ -1,9 +1,9 @@
 #include "pipeline/ChecksumVerifier.h"
 
 #include "engine/HashResults.h"
-#include "i18n/ResourceStrings.h"
 #include "pipeline/Queues.h"
 #include "pipeline/SumoraThread.h"
+#include "texts/ResourceStrings.h"
 
 #include <algorithm>
 #include <cerrno>

@@ -1,6 +1,6 @@
 #include "pipeline/DisplayText.h"
 
-#include "i18n/ResourceStrings.h"
+#include "texts/ResourceStrings.h"
 
 #include <clocale>
 #include <cmath>

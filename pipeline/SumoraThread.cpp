@@ -2,8 +2,8 @@
 
 #include "engine/FileErrors.h"
 #include "engine/HashResults.h"
-#include "i18n/ResourceStrings.h"
 #include "pipeline/FileSystem.h"
+#include "texts/ResourceStrings.h"
 
 #include <algorithm>
 #include <cerrno>

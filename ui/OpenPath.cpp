@@ -1,6 +1,6 @@
 #include "ui/OpenPath.h"
 
-#include "i18n/ResourceStrings.h"
+#include "texts/ResourceStrings.h"
 #include "ui/Dialogs.h"
 
 #include <QDesktopServices>

@@ -1,6 +1,6 @@
 #include "ui/TemplateCatalogue.h"
 
-#include "i18n/ResourceStrings.h"
+#include "texts/ResourceStrings.h"
 
 #include <algorithm>
 #include <map>

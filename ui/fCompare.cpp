@@ -1,6 +1,6 @@
 #include "ui/fCompare.h"
 
-#include "i18n/ResourceStrings.h"
+#include "texts/ResourceStrings.h"
 #include "ui/FormTranslator.h"
 #include "ui/Images.h"
 

@@ -1,7 +1,7 @@
 #include "ui/fCompareFiles.h"
 
 #include "engine/HashResults.h"
-#include "i18n/ResourceStrings.h"
+#include "texts/ResourceStrings.h"
 #include "ui/FormTranslator.h"
 #include "ui/Images.h"
 

@@ -3,10 +3,10 @@
 #include "config/Config.h"
 #include "engine/HashResults.h"
 #include "pipeline/DisplayText.h"
+#include "session/HashJob.h"
 #include "ui/FormLocationQt.h"
 #include "ui/FormTranslator.h"
 #include "ui/Forms.h"
-#include "session/HashJob.h"
 #include "ui/Images.h"
 
 #include <QAction>

@@ -1,7 +1,7 @@
 #include "ui/fSaveLog.h"
 
 #include "config/Config.h"
-#include "i18n/ResourceStrings.h"
+#include "texts/ResourceStrings.h"
 #include "ui/Dialogs.h"
 #include "ui/FormTranslator.h"
 #include "ui/Images.h"

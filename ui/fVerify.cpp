@@ -2,12 +2,12 @@
 
 #include "config/Config.h"
 #include "engine/HashResults.h"
-#include "i18n/ResourceStrings.h"
 #include "pipeline/AbsolutePath.h"
 #include "pipeline/FolderExpansion.h"
+#include "session/HashJob.h"
+#include "texts/ResourceStrings.h"
 #include "ui/FormTranslator.h"
 #include "ui/Forms.h"
-#include "session/HashJob.h"
 #include "ui/Images.h"
 
 #include <QApplication>

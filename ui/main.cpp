@@ -2,8 +2,8 @@
 #include "config/VersionInfo.h"
 #include "i18n/Languages.h"
 #include "i18n/TranslationKit.h"
-#include "ui/Forms.h"
 #include "session/HashJob.h"
+#include "ui/Forms.h"
 #include "ui/SingleInstance.h"
 #include "ui/fMain.h"
 

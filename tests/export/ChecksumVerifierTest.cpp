@@ -7,7 +7,7 @@
 #include "engine/HashResults.h"
 #include "engine/SumoraList.h"
 #include "export/VerificationWriter.h"
-#include "i18n/ResourceStrings.h"
+#include "texts/ResourceStrings.h"
 
 #include <gtest/gtest.h>
 

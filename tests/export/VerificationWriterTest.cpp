@@ -3,7 +3,7 @@
 #include "../support/TempFolder.h"
 #include "engine/FileErrors.h"
 #include "engine/HashResults.h"
-#include "i18n/ResourceStrings.h"
+#include "texts/ResourceStrings.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 
 #include "../support/TempFolder.h"
 #include "config/ProgramFolder.h"
-#include "i18n/ResourceStrings.h"
+#include "texts/ResourceStrings.h"
 
 #include <filesystem>
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
 #include "i18n/TranslationKit.h"
 
 #include "../support/TempFolder.h"
-#include "i18n/ResourceStrings.h"
+#include "texts/ResourceStrings.h"
 
 #include <gtest/gtest.h>
 

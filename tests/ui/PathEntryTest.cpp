@@ -3,9 +3,9 @@
 #include "config/Config.h"
 #include "engine/HashResults.h"
 #include "pipeline/uThreads.h"
+#include "session/HashJob.h"
 #include "ui/Dialogs.h"
 #include "ui/Forms.h"
-#include "session/HashJob.h"
 #include "ui/fMain.h"
 
 #include <QAction>

@@ -1,7 +1,7 @@
 #include "config/Config.h"
 #include "pipeline/TextEncoding.h"
-#include "ui/Forms.h"
 #include "session/HashJob.h"
+#include "ui/Forms.h"
 #include "ui/StatusBar.h"
 #include "ui/fMain.h"
 #include "ui/fText.h"

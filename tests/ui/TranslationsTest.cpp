@@ -1,6 +1,6 @@
 #include "i18n/Languages.h"
-#include "i18n/ResourceStrings.h"
 #include "i18n/TranslationKit.h"
+#include "texts/ResourceStrings.h"
 #include "ui/Forms.h"
 #include "ui/fLogViewer.h"
 #include "ui/fMain.h"

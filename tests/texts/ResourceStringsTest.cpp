@@ -1,4 +1,4 @@
-#include "i18n/ResourceStrings.h"
+#include "texts/ResourceStrings.h"
 
 #include <gtest/gtest.h>
 
