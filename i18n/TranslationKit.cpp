@@ -1,5 +1,7 @@
 #include "i18n/TranslationKit.h"
 
+#include "config/CommandLine.h"
+
 #include "config/TextFile.h"
 #include "texts/ResourceStrings.h"
 
@@ -159,10 +161,7 @@ std::string KeyPropertyName(std::span<const std::string_view> classChain,
 
 TLanguageCodes DetectLanguageCodes(const TLanguageSources& sources) {
     TLanguageCodes codes;
-    const std::vector<std::string>& args = sources.Arguments;
-    for (std::size_t i = 0; i + 1 < args.size(); ++i)
-        if (args[i] == "--LANG" || args[i] == "--lang")
-            codes.Primary = args[i + 1];
+    codes.Primary = ParseCommandLine(sources.Arguments).Language;
     if (codes.Primary.empty())
         LanguageCodesFromLocale(sources.SystemLocale, codes.Primary, codes.Fallback);
     codes.Found = !codes.Primary.empty() || !codes.Fallback.empty();

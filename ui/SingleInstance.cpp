@@ -1,5 +1,6 @@
 #include "ui/SingleInstance.h"
 
+#include "config/CommandLine.h"
 #include "config/Config.h"
 #include "pipeline/AbsolutePath.h"
 #include "ui/Forms.h"
@@ -278,22 +279,15 @@ QString InstanceServerName() {
 
 std::vector<std::string> CommandLinePaths(const std::vector<std::string>& arguments,
                                           const std::string& workingFolder) {
+    const TCommandLine line = ParseCommandLine(arguments);
     std::vector<std::string> paths;
-    for (std::size_t i = 0; i < arguments.size(); ++i) {
-        const std::string& a = arguments[i];
-        if (a == TSingleInstance::kNewWindowOption || a.empty())
-            continue;
-        if ((a == "--lang" || a == "--LANG") && i + 1 < arguments.size()) {
-            ++i;
-            continue;
-        }
-        // Kept as it is, to mark the checksum files that follow; a file of that name in the
-        // working folder still arrives as an absolute path.
-        if (a == TFormMain::kVerifyOption) {
-            paths.push_back(a);
-            continue;
-        }
-        paths.push_back(AbsolutePath(a, workingFolder));
-    }
+    for (const std::string& path : line.Paths)
+        paths.push_back(AbsolutePath(path, workingFolder));
+    // Kept as an option, to mark the checksum files that follow; a file of that name in the
+    // working folder still arrives as an absolute path.
+    if (!line.VerifyFiles.empty())
+        paths.push_back(kVerifyOption);
+    for (const std::string& path : line.VerifyFiles)
+        paths.push_back(AbsolutePath(path, workingFolder));
     return paths;
 }

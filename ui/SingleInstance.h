@@ -26,7 +26,6 @@ class TFormMain;
 class TSingleInstance : public QObject {
     Q_OBJECT
 public:
-    static constexpr const char* kNewWindowOption = "--new-window";
     // A connection that has not sent its whole request by then is dropped, and no more than
     // this many are kept open at once: idle clients must not use up the window's descriptors.
     static constexpr int kRequestTimeoutMs = 5000;
@@ -101,8 +100,7 @@ QString InstanceServerNameFor(const QString& settingsFile, const QString& runtim
 // The same for this run's settings file and environment.
 QString InstanceServerName();
 
-// The paths of a command line: the arguments without "--new-window" and without "--lang CODE"
-// pairs, made absolute against workingFolder, since the running instance has its own.
-// "--verify" stays as it is: the paths after it are checksum files to verify.
+// The paths of a command line (see ParseCommandLine), made absolute against workingFolder, since
+// the running instance has its own; the checksum files follow "--verify", which stays as it is.
 std::vector<std::string> CommandLinePaths(const std::vector<std::string>& arguments,
                                           const std::string& workingFolder);

@@ -1,5 +1,6 @@
 #include "ui/fMain.h"
 
+#include "config/CommandLine.h"
 #include "config/Config.h"
 #include "export/ChecksumFile.h"
 #include "export/uVerificationFile.h"
@@ -706,31 +707,13 @@ void TFormMain::AddPaths(const std::vector<std::string>& paths) {
 
 void TFormMain::ProcessCommandLine() {
     CheckModifierKeys(QGuiApplication::queryKeyboardModifiers());
-    std::vector<std::string> paths;
-    for (std::size_t i = 0; i < Arguments.size(); ++i) {
-        // The language choice is not a path: it would only show two "File not found" lines.
-        if ((Arguments[i] == "--lang" || Arguments[i] == "--LANG") && i + 1 < Arguments.size()) {
-            ++i;
-            continue;
-        }
-        paths.push_back(Arguments[i]);
-    }
-    OpenCommandLinePaths(paths);
+    OpenCommandLinePaths(Arguments);
 }
 
-void TFormMain::OpenCommandLinePaths(const std::vector<std::string>& paths) {
-    const auto verify = std::find(paths.begin(), paths.end(), std::string(kVerifyOption));
-    if (verify == paths.end()) {
-        AddPaths(paths);
-        return;
-    }
-    if (verify != paths.begin())
-        AddPaths(std::vector<std::string>(paths.begin(), verify));
-    std::vector<std::string> files;
-    for (auto it = verify + 1; it != paths.end(); ++it)
-        if (*it != kVerifyOption)
-            files.push_back(*it);
-    VerifyChecksumFiles(files);
+void TFormMain::OpenCommandLinePaths(const std::vector<std::string>& arguments) {
+    const TCommandLine line = ParseCommandLine(arguments);
+    AddPaths(line.Paths);
+    VerifyChecksumFiles(line.VerifyFiles);
 }
 
 void TFormMain::FollowVerification(TFormVerify* verification) {

@@ -50,8 +50,7 @@ public:
     void ProcessCommandLine();
     // Paths as a command line or a later start gives them: those after "--verify" are
     // checksum files to verify, the others are added.
-    void OpenCommandLinePaths(const std::vector<std::string>& paths);
-    static constexpr const char* kVerifyOption = "--verify";
+    void OpenCommandLinePaths(const std::vector<std::string>& arguments);
 
     // The verification window, which borrows the job. While it runs, paths added here wait
     // and the ticked hash types stay away from the job; both reach it when it ends.

@@ -1,3 +1,4 @@
+#include "config/CommandLine.h"
 #include "config/Config.h"
 #include "config/VersionInfo.h"
 #include "i18n/Languages.h"
@@ -139,8 +140,13 @@ int main(int argc, char** argv) {
     // A settings file that exists but cannot be read is not overwritten with defaults.
     const bool settingsRead = Config.Load();
     Languages.ApplyLanguage(LanguagesFolder(), Config.LanguageCode);
-    if (argc == 2 && std::strcmp(argv[1], "--version") == 0)
+    const TCommandLine asked = ParseCommandLine(std::vector<std::string>(argv + 1, argv + argc));
+    if (asked.Version)
         return printVersion();
+    if (asked.Help) {
+        std::fputs(CommandLineUsage().c_str(), stdout);
+        return 0;
+    }
 
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Sumora"));
@@ -149,15 +155,16 @@ int main(int argc, char** argv) {
     if (!toolkit.isEmpty())
         QApplication::installTranslator(&toolkit);
 
-    // argv as the system gave it (Qt's own options already taken out): QApplication::arguments
-    // would lose the bytes of a file name that is not UTF-8.
-    std::vector<std::string> arguments(argv + 1, argv + argc);
-    const bool newWindow = std::erase(arguments, TSingleInstance::kNewWindowOption) > 0;
+    // argv as the system gave it, Qt's own options (-platform ...) taken out by now:
+    // QApplication::arguments would lose the bytes of a file name that is not UTF-8.
+    const std::vector<std::string> arguments(argv + 1, argv + argc);
+    const TCommandLine commandLine = ParseCommandLine(arguments);
+
     // A file opened while a window runs goes to that window, and this start ends there. Of
     // several starts at once, one becomes that window and the others wait for it.
     TSingleInstance instance(InstanceServerName());
     auto start = TSingleInstance::TStart::Alone;
-    if (!newWindow) {
+    if (!commandLine.NewWindow) {
         start = instance.Begin(
             CommandLinePaths(arguments, QFile::encodeName(QDir::currentPath()).toStdString()));
         if (start == TSingleInstance::TStart::HandedOver)

@@ -72,6 +72,33 @@ private slots:
         }
     }
 
+    // "--help" and "--version" answer on standard output and end; no window opens, and
+    // "--help" is no file to hash.
+    void helpAndVersionPrintAndEnd_data() {
+        QTest::addColumn<QString>("option");
+        QTest::addColumn<QString>("start");
+        QTest::newRow("--help") << "--help"
+                                << "Usage: sumora ";
+        QTest::newRow("-h") << "-h"
+                            << "Usage: sumora ";
+        QTest::newRow("--version") << "--version"
+                                   << "Sumora ";
+    }
+    void helpAndVersionPrintAndEnd() {
+        QFETCH(QString, option);
+        QFETCH(QString, start);
+        QProcess sumora;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("QT_QPA_PLATFORM", "offscreen");
+        sumora.setProcessEnvironment(env);
+        sumora.start(SUMORA_EXE, {option});
+        QVERIFY(sumora.waitForFinished(10000));
+        QCOMPARE(sumora.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(sumora.exitCode(), 0);
+        const QString out = QString::fromUtf8(sumora.readAllStandardOutput());
+        QVERIFY2(out.startsWith(start), qPrintable(out));
+    }
+
     // A checksum list that never ends (a FIFO nobody writes, an endless device) is read in the
     // background: the window still ends on a signal, with its settings written.
     void terminationWhileAListIsRead_data() {
