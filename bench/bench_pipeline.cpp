@@ -174,14 +174,14 @@ void timeWorker(benchmark::State& state, const std::vector<std::string>& files) 
     TSumoraThread worker;
     worker.FileQueue = &queue;
     worker.HashTypes = typesOf(state.range(0));
-    worker.AttachWindow(&receiver);
+    worker.AttachReceiver(&receiver);
     worker.Start();
     for (auto _ : state) {
         for (const std::string& f : files)
             queue.Push(f);
         state.SetIterationTime(receiver.WaitSeconds(int(files.size())));
     }
-    worker.DetachWindow();
+    worker.DetachReceiver();
     worker.Terminate();
     worker.WaitFor();
     if (receiver.Failed)

@@ -213,7 +213,7 @@ int run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
     worker.FileQueue = &FileQueue;
     worker.HashTypes = types;
     worker.Threads = threads;
-    worker.AttachWindow(&mailbox);
+    worker.AttachReceiver(&mailbox);
     worker.Start();
 
     std::deque<TWorkerEvent> events;
@@ -245,7 +245,7 @@ int run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
     }
     out.flush();
 
-    worker.DetachWindow();
+    worker.DetachReceiver();
     worker.Terminate();
     worker.WaitFor();
     return report.Status;

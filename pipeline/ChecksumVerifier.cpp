@@ -59,25 +59,25 @@ std::string reasonOf(const std::string& errorText) {
 void TChecksumVerifier::Add(const TChecksumFile& file) {
     Totals.BadLines += int(file.BadLines.size());
     // A file of 100,000 lines would otherwise rehash its paths many times over.
-    OpenJobs.reserve(OpenJobs.size() + file.Entries.size());
+    OpenReads.reserve(OpenReads.size() + file.Entries.size());
     for (const TChecksumEntry& entry : file.Entries)
         Add(entry);
 }
 
 void TChecksumVerifier::Add(TChecksumEntry entry) {
     const int index = Count();
-    TPathJobs& open = OpenJobs[entry.Path];
+    TPathReads& open = OpenReads[entry.Path];
     long number = open.Waiting;
-    if (number < 0 && open.Queued >= 0 && (entry.Types & ~Job(open.Queued).Types) == 0)
+    if (number < 0 && open.Queued >= 0 && (entry.Types & ~Read(open.Queued).Types) == 0)
         number = open.Queued;
     if (number < 0) {
-        number = FirstJob + long(Jobs.size());
+        number = FirstRead + long(Reads.size());
         open.Waiting = number;
-        Jobs.push_back(TJob{entry.Path, 0, {}, TJob::Waiting});
+        Reads.push_back(TRead{entry.Path, 0, {}, TRead::Waiting});
     }
-    TJob& job = Job(number);
-    job.Types |= entry.Types;
-    job.Entries.push_back(index);
+    TRead& read = Read(number);
+    read.Types |= entry.Types;
+    read.Entries.push_back(index);
     Entries.push_back(std::move(entry));
     Results.emplace_back();
     ++Totals.Pending;
@@ -89,60 +89,61 @@ void TChecksumVerifier::Release(int upTo) {
         Entries.pop_front();
         Results.pop_front();
     }
-    while (!Jobs.empty() && Jobs.front().State == TJob::Ended &&
-           (Jobs.front().Entries.empty() || Jobs.front().Entries.back() < FirstEntry)) {
-        Jobs.pop_front();
-        ++FirstJob;
+    while (!Reads.empty() && Reads.front().State == TRead::Ended &&
+           (Reads.front().Entries.empty() || Reads.front().Entries.back() < FirstEntry)) {
+        Reads.pop_front();
+        ++FirstRead;
     }
-    NextWaiting = std::max(NextWaiting, FirstJob);
+    NextWaiting = std::max(NextWaiting, FirstRead);
 }
 
 THashTypes TChecksumVerifier::NextTypes() const {
-    for (std::size_t j = std::size_t(NextWaiting - FirstJob); j < Jobs.size(); ++j)
-        if (Jobs[j].State == TJob::Waiting)
-            return Jobs[j].Types;
+    for (std::size_t j = std::size_t(NextWaiting - FirstRead); j < Reads.size(); ++j)
+        if (Reads[j].State == TRead::Waiting)
+            return Reads[j].Types;
     return 0;
 }
 
 bool TChecksumVerifier::NextBatch(THashTypes& types, std::vector<std::string>& paths) {
     paths.clear();
     types = 0;
-    while (NextWaiting - FirstJob < long(Jobs.size()) && Job(NextWaiting).State != TJob::Waiting)
+    while (NextWaiting - FirstRead < long(Reads.size()) &&
+           Read(NextWaiting).State != TRead::Waiting)
         ++NextWaiting;
     // Batches follow the order in which their type sets first appear, so a file of one type
     // is read in its own order.
-    for (std::size_t j = std::size_t(NextWaiting - FirstJob); j < Jobs.size(); ++j) {
-        TJob& job = Jobs[j];
-        if (job.State != TJob::Waiting)
+    for (std::size_t j = std::size_t(NextWaiting - FirstRead); j < Reads.size(); ++j) {
+        TRead& read = Reads[j];
+        if (read.State != TRead::Waiting)
             continue;
         if (paths.empty())
-            types = job.Types;
-        TPathJobs& open = OpenJobs[job.Path];
+            types = read.Types;
+        TPathReads& open = OpenReads[read.Path];
         // A read of the same path still out (of other types) must end first: the worker's
         // reports name only the path.
-        if (job.Types != types || open.Queued >= 0)
+        if (read.Types != types || open.Queued >= 0)
             continue;
         open.Queued = open.Waiting;
         open.Waiting = -1;
-        job.State = TJob::Queued;
+        read.State = TRead::Queued;
         ++Queued;
-        paths.push_back(job.Path);
+        paths.push_back(read.Path);
     }
     return !paths.empty();
 }
 
-TChecksumVerifier::TJob* TChecksumVerifier::EndQueuedJob(const std::string& path) {
-    const auto it = OpenJobs.find(path);
-    if (it == OpenJobs.end() || it->second.Queued < 0)
+TChecksumVerifier::TRead* TChecksumVerifier::EndQueuedRead(const std::string& path) {
+    const auto it = OpenReads.find(path);
+    if (it == OpenReads.end() || it->second.Queued < 0)
         return nullptr;
-    TJob& job = Job(it->second.Queued);
+    TRead& read = Read(it->second.Queued);
     it->second.Queued = -1;
     if (it->second.Waiting < 0)
-        OpenJobs.erase(it);
-    job.State = TJob::Ended;
+        OpenReads.erase(it);
+    read.State = TRead::Ended;
     --Queued;
-    UnreadEntries -= int(job.Entries.size());
-    return &job;
+    UnreadEntries -= int(read.Entries.size());
+    return &read;
 }
 
 void TChecksumVerifier::Decide(int entry, TVerifyResult result) {
@@ -153,10 +154,10 @@ void TChecksumVerifier::Decide(int entry, TVerifyResult result) {
 }
 
 std::vector<int> TChecksumVerifier::FileDone(const std::string& path, const THashList& hashes) {
-    TJob* job = EndQueuedJob(path);
-    if (!job)
+    TRead* read = EndQueuedRead(path);
+    if (!read)
         return {};
-    for (int i : job->Entries) {
+    for (int i : read->Entries) {
         const TChecksumEntry& entry = Entry(i);
         TVerifyResult result;
         result.Status = TVerifyStatus::Failed;
@@ -178,13 +179,13 @@ std::vector<int> TChecksumVerifier::FileDone(const std::string& path, const THas
         }
         Decide(i, std::move(result));
     }
-    return job->Entries;
+    return read->Entries;
 }
 
 std::vector<int> TChecksumVerifier::FileFailed(const std::string& path,
                                                const std::string& errorText) {
-    TJob* job = EndQueuedJob(path);
-    if (!job)
+    TRead* read = EndQueuedRead(path);
+    if (!read)
         return {};
     TVerifyResult result;
     result.Status = TVerifyStatus::Error;
@@ -195,20 +196,20 @@ std::vector<int> TChecksumVerifier::FileFailed(const std::string& path,
         result.Status = TVerifyStatus::Missing;
         result.Reason = std::strerror(errno);
     }
-    for (int i : job->Entries)
+    for (int i : read->Entries)
         Decide(i, result);
-    return job->Entries;
+    return read->Entries;
 }
 
 void TChecksumVerifier::FileSkipped(const std::string& path) {
-    EndQueuedJob(path);
+    EndQueuedRead(path);
 }
 
 void TChecksumVerifier::Cancel() {
-    for (TJob& job : Jobs)
-        job.State = TJob::Ended;
-    OpenJobs.clear();
-    NextWaiting = FirstJob + long(Jobs.size());
+    for (TRead& read : Reads)
+        read.State = TRead::Ended;
+    OpenReads.clear();
+    NextWaiting = FirstRead + long(Reads.size());
     Queued = 0;
     UnreadEntries = 0;
 }
@@ -216,30 +217,30 @@ void TChecksumVerifier::Cancel() {
 void TChecksumVerifier::Restart() {
     for (int i = FirstEntry; i < Count(); ++i)
         Decide(i, TVerifyResult());
-    // Every path gets one job again, holding all its entries.
-    std::deque<TJob> jobs;
-    jobs.swap(Jobs);
-    OpenJobs.clear();
-    FirstJob = NextWaiting = 0;
+    // Every path gets one read again, holding all its entries.
+    std::deque<TRead> jobs;
+    jobs.swap(Reads);
+    OpenReads.clear();
+    FirstRead = NextWaiting = 0;
     Queued = 0;
     UnreadEntries = 0;
-    for (TJob& old : jobs)
+    for (TRead& old : jobs)
         for (int i : old.Entries) {
             if (i < FirstEntry)
                 continue;
-            TPathJobs& open = OpenJobs[old.Path];
+            TPathReads& open = OpenReads[old.Path];
             if (open.Waiting < 0) {
-                open.Waiting = long(Jobs.size());
-                Jobs.push_back(TJob{old.Path, 0, {}, TJob::Waiting});
+                open.Waiting = long(Reads.size());
+                Reads.push_back(TRead{old.Path, 0, {}, TRead::Waiting});
             }
-            TJob& job = Job(open.Waiting);
-            job.Types |= Entry(i).Types;
-            job.Entries.push_back(i);
+            TRead& read = Read(open.Waiting);
+            read.Types |= Entry(i).Types;
+            read.Entries.push_back(i);
             ++UnreadEntries;
         }
-    // Entries keep ascending order within each job.
-    for (TJob& job : Jobs)
-        std::sort(job.Entries.begin(), job.Entries.end());
+    // Entries keep ascending order within each read.
+    for (TRead& read : Reads)
+        std::sort(read.Entries.begin(), read.Entries.end());
 }
 
 void RunVerification(TChecksumVerifier& verifier, const std::function<void(int entry)>& onResult,
@@ -257,7 +258,7 @@ void RunVerification(TChecksumVerifier& verifier, const std::function<void(int e
         1u << FileStarted | 1u << FileDone | 1u << WorkerMessage | 1u << FileSkipped, 64);
     TSumoraThread worker; // woken by each push
     worker.FileQueue = &queue;
-    worker.AttachWindow(&mailbox);
+    worker.AttachReceiver(&mailbox);
     worker.Start();
 
     const auto report = [&](const std::vector<int>& decided) {
@@ -318,7 +319,7 @@ void RunVerification(TChecksumVerifier& verifier, const std::function<void(int e
             break;
         }
     }
-    worker.DetachWindow();
+    worker.DetachReceiver();
     worker.Terminate();
     worker.WaitFor();
     if (cancelled())

@@ -98,29 +98,29 @@ public:
     void Restart();
 
 private:
-    // One read of a file for the entries that name it. A path has at most one job waiting and
+    // One read of a file for the entries that name it. A path has at most one read waiting and
     // one handed out: an entry joins the waiting one, or the one handed out when that one
     // computes its types, else it waits for a read of its own.
-    struct TJob {
+    struct TRead {
         std::string Path;
         THashTypes Types = 0;
         std::vector<int> Entries;
         enum { Waiting, Queued, Ended } State = Waiting;
     };
-    struct TPathJobs {
-        long Waiting = -1, Queued = -1; // job numbers
+    struct TPathReads {
+        long Waiting = -1, Queued = -1; // read numbers
     };
-    TJob& Job(long number) { return Jobs[std::size_t(number - FirstJob)]; }
+    TRead& Read(long number) { return Reads[std::size_t(number - FirstRead)]; }
     void Decide(int entry, TVerifyResult result);
-    TJob* EndQueuedJob(const std::string& path);
+    TRead* EndQueuedRead(const std::string& path);
 
     std::deque<TChecksumEntry> Entries;
     std::deque<TVerifyResult> Results;
     int FirstEntry = 0;
-    std::deque<TJob> Jobs;                               // in the order their first entry came
-    long FirstJob = 0;                                   // the number of Jobs.front()
-    long NextWaiting = 0;                                // no job before this one waits
-    std::unordered_map<std::string, TPathJobs> OpenJobs; // paths with a job not ended
+    std::deque<TRead> Reads;                               // in the order their first entry came
+    long FirstRead = 0;                                    // the number of Reads.front()
+    long NextWaiting = 0;                                  // no read before this one waits
+    std::unordered_map<std::string, TPathReads> OpenReads; // paths with a read not ended
     TVerifyCounts Totals;
     int Queued = 0;
     int UnreadEntries = 0;

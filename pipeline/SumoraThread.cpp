@@ -146,7 +146,7 @@ struct TSumoraThread::TFileWork {
 };
 
 TSumoraThread::~TSumoraThread() {
-    DetachWindow();
+    DetachReceiver();
     Terminate();
     WaitFor();
 }
@@ -156,7 +156,7 @@ void TSumoraThread::Start() {
         Thread = std::thread([this] { Execute(); });
 }
 
-void TSumoraThread::AttachWindow(TWorkerReceiver* receiver) {
+void TSumoraThread::AttachReceiver(TWorkerReceiver* receiver) {
     std::lock_guard guard(ReceiverLock);
     Receiver = receiver;
 }

@@ -11,11 +11,11 @@
 // Life of the worker, as a window uses it:
 //     TSumoraThread worker;                 // idle, not running yet
 //     worker.FileQueue = &::FileQueue;
-//     worker.AttachWindow(&receiver);
+//     worker.AttachReceiver(&receiver);
 //     worker.HashTypes = selected;          // read at the start of each file
 //     worker.Start();                       // a file queued before this is taken at once
 //     ...                                   // handle events; RequestSkip() for Skip/Cancel
-//     worker.DetachWindow();                // no Post runs after this returns
+//     worker.DetachReceiver();                // no Post runs after this returns
 //     worker.Terminate();
 //     worker.WaitFor();                     // the worker touches no record after this
 //     log.Clear();                          // only now may the records go
@@ -72,10 +72,10 @@ struct TWorkerEvent {
     THashFile* File = nullptr;           // FileStarted, FileInfo, FileDone: the record (not owned)
 };
 
-// What the worker posts to: the window's hash job (ui/HashJob.h), the command-line tool or a
+// What the worker posts to: the windows' hash job (session/HashJob.h), the command-line tool or a
 // test. Post is called on the worker thread, one event at a time in the order of the
 // steps; it must queue the event and return without waiting for the receiving thread, and it
-// must not call back into the worker's DetachWindow.
+// must not call back into the worker's DetachReceiver.
 class TWorkerReceiver {
 public:
     virtual ~TWorkerReceiver() = default;
@@ -135,9 +135,9 @@ public:
     // Runs the thread body. Set FileQueue, BufferSize and the receiver first. Once only.
     void Start();
     // Sets the receiver; nullptr detaches.
-    void AttachWindow(TWorkerReceiver* receiver);
+    void AttachReceiver(TWorkerReceiver* receiver);
     // No Post is running or will run once this returns. Safe while the worker posts.
-    void DetachWindow() { AttachWindow(nullptr); }
+    void DetachReceiver() { AttachReceiver(nullptr); }
     // Abandons the file in progress when the request is made, at its next buffer; FileSkipped
     // with its path follows before the next FileStarted or after WorkerIdle. A file counts as
     // in progress from its FileStarted until its digests are taken: a request that comes after
@@ -235,7 +235,7 @@ private:
     mutable std::mutex SkipLock; // taken after GateLock, never before
     TFileWork* Front = nullptr;
 
-    std::mutex ReceiverLock; // held around every Post, so DetachWindow waits out a post
+    std::mutex ReceiverLock; // held around every Post, so DetachReceiver waits out a post
     TWorkerReceiver* Receiver = nullptr;
 
     std::atomic<bool> StopRequested{false};

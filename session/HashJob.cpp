@@ -229,12 +229,12 @@ THashJob::THashJob(TFileQueue& queue, QObject* parent)
     });
     Sampler->start();
     FWorker->FileQueue = &Queue;
-    FWorker->AttachWindow(Mailbox.get());
+    FWorker->AttachReceiver(Mailbox.get());
 }
 
 THashJob::~THashJob() {
     Walker->Stop();
-    FWorker->DetachWindow();
+    FWorker->DetachReceiver();
     FWorker->Terminate();
     FWorker->WaitFor();
     // Only now, with the worker gone, may the records go.

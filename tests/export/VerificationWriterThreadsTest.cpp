@@ -121,7 +121,7 @@ TEST(VerificationWriterThreads, SavingWhileTheWorkerFillsTheNewestEntryReadsItSa
     worker.FileQueue = &queue;
     worker.BufferSize = 4096; // many notifications per file, each followed by a save
     worker.HashTypes = HashTypeBit(htCRC32) | HashTypeBit(htMD5);
-    worker.AttachWindow(&mailbox);
+    worker.AttachReceiver(&mailbox);
 
     int cursor = 0;
     TVerificationWriter writer;
@@ -171,7 +171,7 @@ TEST(VerificationWriterThreads, SavingWhileTheWorkerFillsTheNewestEntryReadsItSa
             ASSERT_TRUE(digest.empty() || digest == expected[name]) << name << ": " << digest;
         }
     }
-    worker.DetachWindow();
+    worker.DetachReceiver();
     worker.Terminate();
     worker.WaitFor();
     ASSERT_TRUE(idle) << "the worker did not finish within " << kPatience.count() << " s";

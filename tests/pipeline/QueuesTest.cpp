@@ -110,7 +110,7 @@ TEST(FileQueueDeathTest, ExitWhileTheWorkerWaitsOnTheProgramsQueueEndsTheProcess
             worker->FileQueue = &FileQueue;
             worker->Threads = 2;
             worker->HashTypes = AllHashTypes();
-            worker->AttachWindow(&mailbox);
+            worker->AttachReceiver(&mailbox);
             FileQueue.Push("/proc/version");
             worker->Start();
             TWorkerEvent event;

@@ -110,7 +110,7 @@ protected:
     }
     void TearDown() override {
         if (Worker) {
-            Worker->DetachWindow();
+            Worker->DetachReceiver();
             Worker->Terminate();
             Worker->WaitFor();
         }
@@ -127,7 +127,7 @@ protected:
     TSumoraThread& NewWorker(THashTypes types = 0x7FE) {
         Worker = std::make_unique<TSumoraThread>();
         Worker->FileQueue = &Queue;
-        Worker->AttachWindow(&Recorder);
+        Worker->AttachReceiver(&Recorder);
         Worker->HashTypes = types;
         Worker->Threads = 3; // files of more than one buffer hash the ten types in two lanes
         return *Worker;
@@ -498,7 +498,7 @@ TEST_F(WorkerTest, RequestsAtRandomMomentsNeverNameAFinishedFile) {
         worker.FileQueue = &queue;
         // Costly enough for a second file in flight.
         worker.HashTypes = HashTypeBit(htCRC32) | HashTypeBit(htMD5);
-        worker.AttachWindow(&recorder);
+        worker.AttachReceiver(&recorder);
         std::atomic<bool> done{false};
         std::thread clicker([&] {
             unsigned seed = unsigned(round) * 7919u + 1;
@@ -513,7 +513,7 @@ TEST_F(WorkerTest, RequestsAtRandomMomentsNeverNameAFinishedFile) {
         const bool idle = recorder.WaitFor("WorkerIdle");
         done = true;
         clicker.join();
-        worker.DetachWindow();
+        worker.DetachReceiver();
         worker.Terminate();
         worker.WaitFor();
         ASSERT_TRUE(idle);
@@ -758,7 +758,7 @@ TEST_F(WorkerTest, AFileThatShrinksWhileReadGivesAReadErrorAndKeepsItsCount) {
 
 TEST_F(WorkerTest, WithoutAQueueTheThreadSaysSoAndEnds) {
     TSumoraThread worker;
-    worker.AttachWindow(&Recorder);
+    worker.AttachReceiver(&Recorder);
     worker.Start();
     worker.WaitFor();
     EXPECT_EQ(Recorder.Snapshot(),
@@ -793,13 +793,13 @@ protected:
             queue.Push(p);
         TSumoraThread worker;
         worker.FileQueue = &queue;
-        worker.AttachWindow(&recorder);
+        worker.AttachReceiver(&recorder);
         worker.HashTypes = GetParam().Types;
         worker.BufferSize = GetParam().BufferSize;
         worker.Threads = threads;
         worker.Start();
         EXPECT_TRUE(recorder.WaitFor("WorkerIdle"));
-        worker.DetachWindow();
+        worker.DetachReceiver();
         worker.Terminate();
         worker.WaitFor();
         TRun run;
@@ -1137,7 +1137,7 @@ TEST_F(WorkerTest, WithoutAReceiverTheWorkerDisposesOfItsRecords) {
     EXPECT_EQ(worker.BytesHashed, 12000); // both read; a leak would fail the sanitizer build
 }
 
-TEST_F(WorkerTest, NoPostRunsAfterDetachWindowReturns) {
+TEST_F(WorkerTest, NoPostRunsAfterDetachReceiverReturns) {
     for (const char* name : {"a", "b", "c"})
         Queue.Push(MakeFile(name, 200000));
     TSumoraThread& worker = NewWorker();
@@ -1146,7 +1146,7 @@ TEST_F(WorkerTest, NoPostRunsAfterDetachWindowReturns) {
     // Not b: worked on ahead while a was hashed, b may be done by the time it is shown, and c
     // shown right after it. While a is shown, c cannot have been taken (two files at most).
     ASSERT_TRUE(Recorder.WaitFor("FileInfo a"));
-    worker.DetachWindow();
+    worker.DetachReceiver();
     {
         std::lock_guard guard(Recorder.Lock);
         Recorder.Detached = true;
