@@ -273,19 +273,31 @@ private slots:
     void pathsAddedMeanwhileWaitForTheUsersTypes() {
         const QString sums = writeSmallFixture();
         writeFile(path("mine.txt"), "mine");
-        QSignalSpy active(Verify, &TFormVerify::ActiveChanged);
+        writeFile(path("mine2.txt"), "mine 2");
+        // One path comes as the verification takes the job, from inside its signal, so the job
+        // is surely held then.
+        bool tookJob = false;
+        connect(Verify, &TFormVerify::ActiveChanged, this, [&](bool active) {
+            if (!active || tookJob)
+                return;
+            tookJob = true;
+            Main->AddPaths({bytes(path("mine2.txt"))});
+        });
         Main->VerifyChecksumFiles({bytes(sums)});
         // Paths added while the list is read wait as well.
         QVERIFY(Verify->Reading());
         Main->AddPaths({bytes(path("mine.txt"))});
-        QVERIFY(active.wait(10000));
-        QVERIFY(Verify->Active());
         QVERIFY(waitDone());
+        QVERIFY(tookJob);
         QVERIFY(QTest::qWaitFor(
-            [&] { return Main->Job()->Log().Count() == 4 && !Main->Job()->Busy(); }, 30000));
-        const THashFile* mine = Main->Job()->Log().Items(3);
-        QCOMPARE(QString::fromStdString(mine->FileName), path("mine.txt"));
-        QCOMPARE(mine->Hashes.Types, kUserTypes);
+            [&] { return Main->Job()->Log().Count() == 5 && !Main->Job()->Busy(); }, 30000));
+        // After the three files the verification read, in the order they were added.
+        const QStringList mine = {path("mine.txt"), path("mine2.txt")};
+        for (int i = 0; i < 2; ++i) {
+            const THashFile* file = Main->Job()->Log().Items(3 + i);
+            QCOMPARE(QString::fromStdString(file->FileName), mine[i]);
+            QCOMPARE(file->Hashes.Types, kUserTypes);
+        }
         QCOMPARE(Verify->Verifier().Counts().OK, 2);
     }
 
