@@ -68,6 +68,7 @@ public:
     bool Walking() const { return WalksPending > 0; }
     int Waiting() const;
     THashFileList& Log() { return HashLog; }
+    const THashFileList& Log() const { return HashLog; }
     TSumoraThread* Worker() const { return FWorker.get(); }
 
     // For tests: runs on the walk's thread before each path the walk pushes. Set it before

@@ -1,5 +1,10 @@
 #include "ui/StatusBar.h"
 
+#include "pipeline/DisplayText.h"
+#include "session/HashJob.h"
+#include "ui/Images.h"
+#include "ui/MessageList.h"
+
 #include <QMouseEvent>
 #include <QPainter>
 #include <QStyleOption>
@@ -38,6 +43,54 @@ TStatusBar::TStatusBar(QWidget* parent) : QWidget(parent) {
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
 }
 
+void TStatusBar::Follow(const THashJob* job, const TMessageList* messages) {
+    Job = job;
+    MessageList = messages;
+    const auto repaint = [this] { update(); };
+    connect(job, &THashJob::BusyChanged, this, repaint);
+    connect(messages, &TMessageList::StateChanged, this, repaint);
+    connect(job, &THashJob::CountsChanged, this, &TStatusBar::RefreshCounts);
+    connect(job, &THashJob::Progress, this, &TStatusBar::ShowProgress);
+    // A skipped file's percentage would stand for a file no longer read.
+    connect(job, &THashJob::FileSkipped, this, [this] { ShowProgress(-1); });
+    connect(job, &THashJob::Speed, this, [this](std::int64_t bytesPerSecond) {
+        SetPanelText(Speed, bytesPerSecond > 0
+                                ? QString::fromStdString(SpeedToText(double(bytesPerSecond)))
+                                : QString());
+    });
+    RefreshCounts();
+    update();
+}
+
+void TStatusBar::RefreshCounts() {
+    if (!Job)
+        return;
+    const std::int64_t logged = Job->Log().Count(), waiting = Job->Waiting();
+    QString text;
+    if (logged > 0 || waiting > 0) {
+        text = QString::fromStdString(IntToThousands(logged, ','));
+        if (waiting > 0)
+            text += QString::fromStdString(" (" + IntToThousands(waiting, ',') + ")");
+    }
+    SetPanelText(Counts, text);
+}
+
+void TStatusBar::ShowProgress(int percent) {
+    SetPanelText(Progress, percent < 0 ? QString() : QString::number(percent) + QLatin1Char('%'));
+}
+
+QPixmap TStatusBar::PanelPicture(int panel) const {
+    if (panel == Busy && Job)
+        return Images::Small(Job->Busy() ? Images::Busy : Images::Idle);
+    if (panel == Messages && MessageList) {
+        const int state = MessageList->State();
+        return Images::Small(state == 3   ? Images::Errors
+                             : state == 2 ? Images::Warnings
+                                          : Images::NoWarnings);
+    }
+    return QPixmap();
+}
+
 QSize TStatusBar::sizeHint() const {
     return QSize(449, 23);
 }
@@ -56,7 +109,7 @@ void TStatusBar::SetPanelText(int panel, const QString& text) {
 std::vector<int> TStatusBar::PanelWidths() const {
     std::vector<int> widths(std::begin(kFixedWidths), std::end(kFixedWidths));
     // A long count such as "72 (14,852)" widens its panel rather than being cut off.
-    for (int i = 2; i < PanelCount - 1; ++i)
+    for (int i = Counts; i < Hint; ++i)
         widths[std::size_t(i)] =
             std::max(widths[std::size_t(i)],
                      fontMetrics().horizontalAdvance(Texts[std::size_t(i)]) + 2 * kTextMargin + 2);
@@ -95,12 +148,11 @@ void TStatusBar::paintEvent(QPaintEvent*) {
             painter.setPen(line);
             painter.drawLine(r.right(), 3, r.right(), r.bottom() - 3);
         }
-        if (i <= 1) {
-            if (DrawPanel) {
-                const QPixmap picture = DrawPanel(i);
-                const QRect bounds = BoundsRect(picture.width(), picture.height());
-                painter.drawPixmap(CenterRect(bounds, r), picture);
-            }
+        if (i == Busy || i == Messages) {
+            const QPixmap picture = PanelPicture(i);
+            if (!picture.isNull())
+                painter.drawPixmap(CenterRect(BoundsRect(picture.width(), picture.height()), r),
+                                   picture);
             continue;
         }
         painter.setPen(palette().color(QPalette::WindowText));

@@ -6,7 +6,6 @@
 #include <QWidget>
 
 #include <array>
-#include <functional>
 #include <vector>
 
 // Status-bar geometry: the panel at a point of the bar (right and bottom edges count as
@@ -18,15 +17,26 @@ inline QRect BoundsRect(int width, int height) {
 // The top-left point at which a rectangle of r's size is centred within bounds.
 QPoint CenterRect(const QRect& r, const QRect& bounds);
 
-// The main window's six-panel status bar. Panels 0 and 1 show a picture chosen by the
-// window; the others show text, and panels 2 to 4 widen to fit theirs. The last panel takes
-// whatever width is left.
+class THashJob;
+class TMessageList;
+
+// The main window's six-panel status bar. Following a hash job and a message list, it keeps
+// its panels itself: whether the job is busy and how the messages stand (pictures), the files
+// logged and waiting, the speed and the percentage of the file in progress. The hint panel's
+// text is the window's. Panels up to Progress widen to fit their text; Hint takes whatever
+// width is left.
 class TStatusBar : public QWidget {
     Q_OBJECT
 public:
-    static constexpr int PanelCount = 6;
+    enum TPanel { Busy, Messages, Counts, Speed, Progress, Hint, PanelCount };
 
     explicit TStatusBar(QWidget* parent = nullptr);
+
+    // Subscribes to both; they must outlive the bar's use of them (the window owns all three).
+    void Follow(const THashJob* job, const TMessageList* messages);
+    // Shows the job's counts as they are now (after paths were added, before its next report).
+    void RefreshCounts();
+    void SetHint(const QString& text) { SetPanelText(Hint, text); }
 
     void SetPanelText(int panel, const QString& text);
     QString PanelText(int panel) const { return Texts[std::size_t(panel)]; }
@@ -34,9 +44,8 @@ public:
     int PanelAtPoint(int x, int y) const;
     int PanelUnderCursor() const;
     QRect PanelRect(int panel) const;
-
-    // Supplies the picture of an owner-drawn panel (0 or 1) each time it is painted.
-    std::function<QPixmap(int panel)> DrawPanel;
+    // The picture of Busy or Messages as it is drawn now.
+    QPixmap PanelPicture(int panel) const;
 
     QSize sizeHint() const override;
 
@@ -52,5 +61,9 @@ protected:
     void leaveEvent(QEvent* event) override;
 
 private:
+    void ShowProgress(int percent);
+
+    const THashJob* Job = nullptr;
+    const TMessageList* MessageList = nullptr;
     std::array<QString, PanelCount> Texts;
 };

@@ -161,6 +161,7 @@ TFormMain::TFormMain(const std::vector<std::string>& arguments, QWidget* parent)
     SettingsListener = Config.Subscribe([this] { ApplySettings(false); });
 
     FJob = std::make_unique<THashJob>(FileQueue);
+    StatusBar->Follow(FJob.get(), FMessages);
     ConnectJob();
     PushHashTypes();
     FJob->Start();
@@ -487,7 +488,6 @@ void TFormMain::CreateControls() {
     ListBox_Messages->setObjectName(QStringLiteral("ListBox_Messages"));
     ListBox_Messages->setModel(FMessages);
     ListBox_Messages->setContextMenuPolicy(Qt::CustomContextMenu);
-    connect(FMessages, &TMessageList::StateChanged, this, [this] { RepaintStatusBar(); });
     auto* messagesMenu = new QMenu(this);
     messagesMenu->setObjectName(QStringLiteral("PopupMenu_Messages"));
     messagesMenu->addActions({ActionCopyMessages, ActionClearMessages});
@@ -500,14 +500,6 @@ void TFormMain::CreateControls() {
     layout->addWidget(Panel_Messages, 1);
 
     StatusBar = new TStatusBar(central);
-    StatusBar->DrawPanel = [this](int panel) {
-        if (panel == 0)
-            return Images::Small(FJob && FJob->Busy() ? Images::Busy : Images::Idle);
-        const int state = FMessages->State();
-        return Images::Small(state == 3   ? Images::Errors
-                             : state == 2 ? Images::Warnings
-                                          : Images::NoWarnings);
-    };
     connect(StatusBar, &TStatusBar::PanelClicked, this, &TFormMain::StatusBarClick);
     connect(StatusBar, &TStatusBar::MouseMoved, this, &TFormMain::StatusBarMouseMove);
     layout->addWidget(StatusBar);
@@ -793,18 +785,11 @@ void TFormMain::ActionRehashFileExecute() {
 // ---- Status bar, progress, speed and messages -------------------------------------------------
 
 void TFormMain::UpdateFileCounts() {
-    const std::int64_t n = FJob ? FJob->Log().Count() : 0, w = FileQueue.Count();
-    QString text;
-    if (n > 0 || w > 0) {
-        text = QString::fromStdString(IntToThousands(n, ','));
-        if (w > 0)
-            text += QString::fromStdString(" (" + IntToThousands(w, ',') + ")");
-    }
-    StatusBar->SetPanelText(2, text);
+    StatusBar->RefreshCounts();
 }
 
 void TFormMain::SetStatusText(const QString& text) {
-    StatusBar->SetPanelText(5, text);
+    StatusBar->SetHint(text);
 }
 
 void TFormMain::SetCurrentHint(const QString& hint) {
@@ -814,20 +799,12 @@ void TFormMain::SetCurrentHint(const QString& hint) {
     SetStatusText(hint);
 }
 
+// The status bar shows the percentage and the speed itself; the progress bar is the window's.
 void TFormMain::ShowProgress(int percent) {
-    if (percent < 0) {
-        ProgressBar->setValue(0);
-        StatusBar->SetPanelText(4, QString());
-        return;
-    }
-    ProgressBar->setValue(percent);
-    StatusBar->SetPanelText(4, QString::number(percent) + QLatin1Char('%'));
+    ProgressBar->setValue(std::max(percent, 0));
 }
 
-void TFormMain::ShowSpeed(std::int64_t bytesPerSecond, int secondsLeft) {
-    StatusBar->SetPanelText(3, bytesPerSecond > 0
-                                   ? QString::fromStdString(SpeedToText(double(bytesPerSecond)))
-                                   : QString());
+void TFormMain::ShowSpeed(int secondsLeft) {
     // The time left for a long file is the progress bar's text; "%" is special there.
     if (secondsLeft >= 0) {
         QString text =
@@ -835,10 +812,6 @@ void TFormMain::ShowSpeed(std::int64_t bytesPerSecond, int secondsLeft) {
         ProgressBar->setFormat(text.replace(QLatin1Char('%'), QLatin1String("%%")));
     }
     ProgressBar->setTextVisible(secondsLeft >= 0);
-}
-
-void TFormMain::RepaintStatusBar() {
-    StatusBar->update();
 }
 
 void TFormMain::AddMessage(TMessageKind kind, const QString& text) {
@@ -889,17 +862,18 @@ void TFormMain::ActionClearMessagesExecute() {
 }
 
 void TFormMain::StatusBarClick(int panel) {
-    if (panel == 0 || panel == 2)
+    if (panel == TStatusBar::Busy || panel == TStatusBar::Counts)
         ShowNonModal(FormLogViewer);
-    else if (panel == 1)
+    else if (panel == TStatusBar::Messages)
         ActionToggleMessages->trigger();
 }
 
 void TFormMain::StatusBarMouseMove(int x, int y) {
     const int p = StatusBar->PanelAtPoint(x, y);
-    if (p >= 0 && p <= 2) {
+    if (p >= TStatusBar::Busy && p <= TStatusBar::Counts) {
         StatusBar->setCursor(Qt::PointingHandCursor);
-        SetCurrentHint(p == 1 ? ActionToggleMessages->statusTip() : ActionViewLog->statusTip());
+        SetCurrentHint(p == TStatusBar::Messages ? ActionToggleMessages->statusTip()
+                                                 : ActionViewLog->statusTip());
     } else {
         StatusBar->setCursor(Qt::ArrowCursor);
         SetCurrentHint(QString());
@@ -949,14 +923,14 @@ void TFormMain::ConnectJob() {
             });
     connect(job, &THashJob::BusyChanged, this, [this](bool busy) {
         UpdateActions();
-        RepaintStatusBar();
         // Between two steps of a verification the job may run dry for a moment.
         const bool verifying = Verification && Verification->Active();
         SetStatusText(tr8(busy || verifying ? sStatusWorking : sStatusFinished));
     });
     connect(job, &THashJob::Cancelled, this, [this] { SetStatusText(tr8(sStatusCancelled)); });
     connect(job, &THashJob::Progress, this, &TFormMain::ShowProgress);
-    connect(job, &THashJob::Speed, this, &TFormMain::ShowSpeed);
+    connect(job, &THashJob::Speed, this,
+            [this](std::int64_t, int secondsLeft) { ShowSpeed(secondsLeft); });
     connect(job, &THashJob::CountsChanged, this, [this] { UpdateFileCounts(); });
     connect(job, &THashJob::LogCleared, this, [this] { DisplayFile = nullptr; });
     connect(job, &THashJob::Flushed, this, [this] {

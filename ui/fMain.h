@@ -61,13 +61,12 @@ public:
     void UpdateFileCounts();
     void SetStatusText(const QString& text);
     void ShowProgress(int percent);
-    // secondsLeft: the time left for the current file, shown when not negative.
-    void ShowSpeed(std::int64_t bytesPerSecond, int secondsLeft = -1);
+    // The time left for the current file in the progress bar, when not negative.
+    void ShowSpeed(int secondsLeft);
     void AddMessage(TMessageKind kind, const QString& text);
     void AddMessageLine(const QString& text);
     void SetMessagesVisible(bool show, bool force);
     bool MessagesVisible() const;
-    void RepaintStatusBar();
 
     // Results display.
     void ClearFileInfo();
