@@ -6,6 +6,7 @@
 #include "ui/Images.h"
 #include "ui/MessageList.h"
 
+#include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
@@ -32,15 +33,15 @@ private slots:
         QVERIFY(
             samePicture(bar.PanelPicture(TStatusBar::Messages), Images::Small(Images::NoWarnings)));
 
-        std::vector<std::string> paths;
+        // A folder: the job stays busy at least until its walk has been reported, which
+        // needs the event loop.
+        QVERIFY(QDir(dir.path()).mkdir("files"));
         for (int i = 0; i < 3; ++i) {
-            const QString path = dir.filePath(QString::number(i));
-            QFile f(path);
+            QFile f(dir.filePath("files/" + QString::number(i)));
             QVERIFY(f.open(QIODevice::WriteOnly));
             f.write(QByteArray(100000, char('a' + i)));
-            paths.push_back(QFile::encodeName(path).toStdString());
         }
-        job.AddPaths(paths);
+        job.AddPaths({QFile::encodeName(dir.filePath("files")).toStdString()});
         // While busy, the busy picture; once idle, the count of files and the last percentage.
         QVERIFY(job.Busy());
         QVERIFY(samePicture(bar.PanelPicture(TStatusBar::Busy), Images::Small(Images::Busy)));
