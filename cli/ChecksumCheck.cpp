@@ -41,13 +41,14 @@ int checkOne(const std::string& path, bool quiet, std::ostream& out, std::ostrea
     // forgotten then.
     int printed = 0;
     const auto print = [&](int) {
-        for (; printed < verifier.Count(); ++printed) {
+        for (; printed < verifier.Count() &&
+               verifier.Result(printed).Status != TVerifyStatus::Pending;
+             ++printed) {
             const TVerifyResult& result = verifier.Result(printed);
             const std::string name = shownName(verifier.Entry(printed).Name);
             switch (result.Status) {
             case TVerifyStatus::Pending:
-                verifier.Release(printed);
-                return;
+                break;
             case TVerifyStatus::OK:
                 if (!quiet)
                     out << name << ": OK\n";

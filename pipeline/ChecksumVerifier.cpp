@@ -218,13 +218,13 @@ void TChecksumVerifier::Restart() {
     for (int i = FirstEntry; i < Count(); ++i)
         Decide(i, TVerifyResult());
     // Every path gets one read again, holding all its entries.
-    std::deque<TRead> jobs;
-    jobs.swap(Reads);
+    std::deque<TRead> before;
+    before.swap(Reads);
     OpenReads.clear();
     FirstRead = NextWaiting = 0;
     Queued = 0;
     UnreadEntries = 0;
-    for (TRead& old : jobs)
+    for (TRead& old : before)
         for (int i : old.Entries) {
             if (i < FirstEntry)
                 continue;
