@@ -5,64 +5,64 @@
 // condition variable that has waiters blocks for ever.
 TFileQueue& FileQueue = *new TFileQueue;
 
-void TStringQueue::Push(std::string text) {
-    List.emplace_front(std::move(text));
-}
-
-void TStringQueue::PushOldest(std::string text) {
-    List.emplace_back(std::move(text));
-}
-
-bool TStringQueue::Pop(std::string& text) {
-    if (List.empty()) {
-        text.clear();
-        return false;
-    }
-    text = std::move(List.back().Text);
-    List.pop_back();
-    return true;
-}
-
-void TFileQueue::Push(std::string path) {
+void TFileQueue::Push(std::string path, THashTypes types, std::uint64_t run) {
     {
         std::lock_guard guard(Lock);
-        Queue.Push(std::move(path));
+        Queue.push_back({std::move(path), types, run});
     }
     // Two hashing threads may wait for a path.
     Pushed.notify_all();
 }
 
 bool TFileQueue::Pop(std::string& path) {
-    std::lock_guard guard(Lock);
-    return Queue.Pop(path);
+    TQueuedPath item;
+    const bool popped = Pop(item);
+    path = std::move(item.Path);
+    return popped;
 }
 
-bool TFileQueue::Pop(std::string& path, std::uint64_t& clears) {
+bool TFileQueue::Pop(TQueuedPath& item) {
+    std::uint64_t clears;
+    return Pop(item, clears);
+}
+
+bool TFileQueue::Pop(TQueuedPath& item, std::uint64_t& clears) {
     std::lock_guard guard(Lock);
     clears = ClearCount.load();
-    return Queue.Pop(path);
+    if (Queue.empty()) {
+        item = {};
+        return false;
+    }
+    item = std::move(Queue.front());
+    Queue.pop_front();
+    return true;
 }
 
-void TFileQueue::PutBack(std::string path, std::uint64_t clears) {
+void TFileQueue::PutBack(TQueuedPath item, std::uint64_t clears) {
     std::lock_guard guard(Lock);
     if (clears == ClearCount.load())
-        Queue.PushOldest(std::move(path));
+        Queue.push_front(std::move(item));
+}
+
+int TFileQueue::Remove(std::uint64_t run) {
+    std::lock_guard guard(Lock);
+    return int(std::erase_if(Queue, [run](const TQueuedPath& item) { return item.Run == run; }));
 }
 
 int TFileQueue::Count() const {
     std::lock_guard guard(Lock);
-    return Queue.Count();
+    return int(Queue.size());
 }
 
 void TFileQueue::Clear() {
     std::lock_guard guard(Lock);
-    Queue.Clear();
+    Queue.clear();
     ++ClearCount;
 }
 
 void TFileQueue::WaitForPath(const std::function<bool()>& stop) {
     std::unique_lock lock(Lock);
-    Pushed.wait(lock, [&] { return Queue.Count() > 0 || stop(); });
+    Pushed.wait(lock, [&] { return !Queue.empty() || stop(); });
 }
 
 void TFileQueue::Wake() {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "engine/HashTypes.h"
+
 #include <atomic>
 #include <condition_variable>
 #include <cstddef>
@@ -16,19 +18,11 @@ public:
     std::string Text;
 };
 
-// A first-in, first-out queue of texts. Not thread-safe.
-class TStringQueue {
-public:
-    void Push(std::string text);
-    // Puts text back as the oldest, to be popped next.
-    void PushOldest(std::string text);
-    // The oldest text; false and an empty text when the queue is empty.
-    bool Pop(std::string& text);
-    int Count() const { return int(List.size()); }
-    void Clear() { List.clear(); }
-
-private:
-    std::deque<TStringObject> List; // front is the newest, back the oldest
+// A path waiting to be hashed, with the work it belongs to.
+struct TQueuedPath {
+    std::string Path;
+    THashTypes Types = 0;  // the types to compute; 0: the worker's selection as the file starts
+    std::uint64_t Run = 0; // the pusher's number for its work, handed back with FileStarted
 };
 
 // The queue of paths waiting to be hashed: the window pushes and clears, the worker pops.
@@ -36,14 +30,18 @@ private:
 // A consumer with nothing to do sleeps in WaitForPath until a push or a Wake.
 class TFileQueue {
 public:
-    void Push(std::string path);
+    void Push(std::string path, THashTypes types = 0, std::uint64_t run = 0);
+    // The oldest path; false (and an empty path) when the queue is empty.
     bool Pop(std::string& path);
+    bool Pop(TQueuedPath& item);
     // The same, with the number of Clear calls made before this pop.
-    bool Pop(std::string& path, std::uint64_t& clears);
+    bool Pop(TQueuedPath& item, std::uint64_t& clears);
     // Returns a path taken by that pop to the head of the queue, unless a Clear came since.
-    void PutBack(std::string path, std::uint64_t clears);
+    void PutBack(TQueuedPath item, std::uint64_t clears);
     int Count() const;
     void Clear();
+    // Drops the paths of one run, keeping the others in order; returns how many went.
+    int Remove(std::uint64_t run);
     // The number of Clear calls so far: a path taken before a later clear was cancelled with
     // the paths that still waited.
     std::uint64_t Clears() const { return ClearCount.load(); }
@@ -56,7 +54,7 @@ public:
 private:
     mutable std::mutex Lock;
     std::condition_variable Pushed;
-    TStringQueue Queue;
+    std::deque<TQueuedPath> Queue;
     std::atomic<std::uint64_t> ClearCount{0};
 };
 

@@ -124,7 +124,8 @@ bool TWorkerMailbox::TakeAll(std::deque<TWorkerEvent>& events, std::chrono::mill
 
 // One file from the queue until the receiver has seen it end.
 struct TSumoraThread::TFileWork {
-    std::string Path;
+    TQueuedPath Item; // its path, and the types and run it was queued with
+    const std::string& Path = Item.Path;
     int Sequence = 0;
     std::uint64_t Clears = 0; // the queue's clear count when the path was taken
     std::unique_ptr<THashFile> Record;
@@ -193,7 +194,7 @@ void TSumoraThread::Execute() {
     std::lock_guard guard(GateLock);
     for (auto it = InFlight.rbegin(); it != InFlight.rend(); ++it)
         if (!(*it)->Shown.load() && !(*it)->Dropped.load())
-            FileQueue->PutBack((*it)->Path, (*it)->Clears);
+            FileQueue->PutBack((*it)->Item, (*it)->Clears);
 }
 
 void TSumoraThread::Hash(TSumoraList& algorithms, bool ahead) {
@@ -210,7 +211,9 @@ TSumoraThread::TWorkPtr TSumoraThread::TakeFile(bool ahead) {
     // that hash in less time than that hand-over takes, judged by the sizes of the last ones.
     const auto mostInFlight = [this]() -> std::size_t {
         double cost = 0;
-        const THashTypes types = HashTypes.load();
+        // The types the last file was queued with stand for the files behind it.
+        const THashTypes queued = RecentTypes.load();
+        const THashTypes types = queued != 0 ? queued : HashTypes.load();
         for (THashType t = htFirst; t <= htLast; ++t)
             if (types & HashTypeBit(t))
                 cost += HashTypeInfo(t)->NsPerByte;
@@ -223,6 +226,10 @@ TSumoraThread::TWorkPtr TSumoraThread::TakeFile(bool ahead) {
     while (!Stopping()) {
         const std::size_t most = mostInFlight();
         if (ahead && most == 1) {
+            // The other thread may sleep on a queue that a cancel emptied after the last file
+            // ended: the worker is idle then, and only this thread is awake to say so.
+            if (InFlight.empty() && FileQueue->Count() == 0)
+                GoIdle();
             // Looks again now and then: a costlier selection may come.
             AheadWake.wait_for(lock, std::chrono::milliseconds(20));
             continue;
@@ -238,7 +245,8 @@ TSumoraThread::TWorkPtr TSumoraThread::TakeFile(bool ahead) {
             Notify(WorkerBusy);
         }
         auto work = std::make_shared<TFileWork>();
-        if (FileQueue->Pop(work->Path, work->Clears)) {
+        if (FileQueue->Pop(work->Item, work->Clears)) {
+            RecentTypes = work->Item.Types;
             work->Sequence = ++Sequence;
             // Skippable from before its FileStarted until its digests are taken.
             work->SkipState = std::uint64_t(std::uint32_t(work->Sequence)) << 1;
@@ -271,7 +279,7 @@ void TSumoraThread::ShowFile(TFileWork& work) {
     const THashTypes types = work.Types.load();
     const bool failed = std::any_of(work.Held.begin(), work.Held.end(),
                                     [](const TWorkerEvent& e) { return e.Kind == WorkerMessage; });
-    if (types != 0 && types != HashTypes.load() && !failed)
+    if (types != 0 && work.Item.Types == 0 && types != HashTypes.load() && !failed)
         work.Redo = true;
     work.Shown = true;
     {
@@ -351,6 +359,11 @@ void TSumoraThread::Advance() {
         if (!InFlight.empty())
             ShowFile(*InFlight.front());
     }
+    // The last file in flight has ended with nothing queued: the worker is idle now. Neither
+    // thread may come by to say so: one can sleep on the empty queue while the other waits
+    // for a selection that needs two files in flight.
+    if (InFlight.empty() && FileQueue->Count() == 0)
+        GoIdle();
 }
 
 // Under GateLock: a file worked on ahead is dropped when the queue was cleared after it was
@@ -495,7 +508,7 @@ void TSumoraThread::ProcessFile(TFileWork& work, TSumoraList& algorithms) {
 void TSumoraThread::HashStream(TFileWork& work, TSumoraList& algorithms, int fd, std::int64_t total,
                                bool toTheEnd) {
     const std::string& path = work.Path;
-    Emit(work, FileProgress, 0);
+    EmitProgress(work, 0, 0, toTheEnd && total <= 0 ? -1 : total);
     // Two files in flight share the threads; a file alone may use them all.
     bool shared = false;
     {
@@ -504,7 +517,7 @@ void TSumoraThread::HashStream(TFileWork& work, TSumoraList& algorithms, int fd,
     }
     algorithms.MaxLanes = shared ? std::max(1, Threads / 2) : Threads;
     algorithms.MinLaneBytes = BufferSize;
-    work.Types = HashTypes.load();
+    work.Types = work.Item.Types != 0 ? work.Item.Types : HashTypes.load();
     algorithms.Init(work.Types.load(),
                     toTheEnd ? std::numeric_limits<std::uint64_t>::max() : std::uint64_t(total));
     // Lanes may still hash earlier buffers while this one is read; whatever ends the file
@@ -534,14 +547,17 @@ void TSumoraThread::HashStream(TFileWork& work, TSumoraList& algorithms, int fd,
             // Read to its end, a file may hold more than its size said: the bar then waits
             // below 100 until the end is reached.
             int percent = total > 0 ? int(double(done) / double(total) * 100) : 0;
-            if (toTheEnd)
+            std::int64_t expected = total;
+            if (toTheEnd) {
                 percent = std::min(percent, 99);
-            Emit(work, FileProgress, percent);
+                expected = total > 0 ? std::max(total, done + 1) : -1;
+            }
+            EmitProgress(work, percent, done, expected);
         }
     }
     if (!Stopping() && !Skipping(work)) {
         algorithms.Final();
-        Emit(work, FileProgress, 100);
+        EmitProgress(work, 100, done, done);
     }
 }
 
@@ -561,6 +577,18 @@ void TSumoraThread::Emit(TFileWork& work, TWorkerNotification kind, int number) 
     TWorkerEvent event;
     event.Kind = kind;
     event.Number = number;
+    Emit(work, std::move(event));
+}
+
+void TSumoraThread::EmitProgress(TFileWork& work, int percent, std::int64_t bytes,
+                                 std::int64_t expected) {
+    if (!work.WantsProgress)
+        return;
+    TWorkerEvent event;
+    event.Kind = FileProgress;
+    event.Number = percent;
+    event.Bytes = bytes;
+    event.Expected = expected;
     Emit(work, std::move(event));
 }
 
@@ -598,6 +626,7 @@ void TSumoraThread::Send(TWorkerEvent&& event, TFileWork* work) {
         return; // a FileStarted's record stays with the work and goes with it
     if (event.Kind == FileStarted && work) {
         event.File = work->File;
+        event.Run = work->Item.Run;
         event.NewFile = std::move(work->Record);
     }
     Receiver->Post(std::move(event));

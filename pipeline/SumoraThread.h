@@ -56,7 +56,8 @@ enum TWorkerNotification : int {
                        // file's sequence number (1, 2, ... for the worker's life), for RequestSkip
     FileDone = 3,      // File: its Hashes now hold the digests
     FileInfo = 4,      // File: its Properties were read
-    FileProgress = 5,  // Number: percent done, 0 to 100
+    FileProgress = 5,  // Number: percent done, 0 to 100; Bytes of Expected read (Expected -1:
+                       // read to its end at a size not known; the last says Bytes == Expected)
     FileSkipped = 6,   // Text: the path of the file a skip request stopped
     WorkerBusy = 7,    // Busy turned true
     WorkerIdle = 8,    // Busy turned false
@@ -67,9 +68,11 @@ enum TWorkerNotification : int {
 struct TWorkerEvent {
     TWorkerNotification Kind = WorkerStarted;
     int Number = 0; // FileProgress: the percentage; FileStarted: the sequence number; else 0
-    std::unique_ptr<TStringObject> Text; // WorkerMessage, FileSkipped
-    std::unique_ptr<THashFile> NewFile;  // FileStarted: the record; its ownership passes here
-    THashFile* File = nullptr;           // FileStarted, FileInfo, FileDone: the record (not owned)
+    std::unique_ptr<TStringObject> Text;  // WorkerMessage, FileSkipped
+    std::unique_ptr<THashFile> NewFile;   // FileStarted: the record; its ownership passes here
+    THashFile* File = nullptr;            // FileStarted, FileInfo, FileDone: the record (not owned)
+    std::uint64_t Run = 0;                // FileStarted: the run its path was queued with
+    std::int64_t Bytes = 0, Expected = 0; // FileProgress
 };
 
 // What the worker posts to: the windows' hash job (session/HashJob.h), the command-line tool or a
@@ -200,6 +203,7 @@ private:
     // held back for a file worked on ahead of it.
     void Emit(TFileWork& work, TWorkerEvent&& event);
     void Emit(TFileWork& work, TWorkerNotification kind, int number = 0);
+    void EmitProgress(TFileWork& work, int percent, std::int64_t bytes, std::int64_t expected);
     void EmitText(TFileWork& work, TWorkerNotification kind, std::string text);
     void EmitFile(TFileWork& work, TWorkerNotification kind);
     void Notify(TWorkerNotification kind, int number = 0);
@@ -227,7 +231,8 @@ private:
     // The sizes of the last files opened, averaged with the newest weighing a quarter; it
     // starts large so that the first files of a folder of large ones go two at a time.
     std::atomic<std::uint64_t> RecentFileSize{1u << 20};
-    int Sequence = 0;        // the number of the last file taken
+    std::atomic<THashTypes> RecentTypes{0}; // the types the newest file was queued with
+    int Sequence = 0;                       // the number of the last file taken
     std::string SkippedPath; // a file a request stopped, named before the next file or idle
     bool HasSkipped = false;
 

@@ -8,6 +8,7 @@
 #include <QSocketNotifier>
 #include <QTimer>
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <condition_variable>
@@ -54,8 +55,8 @@ public:
 
     void Post(TWorkerEvent event) noexcept override {
         if (event.Kind == TWorkerNotification::FileProgress) {
-            Progress.store(Serial << 8 | std::uint64_t(event.Number & 0xFF),
-                           std::memory_order_relaxed);
+            std::lock_guard guard(ProgressLock);
+            Progress = {Serial, event.Bytes, event.Expected};
             return;
         }
         TEntry entry;
@@ -103,8 +104,16 @@ public:
 
     int Descriptor() const { return Fd; }
 
-    // The newest percentage, with the number of the file it belongs to above the low 8 bits.
-    std::atomic<std::uint64_t> Progress{0};
+    // The newest progress, with the number of the file it belongs to (1 for the first file
+    // started); File 0: none yet.
+    struct TProgress {
+        std::uint64_t File = 0;
+        std::int64_t Bytes = 0, Expected = 0;
+    };
+    TProgress LastProgress() {
+        std::lock_guard guard(ProgressLock);
+        return Progress;
+    }
 
 private:
     void Signal() noexcept {
@@ -118,6 +127,8 @@ private:
     std::mutex Lock;
     std::deque<TEntry> Entries;
     bool Woken = false;
+    std::mutex ProgressLock; // posted every buffer, read a few times a second
+    TProgress Progress;
 };
 
 // Walks added folders on a thread of its own, one request after another in the order they
@@ -130,7 +141,7 @@ public:
     TWalker(const TWalker&) = delete;
     TWalker& operator=(const TWalker&) = delete;
 
-    void Add(std::string path) {
+    void Add(TQueuedPath path) {
         {
             std::lock_guard guard(Lock);
             Requests.push_back(std::move(path));
@@ -152,6 +163,17 @@ public:
         return dropped;
     }
 
+    // The same for one run's walks and paths; the others go on.
+    int Cancel(std::uint64_t run) {
+        std::lock_guard guard(Lock);
+        const int dropped =
+            int(std::erase_if(Requests, [run](const TQueuedPath& r) { return r.Run == run; }));
+        if (WalkingRun == run)
+            CancelFlag = true;
+        Queue.Remove(run);
+        return dropped;
+    }
+
     void Stop() {
         {
             std::lock_guard guard(Lock);
@@ -166,23 +188,25 @@ public:
 private:
     void Run() {
         for (;;) {
-            std::string path;
+            TQueuedPath request;
             {
                 std::unique_lock lock(Lock);
                 Wake.wait(lock, [this] { return Stopping || !Requests.empty(); });
                 if (Stopping)
                     return;
-                path = std::move(Requests.front());
+                request = std::move(Requests.front());
                 Requests.pop_front();
+                WalkingRun = request.Run;
                 // Every request still here came after the last Cancel.
                 CancelFlag = false;
             }
-            const TPathCallback push = [this](const std::string& file) {
+            const std::string& path = request.Path;
+            const TPathCallback push = [this, &request](const std::string& file) {
                 if (OnPush)
                     OnPush();
                 std::lock_guard guard(Lock);
                 if (!CancelFlag)
-                    Queue.Push(file);
+                    Queue.Push(file, request.Types, request.Run);
             };
             const TFolderErrorCallback onError = [this](const std::string& folder, int error) {
                 TEntry entry;
@@ -194,6 +218,10 @@ private:
             int error = 0;
             if (QueuePath(path, push, onError, &error, &CancelFlag) == TPathKind::None)
                 onError(path, error); // gone since it was added
+            {
+                std::lock_guard guard(Lock);
+                WalkingRun = 0;
+            }
             TEntry done;
             done.Source = TEntry::WalkDone;
             Mailbox.Push(std::move(done));
@@ -205,7 +233,8 @@ private:
     const std::function<void()>& OnPush;
     std::mutex Lock;
     std::condition_variable Wake;
-    std::deque<std::string> Requests;
+    std::deque<TQueuedPath> Requests;
+    std::uint64_t WalkingRun = 0; // under Lock: the run of the walk going on
     bool Stopping = false;
     std::atomic<bool> CancelFlag{false};
     std::thread Thread;
@@ -250,25 +279,94 @@ void THashJob::Start() {
     FWorker->Start();
 }
 
-std::vector<THashJob::TMissing> THashJob::AddPaths(const std::vector<std::string>& paths) {
+THashJob::TRunId THashJob::NewRun(bool open) {
+    TRun& run = Runs.emplace_back();
+    run.Id = ++LastRun;
+    run.Open = open;
+    return run.Id;
+}
+
+THashJob::TRun* THashJob::FindRun(TRunId run) {
+    const auto it =
+        std::find_if(Runs.begin(), Runs.end(), [run](const TRun& r) { return r.Id == run; });
+    return it == Runs.end() ? nullptr : &*it;
+}
+
+const THashJob::TRun* THashJob::FindRun(TRunId run) const {
+    return const_cast<THashJob*>(this)->FindRun(run);
+}
+
+std::vector<THashJob::TMissing> THashJob::Append(TRun& run, const std::vector<std::string>& paths,
+                                                 THashTypes types) {
     std::vector<TMissing> missing;
     CancelPending = false;
     for (const std::string& path : paths) {
         int error = 0;
         const TPathKind kind = GetPathKind(path, &error);
-        if (kind == TPathKind::None) {
+        if (kind == TPathKind::None)
             missing.push_back({path, error});
-        } else if (kind == TPathKind::File && WalksPending == 0) {
-            Queue.Push(path);
-        } else {
-            // Behind a folder still being walked, a file waits its turn there too.
-            ++WalksPending;
-            Walker->Add(path);
-        }
+        else
+            run.Paths.push_back({{path, types, run.Id}, kind != TPathKind::File});
     }
+    return missing;
+}
+
+THashJob::TRunId THashJob::Submit(const std::vector<std::string>& paths, THashTypes types,
+                                  std::vector<TMissing>* missing) {
+    const TRunId id = NewRun(false);
+    std::vector<TMissing> gone = Append(Runs.back(), paths, types);
+    if (missing)
+        missing->insert(missing->end(), gone.begin(), gone.end());
+    Pump();
+    UpdateBusy();
+    SampleCounts();
+    return id;
+}
+
+THashJob::TRunId THashJob::Open() {
+    const TRunId id = NewRun(true);
+    CancelPending = false;
+    UpdateBusy();
+    return id;
+}
+
+std::vector<THashJob::TMissing> THashJob::Add(TRunId run, const std::vector<std::string>& paths,
+                                              THashTypes types) {
+    TRun* r = FindRun(run);
+    if (!r || !r->Open)
+        return {}; // closed or cancelled: it takes nothing more
+    std::vector<TMissing> missing = Append(*r, paths, types);
+    Pump();
     UpdateBusy();
     SampleCounts();
     return missing;
+}
+
+void THashJob::Close(TRunId run) {
+    if (TRun* r = FindRun(run))
+        r->Open = false;
+    Pump();
+    UpdateBusy();
+}
+
+void THashJob::Pump() {
+    while (!Runs.empty()) {
+        TRun& run = Runs.front();
+        for (; !run.Paths.empty(); run.Paths.pop_front()) {
+            TPending& next = run.Paths.front();
+            if (!next.Folder && WalksPending == 0) {
+                ++Queued[run.Id];
+                Queue.Push(std::move(next.Item.Path), next.Item.Types, run.Id);
+            } else {
+                // Behind a folder still being walked, a file waits its turn there too.
+                ++WalksPending;
+                Walker->Add(std::move(next.Item));
+            }
+        }
+        if (run.Open)
+            break;
+        Runs.pop_front();
+    }
 }
 
 bool THashJob::WorkerBusy() const {
@@ -276,7 +374,16 @@ bool THashJob::WorkerBusy() const {
 }
 
 int THashJob::Waiting() const {
-    return Queue.Count();
+    int waiting = Queue.Count();
+    for (const TRun& run : Runs)
+        waiting += int(run.Paths.size());
+    return waiting;
+}
+
+int THashJob::Waiting(TRunId run) const {
+    const auto it = Queued.find(run);
+    const TRun* r = FindRun(run);
+    return (it == Queued.end() ? 0 : it->second) + (r ? int(r->Paths.size()) : 0);
 }
 
 void THashJob::Skip() {
@@ -287,7 +394,30 @@ void THashJob::Skip() {
 void THashJob::Cancel() {
     WalksPending -= Walker->Cancel();
     FWorker->RequestSkip();
+    std::vector<TRunId> open;
+    for (const TRun& run : Runs)
+        if (run.Open)
+            open.push_back(run.Id);
+    Runs.clear();
+    Queued.clear();
+    if (Current && !CurrentEnded)
+        CurrentCancelled = true;
     CancelPending = true;
+    UpdateBusy();
+    SampleCounts();
+    for (TRunId run : open)
+        emit RunCancelled(run);
+}
+
+void THashJob::Cancel(TRunId run) {
+    std::erase_if(Runs, [run](const TRun& r) { return r.Id == run; });
+    WalksPending -= Walker->Cancel(run);
+    Queued.erase(run);
+    if (CurrentRun == run && Current && !CurrentEnded && CurrentNumber > 0) {
+        FWorker->RequestSkip(CurrentNumber);
+        CurrentCancelled = true;
+    }
+    Pump();
     UpdateBusy();
     SampleCounts();
 }
@@ -331,31 +461,37 @@ void THashJob::Handle(TEntry& entry) {
     switch (event.Kind) {
     case TWorkerNotification::WorkerMessage:
         emit WorkerMessage(event.Text ? QString::fromStdString(event.Text->Text) : QString());
+        // The worker's only message while a file is in progress is that file's failure.
+        if (Current && !CurrentEnded)
+            EndFile(TFileEnd::Failed);
         break;
-    case TWorkerNotification::FileStarted:
+    case TWorkerNotification::FileStarted: {
         if (event.NewFile)
             HashLog.Add(std::move(event.NewFile));
         ++ShownFiles;
         Current = event.File;
+        CurrentRun = event.Run;
         CurrentNumber = event.Number;
         CurrentStartBytes = entry.StartBytes;
-        CurrentInfo = CurrentDone = false;
-        emit FileStarted(event.File);
+        CurrentInfo = CurrentEnded = CurrentCancelled = CurrentAbandoned = false;
+        if (const auto it = Queued.find(CurrentRun); it != Queued.end() && --it->second <= 0)
+            Queued.erase(it);
+        emit FileStarted(event.File, CurrentRun);
         break;
+    }
     case TWorkerNotification::FileInfo:
         if (event.File == Current)
             CurrentInfo = true;
         emit FileInfo(event.File);
         break;
     case TWorkerNotification::FileDone:
-        if (event.File == Current)
-            CurrentDone = true;
-        emit FileDone(event.File);
+        if (event.File == Current && !CurrentEnded)
+            EndFile(TFileEnd::Done);
         break;
     case TWorkerNotification::FileSkipped:
-        // The skipped file's progress is not shown again.
-        ClearedFile = ShownFiles;
-        emit FileSkipped(event.Text ? decodeName(event.Text->Text) : QString());
+        // Reported before the next file starts: it is the file in progress.
+        if (Current && !CurrentEnded)
+            EndFile(CurrentCancelled ? TFileEnd::Cancelled : TFileEnd::Skipped);
         break;
     case TWorkerNotification::WorkerBusy:
         WorkerBusyState = true;
@@ -370,10 +506,22 @@ void THashJob::Handle(TEntry& entry) {
     }
 }
 
+void THashJob::EndFile(TFileEnd how) {
+    CurrentEnded = true;
+    if (how == TFileEnd::Skipped || how == TFileEnd::Cancelled) {
+        // An abandoned file's progress is not shown again.
+        CurrentAbandoned = true;
+        LastDone = LastExpected = -1;
+        emit Progress(-1, -1);
+    }
+    emit FileEnded(Current, CurrentRun, how);
+}
+
 void THashJob::UpdateBusy() {
     // Paths in the queue count as work: the worker takes them at once. A worker that turned
     // busy before its notification arrived is busy too; its WorkerIdle comes later.
-    const bool busy = WorkerBusyState || FWorker->Busy || WalksPending > 0 || Queue.Count() > 0;
+    const bool busy =
+        WorkerBusyState || FWorker->Busy || WalksPending > 0 || Queue.Count() > 0 || !Runs.empty();
     if (busy == BusyState)
         return;
     BusyState = busy;
@@ -385,13 +533,23 @@ void THashJob::UpdateBusy() {
 }
 
 void THashJob::SampleProgress() {
-    const std::uint64_t p = Mailbox->Progress.load(std::memory_order_relaxed);
-    if (p == LastProgress)
+    // Progress of a file not delivered yet waits for its FileStarted.
+    const TMailbox::TProgress p = Mailbox->LastProgress();
+    if (p.File == 0 || p.File != ShownFiles || CurrentAbandoned)
         return;
-    LastProgress = p;
-    if (ClearedFile != 0 && p >> 8 == ClearedFile)
+    if (p.Bytes == LastDone && p.Expected == LastExpected)
         return;
-    emit Progress(int(p & 0xFF));
+    LastDone = p.Bytes;
+    LastExpected = p.Expected;
+    emit Progress(p.Bytes, p.Expected);
+}
+
+int THashJob::Percent(std::int64_t done, std::int64_t expected) {
+    if (done < 0)
+        return -1;
+    if (expected <= 0)
+        return expected == 0 ? 100 : 0;
+    return int(std::min<std::int64_t>(done, expected) * 100 / expected);
 }
 
 void THashJob::SampleSpeed() {
@@ -405,7 +563,7 @@ void THashJob::SampleSpeed() {
     const std::int64_t speed =
         now > then ? std::llround(double(bytes - before) * 1000.0 / double(now - then)) : 0;
     int left = -1;
-    if (speed > 0 && Current && CurrentInfo && !CurrentDone && WorkerBusyState) {
+    if (speed > 0 && Current && CurrentInfo && !CurrentEnded && WorkerBusyState) {
         const std::int64_t total = Current->Properties.Size;
         const std::int64_t done = bytes - CurrentStartBytes;
         if (total > done && done >= 0 && total / speed >= TimeLeftAfterSeconds)

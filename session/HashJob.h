@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/HashResults.h"
+#include "pipeline/Queues.h"
 
 #include <QElapsedTimer>
 #include <QObject>
@@ -12,6 +13,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 class QSocketNotifier;
@@ -30,8 +32,15 @@ class TSumoraThread;
 // Flushed() draws once per event-loop turn however many files finished. Progress and speed are
 // read from atomics by a timer a few times a second and after every delivery.
 //
+// Runs: every path comes with a run, the work of one submitter. A run's files are hashed with
+// the types it gave, or with the live selection (SetHashTypes) when it gave none, and every
+// start and end of a file names its run, so a window follows its own work by its run's number.
+// Runs are served first in, first out; an open run (Open ... Close) holds the runs behind it
+// until it is closed, so work added meanwhile waits its turn in order.
+//
 // Records: FileStarted hands over a record that the log owns from then on; its Properties may
-// be read from FileInfo on and its Hashes from FileDone on (see SumoraThread.h).
+// be read from FileInfo on and its Hashes from a FileEnded that says Done (see SumoraThread.h).
+// The job is the one place that knows the file in progress.
 class THashJob : public QObject {
     Q_OBJECT
 public:
@@ -40,20 +49,37 @@ public:
     // Stops the walk and the worker and waits for both before the log is released.
     ~THashJob() override;
 
-    // Queues paths in the given order: a file at once, the files below a folder as the
-    // background walk finds them (a file added after a folder waits for that folder's files).
-    // Returns the paths that name nothing, with the system's reason, for the caller to report.
+    using TRunId = std::uint64_t; // from 1 on; 0 names no run
+    // How a file's hashing ended: its digests are there, it failed (the record's ErrorText
+    // says why), a skip abandoned it, or a cancel did.
+    enum class TFileEnd { Done, Failed, Skipped, Cancelled };
+    Q_ENUM(TFileEnd)
     struct TMissing {
         std::string Path;
         int Error;
     };
-    std::vector<TMissing> AddPaths(const std::vector<std::string>& paths);
+
+    // Starts a run of paths, queued in the given order: a file at once, the files below a
+    // folder as the background walk finds them (a file added after a folder waits for that
+    // folder's files). types: what to compute, 0 for the live selection. The paths that name
+    // nothing are left out and appended to missing with the system's reason, for the caller
+    // to report.
+    TRunId Submit(const std::vector<std::string>& paths, THashTypes types = 0,
+                  std::vector<TMissing>* missing = nullptr);
+    // A run whose submitter hands over its paths in steps (Add) and ends it (Close); the
+    // runs submitted after it wait until then.
+    TRunId Open();
+    std::vector<TMissing> Add(TRunId run, const std::vector<std::string>& paths, THashTypes types);
+    void Close(TRunId run);
     // Abandons the file shown (the one delivered last by FileStarted), if the worker still
     // hashes it: a click cannot hit a file the window has not shown yet.
     void Skip();
-    // Stops the walk, empties the queue and abandons the file being hashed.
+    // Stops the walk, empties the queue, abandons the file being hashed and ends every run
+    // (RunCancelled for each open one).
     void Cancel();
-    // The types computed from the next file on; set them before Start.
+    // The same for one run: its paths go, its file in progress is abandoned, it ends.
+    void Cancel(TRunId run);
+    // The live selection: the types of runs that gave none, from their next file on.
     void SetHashTypes(THashTypes types);
     // Starts the worker; paths may be added before.
     void Start();
@@ -62,11 +88,16 @@ public:
     // Delivers at once whatever has arrived (the event loop does so by itself).
     void Flush();
 
-    // The worker is hashing, a folder is being walked, or paths wait in the queue.
+    // Busy: the worker is hashing, a folder is being walked, paths wait (in the worker's queue
+    // or behind an open run), or a run is open. It turns false once the last of these ends,
+    // as the worker's notifications tell, so it never flickers between two steps of a run.
     bool Busy() const { return BusyState; }
     bool WorkerBusy() const;
     bool Walking() const { return WalksPending > 0; }
+    // Files waiting to be hashed, not counting those that folder walks have yet to find.
     int Waiting() const;
+    // Those of one run (files handed to Add or Submit, not folders' files).
+    int Waiting(TRunId run) const;
     THashFileList& Log() { return HashLog; }
     const THashFileList& Log() const { return HashLog; }
     TSumoraThread* Worker() const { return FWorker.get(); }
@@ -75,6 +106,10 @@ public:
     // the first AddPaths.
     std::function<void()> OnWalkPush;
 
+    // The whole percent of a Progress(done, expected): -1 for none, 0 while the size is not
+    // known.
+    static int Percent(std::int64_t done, std::int64_t expected);
+
     // How often progress and speed are sampled, and the span the speed is averaged over.
     static constexpr int SampleInterval = 250;
     static constexpr int SpeedSpan = 1000;
@@ -82,18 +117,23 @@ public:
     static constexpr int TimeLeftAfterSeconds = 3;
 
 signals:
-    void FileStarted(THashFile* file); // appended to the log
-    void FileInfo(THashFile* file);    // its Properties were read
-    void FileDone(THashFile* file);    // its Hashes hold the digests
+    void FileStarted(THashFile* file, TRunId run); // appended to the log
+    void FileInfo(THashFile* file);                // its Properties were read
+    // Every file that started ends once, in order, before the next one starts.
+    void FileEnded(THashFile* file, TRunId run, TFileEnd how);
+    // An error the worker reported: a file's failure (its FileEnded follows) or its own.
     void WorkerMessage(const QString& text);
-    void FileSkipped(const QString& path);
     // A folder that could not be listed, in whole or in part, with the system's reason.
     void FolderError(const QString& folder, const QString& reason);
     void BusyChanged(bool busy);
     // Follows every BusyChanged(false) from a Cancel until paths are added again. A file the
-    // worker abandoned is still reported by FileSkipped.
+    // worker abandoned is still reported by FileEnded.
     void Cancelled();
-    void Progress(int percent); // -1: none
+    // A run that Cancel() ended while open: its submitter stops handing over paths.
+    void RunCancelled(TRunId run);
+    // The file in progress: bytes read of those expected (-1: the size is not known, as for
+    // a pipe). done < 0: no file is in progress.
+    void Progress(std::int64_t done, std::int64_t expected);
     // Bytes per second over the last second (0: nothing read); the time left for the current
     // file in whole seconds, or -1 when it is short or unknown.
     void Speed(std::int64_t bytesPerSecond, int secondsLeft);
@@ -106,7 +146,25 @@ private:
     class TMailbox;
     class TWalker;
     struct TEntry;
+    // A run not yet wholly handed to the worker or the walk, oldest first.
+    struct TPending {
+        TQueuedPath Item;
+        bool Folder = false; // for the walk
+    };
+    struct TRun {
+        TRunId Id = 0;
+        bool Open = false;
+        std::deque<TPending> Paths; // waiting behind an earlier open run
+    };
 
+    TRunId NewRun(bool open);
+    TRun* FindRun(TRunId run);
+    const TRun* FindRun(TRunId run) const;
+    std::vector<TMissing> Append(TRun& run, const std::vector<std::string>& paths,
+                                 THashTypes types);
+    // Hands the oldest runs' paths on, up to the first open run.
+    void Pump();
+    void EndFile(TFileEnd how);
     void Deliver();
     void Handle(TEntry& entry);
     void UpdateBusy();
@@ -126,13 +184,19 @@ private:
     bool BusyState = false;
     int WalksPending = 0;
     bool CancelPending = false;
+    TRunId LastRun = 0;
     std::uint64_t ShownFiles = 0; // files started as delivered so far
-    std::uint64_t ClearedFile = 0;
-    std::uint64_t LastProgress = 0;
+    std::deque<TRun> Runs;        // runs with paths or an opening still to come
+    // Files of a run pushed onto the queue and not started yet, for Waiting(run).
+    std::unordered_map<TRunId, int> Queued;
     THashFile* Current = nullptr; // the file started last, as delivered
-    int CurrentNumber = 0;        // its sequence number at the worker
+    TRunId CurrentRun = 0;
+    int CurrentNumber = 0; // its sequence number at the worker
     std::int64_t CurrentStartBytes = 0;
-    bool CurrentInfo = false, CurrentDone = false;
+    bool CurrentInfo = false, CurrentEnded = false;
+    bool CurrentCancelled = false; // a Cancel came while it was in progress
+    bool CurrentAbandoned = false; // ended other than done: its progress is not shown again
+    std::int64_t LastDone = -2, LastExpected = -2;
     int LastLogged = -1, LastWaiting = -1;
     std::int64_t LastSpeed = -1;
     int LastLeft = -2;

@@ -50,7 +50,14 @@ void CreateForms(const std::vector<std::string>& arguments) {
     FormSaveLog = new TFormSaveLog(FormMain);
     FormSettings = new TFormSettings(FormMain);
     FormVerify = new TFormVerify(FormMain->Job(), FormMain);
-    FormMain->FollowVerification(FormVerify);
+    WireVerification(FormMain, FormVerify);
+}
+
+void WireVerification(TFormMain* main, TFormVerify* verification) {
+    main->OnVerify = [verification](const std::vector<std::string>& files) {
+        ShowNonModal(verification);
+        verification->Verify(files);
+    };
 }
 
 void SetUpRowView(QTableView* view, int rowPadding) {

@@ -27,6 +27,8 @@ extern TFormVerify* FormVerify;
 // Creates the nine windows in their order, the main window first, and joins them up.
 // arguments: the command-line arguments as the system's bytes.
 void CreateForms(const std::vector<std::string>& arguments);
+// Lets the main window open checksum files in the verification window.
+void WireVerification(TFormMain* main, TFormVerify* verification);
 
 // A read-only table of many rows: whole rows selected, no grid, rows rowPadding pixels taller
 // than the text. Fixed row heights and column widths keep it fast with many thousands of rows.

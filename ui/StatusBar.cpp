@@ -50,9 +50,9 @@ void TStatusBar::Follow(const THashJob* job, const TMessageList* messages) {
     connect(job, &THashJob::BusyChanged, this, repaint);
     connect(messages, &TMessageList::StateChanged, this, repaint);
     connect(job, &THashJob::CountsChanged, this, &TStatusBar::RefreshCounts);
-    connect(job, &THashJob::Progress, this, &TStatusBar::ShowProgress);
-    // A skipped file's percentage would stand for a file no longer read.
-    connect(job, &THashJob::FileSkipped, this, [this] { ShowProgress(-1); });
+    connect(job, &THashJob::Progress, this, [this](std::int64_t done, std::int64_t expected) {
+        ShowProgress(THashJob::Percent(done, expected));
+    });
     connect(job, &THashJob::Speed, this, [this](std::int64_t bytesPerSecond) {
         SetPanelText(Speed, bytesPerSecond > 0
                                 ? QString::fromStdString(SpeedToText(double(bytesPerSecond)))

@@ -200,8 +200,11 @@ void TFormLogViewer::Follow(THashJob* job) {
         entry->LogIndex = FModel->rowCount() + int(PendingRows.size());
         PendingRows.push_back(entry);
     });
-    connect(job, &THashJob::FileDone, this,
-            [this](THashFile* entry) { PendingUpdates.push_back(entry); });
+    connect(job, &THashJob::FileEnded, this,
+            [this](THashFile* entry, THashJob::TRunId, THashJob::TFileEnd how) {
+                if (how == THashJob::TFileEnd::Done)
+                    PendingUpdates.push_back(entry);
+            });
     connect(job, &THashJob::Flushed, this, &TFormLogViewer::FlushPending);
     connect(job, &THashJob::LogCleared, this, &TFormLogViewer::Clear);
 }

@@ -25,7 +25,6 @@
 #include "ui/fSaveLog.h"
 #include "ui/fSettings.h"
 #include "ui/fText.h"
-#include "ui/fVerify.h"
 
 #include <QAction>
 #include <QActionGroup>
@@ -590,8 +589,7 @@ void TFormMain::ActionSkipUpdate() {
 }
 // Cancel also stops a folder walk, so it stays enabled while one goes on.
 void TFormMain::ActionCancelUpdate() {
-    ActionCancel->setEnabled((FJob && (FJob->WorkerBusy() || FJob->Busy())) ||
-                             (Verification && Verification->Running()));
+    ActionCancel->setEnabled(FJob && (FJob->WorkerBusy() || FJob->Busy()));
 }
 void TFormMain::ActionClearLogUpdate() {
     ActionClearLog->setEnabled(!(FJob && (FJob->WorkerBusy() || FJob->Busy())));
@@ -613,12 +611,8 @@ void TFormMain::ActionCancelExecute() {
     ActionCancelUpdate();
     if (!ActionCancel->isEnabled())
         return;
-    // Cancel all files: those of a verification, and those it waits for or kept waiting.
-    DeferredPaths.clear();
-    if (Verification && Verification->Running())
-        Verification->Cancel();
-    if (FJob->WorkerBusy() || FJob->Busy())
-        FJob->Cancel();
+    // Every run ends: a verification's too, which hears of it from the job.
+    FJob->Cancel();
 }
 
 void TFormMain::ActionClearLogExecute() {
@@ -641,8 +635,7 @@ void TFormMain::SetSelectedHashTypes(THashTypes types) {
 }
 
 void TFormMain::PushHashTypes() {
-    // A verification sets the types of its own files; the ticked ones return when it ends.
-    if (FJob && !(Verification && Verification->Active()))
+    if (FJob)
         FJob->SetHashTypes(GetSelectedHashTypes());
 }
 
@@ -666,12 +659,10 @@ void TFormMain::HideHintPanels() {
 
 void TFormMain::AddPath(const std::string& path, bool updateCounts) {
     HideHintPanels();
-    if (Verification && Verification->Running()) {
-        DeferredPaths.push_back(AbsolutePath(path));
-        return;
-    }
     // A folder is walked in the background; its files reach the queue as they are found.
-    for (const THashJob::TMissing& missing : FJob->AddPaths({AbsolutePath(path)})) {
+    std::vector<THashJob::TMissing> gone;
+    FJob->Submit({AbsolutePath(path)}, 0, &gone);
+    for (const THashJob::TMissing& missing : gone) {
         AddMessage(mkWarning, tr8(sFileNotFound));
         AddMessageLine(fromPath(missing.Path));
     }
@@ -682,15 +673,12 @@ void TFormMain::AddPath(const std::string& path, bool updateCounts) {
 void TFormMain::AddPaths(const std::vector<std::string>& paths) {
     if (!paths.empty())
         HideHintPanels();
-    if (Verification && Verification->Running()) {
-        for (const std::string& p : paths)
-            DeferredPaths.push_back(AbsolutePath(p));
-        return;
-    }
     std::vector<std::string> full;
     for (const std::string& p : paths)
         full.push_back(AbsolutePath(p));
-    for (const THashJob::TMissing& missing : FJob->AddPaths(full)) {
+    std::vector<THashJob::TMissing> gone;
+    FJob->Submit(full, 0, &gone);
+    for (const THashJob::TMissing& missing : gone) {
         AddMessage(mkWarning, tr8(sFileNotFound));
         AddMessageLine(fromPath(missing.Path));
     }
@@ -708,35 +696,11 @@ void TFormMain::OpenCommandLinePaths(const std::vector<std::string>& arguments) 
     VerifyChecksumFiles(line.VerifyFiles);
 }
 
-void TFormMain::FollowVerification(TFormVerify* verification) {
-    Verification = verification;
-    connect(verification, &TFormVerify::ActiveChanged, this, [this](bool active) {
-        if (active) {
-            HideHintPanels();
-        } else {
-            PushHashTypes();
-            if (!FJob->Busy())
-                SetStatusText(tr8(sStatusFinished));
-        }
-        UpdateActions();
-    });
-    // A run may end without ever holding the job (its lists could not be read, or the read
-    // was cancelled): the paths kept back go on then too.
-    connect(verification, &TFormVerify::Finished, this, [this] {
-        if (!DeferredPaths.empty()) {
-            const std::vector<std::string> paths = std::move(DeferredPaths);
-            DeferredPaths.clear();
-            AddPaths(paths);
-        }
-        UpdateActions();
-    });
-}
-
 void TFormMain::VerifyChecksumFiles(const std::vector<std::string>& files) {
-    if (!Verification || files.empty())
+    if (files.empty() || !OnVerify)
         return;
-    ShowNonModal(Verification);
-    Verification->Verify(files);
+    HideHintPanels();
+    OnVerify(files);
     UpdateActions();
 }
 
@@ -885,7 +849,7 @@ void TFormMain::StatusBarMouseMove(int x, int y) {
 void TFormMain::ConnectJob() {
     THashJob* job = FJob.get();
     // A file's events only mark what the display lacks; it is drawn once per delivery.
-    connect(job, &THashJob::FileStarted, this, [this](THashFile* file) {
+    connect(job, &THashJob::FileStarted, this, [this](THashFile* file, THashJob::TRunId) {
         DisplayFile = file;
         DisplayInfo = DisplayDone = false;
         DisplayStale = true;
@@ -895,25 +859,34 @@ void TFormMain::ConnectJob() {
         if (file == DisplayFile)
             DisplayInfo = true;
     });
-    connect(job, &THashJob::FileDone, this, [this](THashFile* file) {
-        if (file == DisplayFile)
-            DisplayDone = true;
-        // A compare shows its window over a display that already holds the digests.
-        if (ActionCompareToNextFile->isChecked() || ActionCompareNextTwoFiles->isChecked()) {
-            RefreshDisplay();
-            CompareWithPrevious(file);
-        }
-    });
+    connect(job, &THashJob::FileEnded, this,
+            [this](THashFile* file, THashJob::TRunId, THashJob::TFileEnd how) {
+                switch (how) {
+                case THashJob::TFileEnd::Done:
+                    if (file == DisplayFile)
+                        DisplayDone = true;
+                    // A compare shows its window over a display that already holds the
+                    // digests.
+                    if (ActionCompareToNextFile->isChecked() ||
+                        ActionCompareNextTwoFiles->isChecked()) {
+                        RefreshDisplay();
+                        CompareWithPrevious(file);
+                    }
+                    break;
+                case THashJob::TFileEnd::Failed: // WorkerMessage said why
+                    break;
+                case THashJob::TFileEnd::Skipped:
+                case THashJob::TFileEnd::Cancelled:
+                    SetStatusText(tr8(sStatusCancelled));
+                    AddMessage(mkWarning, tr8(sFileCancelled));
+                    AddMessageLine(fromPath(file->FileName));
+                    break;
+                }
+            });
     connect(job, &THashJob::WorkerMessage, this, [this](const QString& text) {
         SetStatusText(tr8(sStatusError));
         AddMessage(mkError, tr8(sErrorOccurred));
         AddMessageLine(text);
-    });
-    connect(job, &THashJob::FileSkipped, this, [this](const QString& path) {
-        SetStatusText(tr8(sStatusCancelled));
-        ShowProgress(-1);
-        AddMessage(mkWarning, tr8(sFileCancelled));
-        AddMessageLine(path);
     });
     connect(job, &THashJob::FolderError, this,
             [this](const QString& folder, const QString& reason) {
@@ -923,12 +896,12 @@ void TFormMain::ConnectJob() {
             });
     connect(job, &THashJob::BusyChanged, this, [this](bool busy) {
         UpdateActions();
-        // Between two steps of a verification the job may run dry for a moment.
-        const bool verifying = Verification && Verification->Active();
-        SetStatusText(tr8(busy || verifying ? sStatusWorking : sStatusFinished));
+        SetStatusText(tr8(busy ? sStatusWorking : sStatusFinished));
     });
     connect(job, &THashJob::Cancelled, this, [this] { SetStatusText(tr8(sStatusCancelled)); });
-    connect(job, &THashJob::Progress, this, &TFormMain::ShowProgress);
+    connect(job, &THashJob::Progress, this, [this](std::int64_t done, std::int64_t expected) {
+        ShowProgress(THashJob::Percent(done, expected));
+    });
     connect(job, &THashJob::Speed, this,
             [this](std::int64_t, int secondsLeft) { ShowSpeed(secondsLeft); });
     connect(job, &THashJob::CountsChanged, this, [this] { UpdateFileCounts(); });

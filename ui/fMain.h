@@ -7,6 +7,7 @@
 #include <QMainWindow>
 
 #include <array>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -22,7 +23,6 @@ class QStackedWidget;
 class QTimer;
 class QToolBar;
 class QToolButton;
-class TFormVerify;
 class THashJob;
 class TStatusBar;
 class TSumoraThread;
@@ -52,10 +52,9 @@ public:
     // checksum files to verify, the others are added.
     void OpenCommandLinePaths(const std::vector<std::string>& arguments);
 
-    // The verification window, which borrows the job. While it runs, paths added here wait
-    // and the ticked hash types stay away from the job; both reach it when it ends.
-    void FollowVerification(TFormVerify* verification);
+    // Opens checksum files in the verification window (OnVerify).
     void VerifyChecksumFiles(const std::vector<std::string>& files);
+    std::function<void(const std::vector<std::string>& checksumFiles)> OnVerify;
     void CheckModifierKeys(Qt::KeyboardModifiers modifiers);
     void HideHintPanels();
     void UpdateFileCounts();
@@ -145,8 +144,6 @@ private:
 
     std::vector<std::string> Arguments;
     std::string EditFilePath; // the bytes of the name the window last put in EditFile
-    TFormVerify* Verification = nullptr;
-    std::vector<std::string> DeferredPaths; // added while a verification runs
     std::unique_ptr<THashJob> FJob;
     int LogCursor = 0;
     int SettingsListener = 0;

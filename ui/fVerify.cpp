@@ -30,8 +30,6 @@
 #include <cerrno>
 #include <cstring>
 
-SUMORA_RESOURCESTRING(sVerifyWaiting, "fverify.sverifywaiting",
-                      "Waiting for the files being hashed to finish...");
 SUMORA_RESOURCESTRING(sReadingLists, "fverify.sreadinglists", "Reading the checksum files...");
 SUMORA_RESOURCESTRING(sCannotReadChecksumFile, "fverify.scannotreadchecksumfile",
                       "Cannot read %s: %s");
@@ -306,43 +304,17 @@ TFormVerify::TFormVerify(THashJob* job, QWidget* mainWindow)
     }
 
     if (Job) {
-        // Only the records of this run's files count: a skip or a failure reported for a file
-        // of an earlier, cancelled run arrives before the next file starts, while Current is
-        // not set.
-        connect(Job, &THashJob::FileStarted, this, [this](THashFile* file) {
-            if (FActive)
-                Current = file;
-        });
-        connect(Job, &THashJob::FileDone, this, [this](THashFile* file) {
-            if (!FActive || file != Current)
-                return;
-            Current = nullptr;
-            Report(FVerifier.FileDone(file->FileName, file->Hashes));
-        });
-        connect(Job, &THashJob::WorkerMessage, this, [this](const QString& text) {
-            if (!FActive || !Current)
-                return;
-            const std::string path = Current->FileName;
-            Current = nullptr;
-            Report(FVerifier.FileFailed(path, text.toStdString()));
-        });
-        connect(Job, &THashJob::FileSkipped, this, [this](const QString& path) {
-            // The path comes decoded for display; the record keeps the bytes.
-            if (!FActive || !Current || fromPath(Current->FileName) != path)
-                return;
-            const std::string skipped = Current->FileName;
-            Current = nullptr;
-            FVerifier.FileSkipped(skipped);
-            Report({});
-        });
-        connect(Job, &THashJob::BusyChanged, this, [this](bool busy) {
-            if (!busy && WaitingForJob)
-                TakeJob();
+        connect(Job, &THashJob::FileEnded, this,
+                [this](THashFile* file, THashJob::TRunId run, THashJob::TFileEnd how) {
+                    if (FActive && run == Run)
+                        FileEnded(file, how);
+                });
+        connect(Job, &THashJob::RunCancelled, this, [this](THashJob::TRunId run) {
+            if (run == Run)
+                Cancel();
         });
         connect(Job, &THashJob::Flushed, this, [this] {
-            if (WaitingForJob)
-                TakeJob();
-            else if (FActive)
+            if (FActive)
                 Advance(); // the queue may want topping up
             FModel->Flush();
             UpdateControls();
@@ -393,6 +365,8 @@ void TFormVerify::Verify(const std::vector<std::string>& checksumFiles) {
     for (const std::string& name : checksumFiles)
         paths.push_back(AbsolutePath(name));
     CancelRead = false;
+    if (Job)
+        Run = Job->Open(); // what is added meanwhile waits for this verification
     ReadThread = std::thread([this, paths] {
         std::vector<TReadList> lists;
         for (const std::string& path : paths) {
@@ -445,8 +419,7 @@ void TFormVerify::ListsRead() {
     if (CancelRead) {
         // Cancelled while reading: what was read stays unchecked.
         FVerifier.Cancel();
-        UpdateControls();
-        emit Finished();
+        Finish();
         return;
     }
     Start();
@@ -457,35 +430,37 @@ void TFormVerify::VerifyAgain() {
         return;
     FVerifier.Restart();
     FModel->Reset();
+    if (Job)
+        Run = Job->Open();
     Start();
 }
 
 void TFormVerify::Start() {
-    if (FVerifier.Count() == 0) {
-        UpdateControls();
-        emit Finished();
+    if (FVerifier.Count() == 0 || !Job) {
+        Finish();
         return;
     }
-    TakeJob();
-}
-
-void TFormVerify::TakeJob() {
-    if (!Job)
-        return;
-    // Hash types are set per batch, which the job's own work must not see.
-    if (Job->Busy() || Job->WorkerBusy()) {
-        WaitingForJob = true;
-        UpdateControls();
-        return;
-    }
-    WaitingForJob = false;
     FActive = true;
-    Current = nullptr;
     Batch.clear();
     Fed = 0;
-    emit ActiveChanged(true);
     Advance();
     UpdateControls();
+}
+
+void TFormVerify::FileEnded(THashFile* file, THashJob::TFileEnd how) {
+    switch (how) {
+    case THashJob::TFileEnd::Done:
+        Report(FVerifier.FileDone(file->FileName, file->Hashes));
+        break;
+    case THashJob::TFileEnd::Failed:
+        Report(FVerifier.FileFailed(file->FileName, file->ErrorText));
+        break;
+    case THashJob::TFileEnd::Skipped:
+    case THashJob::TFileEnd::Cancelled:
+        FVerifier.FileSkipped(file->FileName);
+        Report({});
+        break;
+    }
 }
 
 void TFormVerify::Report(const std::vector<int>& decided) {
@@ -510,8 +485,7 @@ void TFormVerify::Advance() {
             break;
         }
         Fed = 0;
-        // The worker reads the types as it starts a file; no file of the last batch is open.
-        Job->SetHashTypes(types);
+        BatchTypes = types;
     }
     Advancing = false;
 }
@@ -520,7 +494,7 @@ void TFormVerify::Feed() {
     // A few steps per call at most: the next come with the next delivery, or from the event
     // loop's next turn when the job has nothing to deliver (missing files queue nothing).
     for (std::size_t looked = 0;
-         looked < kFeedMost && Fed < Batch.size() && Job->Waiting() < kQueueTarget;
+         looked < kFeedMost && Fed < Batch.size() && Job->Waiting(Run) < kQueueTarget;
          looked += kFeedStep) {
         const std::size_t end = std::min(Batch.size(), Fed + kFeedStep);
         std::vector<std::string> files;
@@ -541,10 +515,10 @@ void TFormVerify::Feed() {
             }
         }
         // Gone since it was looked at: the job names it.
-        for (const THashJob::TMissing& missing : Job->AddPaths(files))
+        for (const THashJob::TMissing& missing : Job->Add(Run, files, BatchTypes))
             FModel->Decided(FVerifier.FileFailed(missing.Path, std::strerror(missing.Error)));
     }
-    if (Fed < Batch.size() && Job->Waiting() < kQueueTarget && !FeedScheduled) {
+    if (Fed < Batch.size() && Job->Waiting(Run) < kQueueTarget && !FeedScheduled) {
         FeedScheduled = true;
         QTimer::singleShot(0, this, [this] {
             FeedScheduled = false;
@@ -561,28 +535,22 @@ void TFormVerify::Cancel() {
         CancelRead = true; // ListsRead ends the run
         return;
     }
-    if (WaitingForJob) {
-        WaitingForJob = false;
-        FVerifier.Cancel();
-        UpdateControls();
-        emit Finished();
-        return;
-    }
     if (!FActive)
         return;
-    Job->Cancel();
+    Job->Cancel(Run);
     FVerifier.Cancel();
     Finish();
 }
 
 void TFormVerify::Finish() {
     FActive = false;
-    Current = nullptr;
+    if (Job && Run != 0)
+        Job->Close(Run);
+    Run = 0;
     Batch.clear();
     Fed = 0;
     FModel->Flush();
     UpdateControls();
-    emit ActiveChanged(false);
     emit Finished();
     if (!Waiting.empty()) {
         const std::vector<std::string> next = std::move(Waiting);
@@ -593,9 +561,7 @@ void TFormVerify::Finish() {
 
 void TFormVerify::UpdateControls() {
     QString summary = Reading() ? tr8(sReadingLists)
-                      : WaitingForJob
-                          ? tr8(sVerifyWaiting)
-                          : QString::fromStdString(VerifySummaryText(FVerifier.Counts()));
+                                : QString::fromStdString(VerifySummaryText(FVerifier.Counts()));
     Label_Summary->setText(summary);
     const TVerifyCounts& c = FVerifier.Counts();
     const bool problems = c.Failed + c.Missing + c.Error > 0;

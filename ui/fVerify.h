@@ -1,6 +1,7 @@
 #pragma once
 
 #include "pipeline/ChecksumVerifier.h"
+#include "session/HashJob.h"
 
 #include <QAbstractTableModel>
 #include <QStringList>
@@ -18,7 +19,6 @@ class QPlainTextEdit;
 class QPushButton;
 class QTableView;
 class THashFile;
-class THashJob;
 
 // The entries of a verification, one row each in the verifier's order, or only the problems
 // (FAILED, MISSING, ERROR). Decided entries are collected and shown together on Flush, so a
@@ -58,16 +58,16 @@ private:
     QString Captions[ColumnCount];
 };
 
-// The verification window: checks the entries of checksum files on the main window's hash
-// job, so that the main window shows the file being read, its progress and speed, and its
-// Skip and Cancel act on the verification.
+// The verification window: checks the entries of checksum files as a run of the program's
+// hash job, so that the main window shows the file being read, its progress and speed, and its
+// Skip and Cancel act on the verification as on any work.
 //
-// The checksum files are read on a thread of their own first (Reading), so a list that is a
-// FIFO without writer or an endless device never holds up the window; Cancel stops the read.
-// It only takes the job while the job is idle, and holds it until every entry is decided or
-// the run is cancelled (Active). Meanwhile it sets the job's hash types batch by batch; the
-// owner keeps its own paths and types away from the job until ActiveChanged(false) and then
-// restores them. Paths are handed to the job a few thousand at a time as it drains them.
+// Each verification is one open run of the job, from the start of the read to the last entry
+// (Running): work added meanwhile waits behind it. The checksum files are read on a thread of
+// their own first (Reading), so a list that is a FIFO without writer or an endless device
+// never holds up the window; Cancel stops the read. Then the entries' paths are handed to the
+// run a few thousand at a time as the worker drains them, each batch with its hash types, and
+// the window follows the ends of its own run's files.
 class TFormVerify : public QWidget {
     Q_OBJECT
 public:
@@ -80,15 +80,15 @@ public:
     void Verify(const std::vector<std::string>& checksumFiles);
     // Checks every entry again (Verify Again).
     void VerifyAgain();
-    // Gives up the run: the job is emptied and the entries not yet decided stay unchecked.
+    // Gives up the run: its files leave the job and the entries not yet decided stay unchecked.
     void Cancel();
 
-    // Holding the job.
+    // Checking entries, after the read.
     bool Active() const { return FActive; }
     // Reading the checksum files.
     bool Reading() const { return ReadThread.joinable(); }
-    // Reading, verifying or waiting for the job to be idle.
-    bool Running() const { return Reading() || FActive || WaitingForJob; }
+    // Reading or checking.
+    bool Running() const { return Reading() || FActive; }
 
     const TChecksumVerifier& Verifier() const { return FVerifier; }
     TVerifyModel* Model() const { return FModel; }
@@ -103,7 +103,6 @@ public slots:
     void BB_CopyFailedClick();
 
 signals:
-    void ActiveChanged(bool active);
     // A run ended: every entry decided, or cancelled.
     void Finished();
 
@@ -119,10 +118,9 @@ private:
     };
     void ListsRead();
     void Start();
-    void TakeJob();
-    void NextBatch();
     void Feed();
     void Finish();
+    void FileEnded(THashFile* file, THashJob::TFileEnd how);
     void Report(const std::vector<int>& decided);
     void Advance();
     void UpdateControls();
@@ -145,13 +143,13 @@ private:
     std::vector<std::pair<std::string, std::vector<int>>> BadLines;
     std::vector<std::string> Waiting; // asked for while a run went on
     QString BaseTitle;
-    bool FActive = false, WaitingForJob = false, Placed = false, Advancing = false,
-         FeedScheduled = false;
+    THashJob::TRunId Run = 0; // open from Verify or VerifyAgain until Finish
+    bool FActive = false, Placed = false, Advancing = false, FeedScheduled = false;
     std::thread ReadThread;
     std::atomic<bool> CancelRead{false};
-    std::mutex ReadLock;                // guards ReadLists until the thread has been joined
-    std::vector<TReadList> ReadLists;   // filled by ReadThread
-    const THashFile* Current = nullptr; // the record of the batch file being read
-    std::vector<std::string> Batch;     // the paths of the batch, fed to the job in steps
+    std::mutex ReadLock;              // guards ReadLists until the thread has been joined
+    std::vector<TReadList> ReadLists; // filled by ReadThread
+    std::vector<std::string> Batch;   // the paths of the batch, fed to the job in steps
+    THashTypes BatchTypes = 0;
     std::size_t Fed = 0;
 };

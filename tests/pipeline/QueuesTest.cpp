@@ -7,24 +7,21 @@
 #include <cstdlib>
 #include <set>
 #include <thread>
+#include <tuple>
 #include <unistd.h>
 #include <vector>
 
 namespace {
 
-template <class Queue> class QueueTest : public testing::Test {};
-using QueueTypes = testing::Types<TStringQueue, TFileQueue>;
-TYPED_TEST_SUITE(QueueTest, QueueTypes);
-
-TYPED_TEST(QueueTest, PopOnEmptyGivesFalseAndEmptyText) {
-    TypeParam q;
+TEST(FileQueue, PopOnEmptyGivesFalseAndEmptyText) {
+    TFileQueue q;
     std::string text = "left over";
     EXPECT_FALSE(q.Pop(text));
     EXPECT_EQ(text, "");
 }
 
-TYPED_TEST(QueueTest, FirstInFirstOutWithDuplicatesKept) {
-    TypeParam q;
+TEST(FileQueue, FirstInFirstOutWithDuplicatesKept) {
+    TFileQueue q;
     for (const char* s : {"a", "b", "a", "c"})
         q.Push(s);
     EXPECT_EQ(q.Count(), 4);
@@ -37,8 +34,8 @@ TYPED_TEST(QueueTest, FirstInFirstOutWithDuplicatesKept) {
     EXPECT_FALSE(q.Pop(text));
 }
 
-TYPED_TEST(QueueTest, PathsAreKeptExactly) {
-    TypeParam q;
+TEST(FileQueue, PathsAreKeptExactly) {
+    TFileQueue q;
     const std::string odd = " ./x//y/ ü\t";
     q.Push(odd);
     q.Push("");
@@ -49,8 +46,8 @@ TYPED_TEST(QueueTest, PathsAreKeptExactly) {
     EXPECT_EQ(text, "");
 }
 
-TYPED_TEST(QueueTest, ClearEmptiesAndTheQueueStaysUsable) {
-    TypeParam q;
+TEST(FileQueue, ClearEmptiesAndTheQueueStaysUsable) {
+    TFileQueue q;
     q.Push("a");
     q.Push("b");
     q.Clear();
@@ -59,6 +56,35 @@ TYPED_TEST(QueueTest, ClearEmptiesAndTheQueueStaysUsable) {
     std::string text;
     ASSERT_TRUE(q.Pop(text));
     EXPECT_EQ(text, "c");
+}
+
+// A path keeps the types and run it was queued with, through a put-back too; one run's paths
+// can be dropped while the others keep their order.
+TEST(FileQueue, RunsAndTypesTravelWithTheirPathsAndARunCanBeRemoved) {
+    TFileQueue q;
+    q.Push("a", 0, 1);
+    q.Push("b", HashTypeBit(htMD5), 2);
+    q.Push("c", 0, 1);
+    q.Push("d", HashTypeBit(htSHA1), 2);
+    TQueuedPath item;
+    std::uint64_t clears = 0;
+    ASSERT_TRUE(q.Pop(item, clears));
+    EXPECT_EQ(item.Path, "a");
+    q.PutBack(std::move(item), clears);
+    EXPECT_EQ(q.Remove(1), 2);
+    EXPECT_EQ(q.Remove(7), 0);
+    std::vector<std::tuple<std::string, THashTypes, std::uint64_t>> left;
+    while (q.Pop(item))
+        left.emplace_back(item.Path, item.Types, item.Run);
+    EXPECT_EQ(left, (std::vector<std::tuple<std::string, THashTypes, std::uint64_t>>{
+                        {"b", HashTypeBit(htMD5), 2}, {"d", HashTypeBit(htSHA1), 2}}));
+
+    // A put-back after a clear is dropped: the path was cancelled with the others.
+    q.Push("e", 0, 3);
+    ASSERT_TRUE(q.Pop(item, clears));
+    q.Clear();
+    q.PutBack(std::move(item), clears);
+    EXPECT_EQ(q.Count(), 0);
 }
 
 TEST(FileQueue, PushingWhileAnotherThreadPopsLosesAndDoublesNothing) {

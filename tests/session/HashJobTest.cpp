@@ -67,12 +67,19 @@ private slots:
         constexpr int kFiles = 3000;
         const std::map<std::string, QByteArray> md5 = writeFolder("many", kFiles);
         QCOMPARE(int(md5.size()), kFiles);
-        QSignalSpy done(Job.get(), &THashJob::FileDone);
+        QSignalSpy ended(Job.get(), &THashJob::FileEnded);
         QSignalSpy counts(Job.get(), &THashJob::CountsChanged);
-        QVERIFY(Job->AddPaths({QFile::encodeName(Dir->filePath("many")).toStdString()}).empty());
+        std::vector<THashJob::TMissing> missing;
+        const THashJob::TRunId run =
+            Job->Submit({QFile::encodeName(Dir->filePath("many")).toStdString()}, 0, &missing);
+        QVERIFY(missing.empty());
         QVERIFY(Job->Busy());
         QVERIFY(waitIdle());
-        QCOMPARE(done.count(), kFiles);
+        QCOMPARE(ended.count(), kFiles);
+        for (const QList<QVariant>& end : ended) {
+            QCOMPARE(end.at(1).value<THashJob::TRunId>(), run);
+            QVERIFY(end.at(2).value<THashJob::TFileEnd>() == THashJob::TFileEnd::Done);
+        }
         QCOMPARE(Job->Log().Count(), kFiles);
         std::map<std::string, QByteArray> seen;
         for (int i = 0; i < Job->Log().Count(); ++i) {
@@ -88,7 +95,8 @@ private slots:
 
     void pathsThatNameNothingAreReturned() {
         const std::string missing = QFile::encodeName(Dir->filePath("nothing")).toStdString();
-        const std::vector<THashJob::TMissing> result = Job->AddPaths({missing});
+        std::vector<THashJob::TMissing> result;
+        Job->Submit({missing}, 0, &result);
         QCOMPARE(int(result.size()), 1);
         QCOMPARE(result[0].Path, missing);
         QCOMPARE(result[0].Error, ENOENT);
@@ -102,11 +110,11 @@ private slots:
         writeFolder("many", kFiles);
         QSignalSpy cancelled(Job.get(), &THashJob::Cancelled);
         QMetaObject::Connection once;
-        once = connect(Job.get(), &THashJob::FileDone, this, [&] {
+        once = connect(Job.get(), &THashJob::FileEnded, this, [&] {
             disconnect(once);
             Job->Cancel();
         });
-        Job->AddPaths({QFile::encodeName(Dir->filePath("many")).toStdString()});
+        Job->Submit({QFile::encodeName(Dir->filePath("many")).toStdString()});
         QVERIFY(waitIdle());
         QVERIFY(cancelled.count() >= 1);
         QVERIFY(Job->Log().Count() >= 1);
@@ -115,9 +123,143 @@ private slots:
 
         const int before = Job->Log().Count();
         writeFolder("more", 3);
-        Job->AddPaths({QFile::encodeName(Dir->filePath("more")).toStdString()});
+        Job->Submit({QFile::encodeName(Dir->filePath("more")).toStdString()});
         QVERIFY(waitIdle());
         QCOMPARE(Job->Log().Count(), before + 3);
+    }
+
+    // Runs with types of their own and runs on the live selection share the worker: each
+    // file is hashed with its run's types and named with its run, in the order submitted.
+    void eachRunIsHashedWithItsOwnTypes() {
+        writeFolder("live", 40);
+        writeFolder("own", 40);
+        std::vector<std::string> own;
+        for (int i = 0; i < 40; ++i)
+            own.push_back(
+                QFile::encodeName(Dir->filePath("own/f" + QString::number(i))).toStdString());
+        QSignalSpy started(Job.get(), &THashJob::FileStarted);
+        QSignalSpy ended(Job.get(), &THashJob::FileEnded);
+        const THashJob::TRunId live =
+            Job->Submit({QFile::encodeName(Dir->filePath("live")).toStdString()});
+        const THashJob::TRunId sha1 = Job->Submit(own, HashTypeBit(htSHA1));
+        const THashJob::TRunId again =
+            Job->Submit({own.front()}, HashTypeBit(htCRC32) | HashTypeBit(htSHA256));
+        QVERIFY(live != sha1 && sha1 != again);
+        QVERIFY(waitIdle());
+        QCOMPARE(started.count(), 81);
+        QCOMPARE(ended.count(), 81);
+        for (int i = 0; i < 81; ++i) {
+            const auto* file = started.at(i).at(0).value<THashFile*>();
+            const auto run = started.at(i).at(1).value<THashJob::TRunId>();
+            QCOMPARE(ended.at(i).at(0).value<THashFile*>(), file);
+            QCOMPARE(ended.at(i).at(1).value<THashJob::TRunId>(), run);
+            QCOMPARE(run, i < 40 ? live : i < 80 ? sha1 : again);
+            const THashTypes types = run == live   ? kTypes
+                                     : run == sha1 ? HashTypeBit(htSHA1)
+                                                   : HashTypeBit(htCRC32) | HashTypeBit(htSHA256);
+            QCOMPARE(file->Hashes.Types, types);
+        }
+        // The same file in two runs: the SHA1 run's record and the last one differ in types
+        // only.
+        QCOMPARE(started.at(80).at(0).value<THashFile*>()->FileName, own.front());
+    }
+
+    // An open run holds the runs behind it: work submitted meanwhile waits, in order, and the
+    // job stays busy without a file to hash.
+    void anOpenRunHoldsTheWorkBehindIt() {
+        writeFolder("mine", 5);
+        writeFolder("later", 5);
+        QSignalSpy started(Job.get(), &THashJob::FileStarted);
+        const THashJob::TRunId held = Job->Open();
+        QVERIFY(Job->Busy());
+        const THashJob::TRunId behind =
+            Job->Submit({QFile::encodeName(Dir->filePath("later")).toStdString()});
+        QCOMPARE(Job->Waiting(), 1); // the folder, not walked yet
+        QTest::qWait(100);
+        QCOMPARE(started.count(), 0);
+        std::vector<std::string> mine;
+        for (int i = 0; i < 5; ++i)
+            mine.push_back(
+                QFile::encodeName(Dir->filePath("mine/f" + QString::number(i))).toStdString());
+        QVERIFY(Job->Add(held, {mine[0], mine[1]}, HashTypeBit(htMD5)).empty());
+        QVERIFY(QTest::qWaitFor([&] { return started.count() == 2 && Job->Waiting(held) == 0; },
+                                30000));
+        QVERIFY(Job->Busy()); // still open
+        Job->Add(held, {mine[2], mine[3], mine[4]}, HashTypeBit(htMD5));
+        Job->Close(held);
+        QVERIFY(Job->Add(held, {mine[0]}, HashTypeBit(htMD5)).empty());
+        QVERIFY(waitIdle());
+        QCOMPARE(started.count(), 10);
+        for (int i = 0; i < 10; ++i)
+            QCOMPARE(started.at(i).at(1).value<THashJob::TRunId>(), i < 5 ? held : behind);
+    }
+
+    // Cancelling one run drops its files and leaves the others; Cancel() ends every open run
+    // and says so.
+    void cancellingARunLeavesTheOthers() {
+        constexpr int kFiles = 300;
+        writeFolder("many", kFiles);
+        writeFolder("other", 20);
+        std::vector<std::string> many;
+        for (int i = 0; i < kFiles; ++i)
+            many.push_back(
+                QFile::encodeName(Dir->filePath("many/f" + QString::number(i))).toStdString());
+        QSignalSpy ended(Job.get(), &THashJob::FileEnded);
+        const THashJob::TRunId doomed = Job->Open();
+        Job->Add(doomed, many, HashTypeBit(htMD5));
+        Job->Close(doomed);
+        const THashJob::TRunId kept =
+            Job->Submit({QFile::encodeName(Dir->filePath("other")).toStdString()});
+        QMetaObject::Connection once;
+        once = connect(Job.get(), &THashJob::FileEnded, this, [&] {
+            disconnect(once);
+            Job->Cancel(doomed);
+            QCOMPARE(Job->Waiting(doomed), 0);
+        });
+        QVERIFY(waitIdle());
+        int ofDoomed = 0, ofKept = 0;
+        for (const QList<QVariant>& end : ended)
+            ++(end.at(1).value<THashJob::TRunId>() == doomed ? ofDoomed : ofKept);
+        QVERIFY(ofDoomed >= 1);
+        QVERIFY(ofDoomed < kFiles);
+        QCOMPARE(ofKept, 20);
+        Q_UNUSED(kept);
+
+        QSignalSpy runCancelled(Job.get(), &THashJob::RunCancelled);
+        const THashJob::TRunId open = Job->Open();
+        Job->Submit({many.front()});
+        Job->Cancel();
+        QCOMPARE(runCancelled.count(), 1);
+        QCOMPARE(runCancelled.at(0).at(0).value<THashJob::TRunId>(), open);
+        QVERIFY(waitIdle());
+        QCOMPARE(Job->Waiting(), 0);
+    }
+
+    // Progress is the file's bytes read of its size, and ends at the whole file.
+    void progressIsInBytes() {
+        const QString path = Dir->filePath("big");
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        const QByteArray block(1 << 20, 'x');
+        for (int i = 0; i < 8; ++i)
+            f.write(block);
+        f.close();
+        QSignalSpy progress(Job.get(), &THashJob::Progress);
+        Job->Submit({QFile::encodeName(path).toStdString()});
+        QVERIFY(waitIdle());
+        QVERIFY(!progress.isEmpty());
+        std::int64_t last = -1;
+        for (const QList<QVariant>& p : progress) {
+            const auto done = p.at(0).value<std::int64_t>();
+            QVERIFY(done >= last);
+            QCOMPARE(p.at(1).value<std::int64_t>(), std::int64_t(8 << 20));
+            last = done;
+        }
+        QCOMPARE(last, std::int64_t(8 << 20));
+        QCOMPARE(THashJob::Percent(last, 8 << 20), 100);
+        QCOMPARE(THashJob::Percent(1, 3), 33);
+        QCOMPARE(THashJob::Percent(5, -1), 0);
+        QCOMPARE(THashJob::Percent(-1, -1), -1);
     }
 };
 

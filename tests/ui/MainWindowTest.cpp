@@ -481,7 +481,7 @@ private slots:
         const std::int64_t before = Main->Worker()->BytesHashed;
         // Only this thread's event loop delivers the worker's reports: without it running,
         // the window still shows the first file while the worker reads the second.
-        Main->Job()->AddPaths({path("unseen.bin").toStdString()});
+        Main->Job()->Submit({path("unseen.bin").toStdString()});
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
         while (Main->Worker()->BytesHashed <= before && std::chrono::steady_clock::now() < deadline)
             std::this_thread::sleep_for(std::chrono::milliseconds(1));

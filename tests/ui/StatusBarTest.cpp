@@ -41,7 +41,7 @@ private slots:
             QVERIFY(f.open(QIODevice::WriteOnly));
             f.write(QByteArray(100000, char('a' + i)));
         }
-        job.AddPaths({QFile::encodeName(dir.filePath("files")).toStdString()});
+        job.Submit({QFile::encodeName(dir.filePath("files")).toStdString()});
         // While busy, the busy picture; once idle, the count of files and the last percentage.
         QVERIFY(job.Busy());
         QVERIFY(samePicture(bar.PanelPicture(TStatusBar::Busy), Images::Small(Images::Busy)));

@@ -63,7 +63,7 @@ class VerifyTest : public QObject {
         Main = std::make_unique<TFormMain>();
         FormMain = Main.get();
         Verify = new TFormVerify(Main->Job(), Main.get());
-        Main->FollowVerification(Verify);
+        WireVerification(Main.get(), Verify);
         Main->show();
         QVERIFY(QTest::qWaitForWindowExposed(Main.get()));
     }
@@ -244,7 +244,7 @@ private slots:
         writeFile(path("many.md5"), text);
         // Cancel as the first file is reported done: the queue still holds most of the rest.
         QMetaObject::Connection once;
-        once = connect(Main->Job(), &THashJob::FileDone, this, [&] {
+        once = connect(Main->Job(), &THashJob::FileEnded, this, [&] {
             disconnect(once);
             QVERIFY(Main->ActionCancel->isEnabled());
             Main->ActionCancel->trigger();
@@ -268,17 +268,17 @@ private slots:
         QCOMPARE(Verify->Verifier().Counts().OK, kFiles);
     }
 
-    // Paths added while a verification holds the job wait, and are then hashed with the
+    // Paths added while a verification runs wait behind it, and are then hashed with the
     // ticked types, not with the verification's.
     void pathsAddedMeanwhileWaitForTheUsersTypes() {
         const QString sums = writeSmallFixture();
         writeFile(path("mine.txt"), "mine");
         writeFile(path("mine2.txt"), "mine 2");
-        // One path comes as the verification takes the job, from inside its signal, so the job
-        // is surely held then.
+        // One path comes as the verification's first file starts, from inside the signal, so
+        // the verification surely runs then.
         bool tookJob = false;
-        connect(Verify, &TFormVerify::ActiveChanged, this, [&](bool active) {
-            if (!active || tookJob)
+        connect(Main->Job(), &THashJob::FileStarted, this, [&] {
+            if (tookJob)
                 return;
             tookJob = true;
             Main->AddPaths({bytes(path("mine2.txt"))});
