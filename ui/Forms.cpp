@@ -39,6 +39,7 @@ void ShowNonModal(QWidget* window) {
 void CreateForms(const std::vector<std::string>& arguments) {
     FormMain = new TFormMain(arguments);
     FormText = new TFormText(FormMain);
+    WireText(FormMain, FormText);
     FormLogViewer = new TFormLogViewer(FormMain);
     FormLogViewer->BindActions(FormMain->ActionClearLog, FormMain->ActionSaveLog);
     FormLogViewer->Follow(FormMain->Job());
@@ -51,6 +52,10 @@ void CreateForms(const std::vector<std::string>& arguments) {
     FormSettings = new TFormSettings(FormMain);
     FormVerify = new TFormVerify(FormMain->Job(), FormMain);
     WireVerification(FormMain, FormVerify);
+}
+
+void WireText(TFormMain* main, TFormText* text) {
+    text->OnHashData = [main](const QByteArray& bytes) { main->HashData(bytes); };
 }
 
 void WireVerification(TFormMain* main, TFormVerify* verification) {

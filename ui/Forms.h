@@ -27,6 +27,8 @@ extern TFormVerify* FormVerify;
 // Creates the nine windows in their order, the main window first, and joins them up.
 // arguments: the command-line arguments as the system's bytes.
 void CreateForms(const std::vector<std::string>& arguments);
+// Hands the hash-text window's bytes to the main window.
+void WireText(TFormMain* main, TFormText* text);
 // Lets the main window open checksum files in the verification window.
 void WireVerification(TFormMain* main, TFormVerify* verification);
 

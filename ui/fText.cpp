@@ -4,7 +4,6 @@
 #include "ui/FormTranslator.h"
 #include "ui/Forms.h"
 #include "ui/Images.h"
-#include "ui/fMain.h"
 
 #include <QApplication>
 #include <QGroupBox>
@@ -119,8 +118,6 @@ void TFormText::HashText() {
     const QByteArray data(bytes.data(), qsizetype(bytes.size()));
     if (OnHashData)
         OnHashData(data);
-    else if (FormMain)
-        FormMain->HashData(data);
 }
 
 void TFormText::BitBtnHashClick() {

@@ -14,8 +14,9 @@ class QPushButton;
 class QRadioButton;
 
 // Hashes typed text instead of a file. The text is turned into bytes in the chosen encoding,
-// the text those bytes encode replaces what was typed, and the bytes go to
-// FormMain->HashData, which shows the digests. The window has no result display of its own.
+// the text those bytes encode replaces what was typed, and the bytes go to OnHashData (the
+// main window's HashData, which shows the digests). The window has no result display of its
+// own.
 //
 // The main window only shows it (ShowNonModal(FormText)); closing hides it and keeps the text.
 // Hashing runs on the Hash Text button, on Ctrl+Enter anywhere in the window, and on a change
@@ -30,7 +31,7 @@ public:
     // The text as hashed: UTF-8, lines separated by CR LF, nothing after the last line.
     QString Text() const;
 
-    // When set, receives the bytes instead of FormMain->HashData.
+    // Receives the bytes to hash.
     std::function<void(const QByteArray&)> OnHashData;
 
 public slots:

@@ -187,13 +187,14 @@ private slots:
         QCOMPARE(memo()->textCursor().position(), 5);
     }
 
-    // With no hook, the bytes go to the main window, which shows their digests.
+    // Wired as the program wires it, the bytes go to the main window, which shows their
+    // digests.
     void handsTheBytesToTheMainWindow() {
         Config.SetDefaults();
         Config.HashTypes = HashTypeBit(htMD5);
         TFormMain main;
         FormMain = &main;
-        Window->OnHashData = nullptr;
+        WireText(&main, Window.get());
         Window->show();
         memo()->setPlainText("abc");
         clickHash();
