@@ -72,7 +72,6 @@ public:
     // with the record, an empty list while it may still be writing them.
     THashList HashesSnapshot() const { return InProgress() ? THashList() : Hashes; }
 
-    int LogIndex = 0;
     std::string FileName;
     std::string ErrorText;
     THashList Hashes;

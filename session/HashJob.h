@@ -98,6 +98,9 @@ public:
     int Waiting() const;
     // Those of one run (files handed to Add or Submit, not folders' files).
     int Waiting(TRunId run) const;
+    // The record of the file being hashed, as delivered; nullptr between files. Its
+    // Properties and Hashes are the worker's until its FileEnded.
+    const THashFile* InProgress() const { return Current && !CurrentEnded ? Current : nullptr; }
     THashFileList& Log() { return HashLog; }
     const THashFileList& Log() const { return HashLog; }
     TSumoraThread* Worker() const { return FWorker.get(); }

@@ -22,8 +22,46 @@
 
 #include <algorithm>
 
+void TLogViewerModel::SetLog(const THashFileList* log) {
+    beginResetModel();
+    Log = log;
+    Shown = 0;
+    OpenRow = -1;
+    endResetModel();
+    Update(nullptr);
+}
+
+void TLogViewerModel::Update(const THashFile* open) {
+    const int count = Log ? Log->Count() : 0;
+    if (count < Shown) { // emptied without a Clear
+        Clear();
+        return;
+    }
+    // Rows end in log order: the row open before has ended unless it is open still.
+    const int ended = OpenRow >= 0 && Log->Items(OpenRow) != open ? OpenRow : -1;
+    const int first = Shown;
+    if (count > Shown) {
+        beginInsertRows({}, Shown, count - 1);
+        Shown = count;
+        endInsertRows();
+    }
+    OpenRow = count > 0 && open && Log->Items(count - 1) == open ? count - 1 : -1;
+    for (int row = ended >= 0 ? ended : first; row < Shown; ++row)
+        if (row != OpenRow)
+            Seen |= Log->Items(row)->Hashes.Types;
+    if (ended >= 0)
+        emit dataChanged(index(ended, 0), index(ended, ColumnCount - 1));
+}
+
+void TLogViewerModel::Clear() {
+    beginResetModel();
+    Shown = 0;
+    OpenRow = -1;
+    endResetModel();
+}
+
 int TLogViewerModel::rowCount(const QModelIndex& parent) const {
-    return parent.isValid() ? 0 : int(Rows.size());
+    return parent.isValid() ? 0 : Shown;
 }
 
 int TLogViewerModel::columnCount(const QModelIndex& parent) const {
@@ -31,21 +69,24 @@ int TLogViewerModel::columnCount(const QModelIndex& parent) const {
 }
 
 QString TLogViewerModel::CellText(int row, int column) const {
-    const Row& r = Rows[std::size_t(row)];
-    switch (column) {
-    case 0:
+    if (row < 0 || row >= Shown)
+        return {};
+    const THashFile& r = *Log->Items(row);
+    if (column == 0)
         return QString::number(row + 1);
-    case 1:
-        return r.File;
-    case 2:
-        return r.Size;
-    default:
-        return r.Hashes[std::size_t(column - 2)];
-    }
+    if (column == 1)
+        return QFile::decodeName(QByteArray::fromStdString(r.FileName));
+    if (row == OpenRow)
+        return {};
+    if (column == 2)
+        return r.Properties.Valid ? QString::fromStdString(IntToThousands(r.Properties.Size, ','))
+                                  : QString();
+    const THashType t = column - 2;
+    return r.Hashes.Has(t) ? QString::fromStdString(r.Hashes.GetHash(t)) : QString();
 }
 
 QVariant TLogViewerModel::data(const QModelIndex& index, int role) const {
-    if (!index.isValid() || index.row() >= int(Rows.size()))
+    if (!index.isValid() || index.row() >= Shown)
         return {};
     if (role == Qt::DisplayRole)
         return CellText(index.row(), index.column());
@@ -72,44 +113,6 @@ bool TLogViewerModel::setHeaderData(int section, Qt::Orientation orientation, co
     Captions[std::size_t(section)] = value.toString();
     emit headerDataChanged(orientation, section, section);
     return true;
-}
-
-int TLogViewerModel::AppendRow(const QString& fileName) {
-    const int row = int(Rows.size());
-    beginInsertRows({}, row, row);
-    Rows.push_back(Row{fileName, {}, {}});
-    endInsertRows();
-    return row;
-}
-
-void TLogViewerModel::AppendRows(std::vector<QString> fileNames) {
-    if (fileNames.empty())
-        return;
-    const int first = int(Rows.size());
-    beginInsertRows({}, first, first + int(fileNames.size()) - 1);
-    for (QString& name : fileNames)
-        Rows.push_back(Row{std::move(name), {}, {}});
-    endInsertRows();
-}
-
-void TLogViewerModel::FillRow(int row, const QString& size, THashTypes types,
-                              const std::array<QString, htLast + 1>& hashes) {
-    if (row < 0 || row >= int(Rows.size()))
-        return;
-    Row& r = Rows[std::size_t(row)];
-    if (!size.isNull())
-        r.Size = size;
-    for (THashType t = htFirst; t <= htLast; ++t)
-        if (HasHashType(types, t))
-            r.Hashes[std::size_t(t)] = hashes[std::size_t(t)];
-    emit dataChanged(index(row, 2), index(row, ColumnCount - 1));
-}
-
-void TLogViewerModel::Clear() {
-    beginResetModel();
-    Rows.clear();
-    Rows.shrink_to_fit();
-    endResetModel();
 }
 
 TFormLogViewer::TFormLogViewer(QWidget* mainWindow)
@@ -196,58 +199,27 @@ void TFormLogViewer::BindActions(QAction* clearLog, QAction* saveLog) {
 }
 
 void TFormLogViewer::Follow(THashJob* job) {
-    connect(job, &THashJob::FileStarted, this, [this](THashFile* entry) {
-        entry->LogIndex = FModel->rowCount() + int(PendingRows.size());
-        PendingRows.push_back(entry);
-    });
-    connect(job, &THashJob::FileEnded, this,
-            [this](THashFile* entry, THashJob::TRunId, THashJob::TFileEnd how) {
-                if (how == THashJob::TFileEnd::Done)
-                    PendingUpdates.push_back(entry);
-            });
-    connect(job, &THashJob::Flushed, this, &TFormLogViewer::FlushPending);
+    Show(&job->Log());
+    connect(job, &THashJob::Flushed, this, [this, job] { Refresh(job->InProgress()); });
     connect(job, &THashJob::LogCleared, this, &TFormLogViewer::Clear);
 }
 
-void TFormLogViewer::FlushPending() {
-    if (!PendingRows.empty()) {
-        std::vector<QString> names;
-        names.reserve(PendingRows.size());
-        for (const THashFile* entry : PendingRows)
-            names.push_back(QFile::decodeName(QByteArray::fromStdString(entry->FileName)));
-        PendingRows.clear();
-        FModel->AppendRows(std::move(names));
-    }
-    for (const THashFile* entry : PendingUpdates)
-        UpdateFile(entry);
-    PendingUpdates.clear();
+void TFormLogViewer::Show(const THashFileList* log) {
+    FModel->SetLog(log);
+    Refresh(nullptr);
 }
 
-void TFormLogViewer::AddFile(THashFile* entry) {
-    entry->LogIndex =
-        FModel->AppendRow(QFile::decodeName(QByteArray::fromStdString(entry->FileName)));
-}
-
-void TFormLogViewer::UpdateFile(const THashFile* entry) {
-    std::array<QString, htLast + 1> hashes;
+void TFormLogViewer::Refresh(const THashFile* open) {
+    FModel->Update(open);
+    const THashTypes seen = FModel->SeenTypes();
     for (THashType t = htFirst; t <= htLast; ++t) {
-        if (!entry->Hashes.Has(t))
-            continue;
-        hashes[std::size_t(t)] = QString::fromStdString(entry->Hashes.GetHash(t));
         const int column = TLogViewerModel::HashColumn(t);
-        if (FListView->isColumnHidden(column))
+        if (HasHashType(seen, t) && FListView->isColumnHidden(column))
             FListView->setColumnHidden(column, false);
     }
-    FModel->FillRow(entry->LogIndex,
-                    entry->Properties.Valid
-                        ? QString::fromStdString(IntToThousands(entry->Properties.Size, ','))
-                        : QString(),
-                    entry->Hashes.Types, hashes);
 }
 
 void TFormLogViewer::Clear() {
-    PendingRows.clear();
-    PendingUpdates.clear();
     FModel->Clear();
 }
 

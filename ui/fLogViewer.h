@@ -13,10 +13,13 @@ class QTableView;
 class QToolBar;
 class QToolButton;
 class THashFile;
+class THashFileList;
 class THashJob;
 
-// The rows of the log viewer: one per log entry, in log order. Column 0 is the number,
-// 1 the path, 2 the size, and t + 2 the digest of hash type t.
+// The rows of the log viewer over the hash log itself: one per record, in log order, its texts
+// made when a cell is drawn or copied. Column 0 is the number, 1 the path, 2 the size, and
+// t + 2 the digest of hash type t. A record whose file is still being hashed shows its path
+// only: the worker may be writing the rest.
 class TLogViewerModel : public QAbstractTableModel {
     Q_OBJECT
 public:
@@ -25,6 +28,15 @@ public:
     static int HashColumn(THashType t) { return t + 2; }
 
     using QAbstractTableModel::QAbstractTableModel;
+    // Shows log, which must outlive the model or be replaced first; nullptr shows nothing.
+    void SetLog(const THashFileList* log);
+    // Takes in the records added to the log since the last call. open: the record whose
+    // file is being hashed (the log's last), or nullptr.
+    void Update(const THashFile* open);
+    // The log was emptied: no rows, numbering starts again.
+    void Clear();
+    // The types of the digests of the rows shown so far, since the model was made.
+    THashTypes SeenTypes() const { return Seen; }
     int rowCount(const QModelIndex& parent = {}) const override;
     int columnCount(const QModelIndex& parent = {}) const override;
     QVariant data(const QModelIndex& index, int role) const override;
@@ -32,22 +44,14 @@ public:
     bool setHeaderData(int section, Qt::Orientation orientation, const QVariant& value,
                        int role) override;
 
-    int AppendRow(const QString& fileName);
-    // Appends several rows in one insertion, which a view takes in at the cost of one.
-    void AppendRows(std::vector<QString> fileNames);
-    void FillRow(int row, const QString& size, THashTypes types,
-                 const std::array<QString, htLast + 1>& hashes);
-    void Clear();
     // The text of a cell as copied: column 0 is the row number.
     QString CellText(int row, int column) const;
 
 private:
-    struct Row {
-        QString File;
-        QString Size;
-        std::array<QString, htLast + 1> Hashes; // index 0 unused
-    };
-    std::vector<Row> Rows;
+    const THashFileList* Log = nullptr;
+    int Shown = 0;    // rows shown: the log's records as of the last Update
+    int OpenRow = -1; // the row whose file is being hashed
+    THashTypes Seen = 0;
     std::array<QString, ColumnCount> Captions{QStringLiteral("#"), QStringLiteral("File"),
                                               QStringLiteral("Size")};
 };
@@ -63,9 +67,10 @@ public:
     // Shows the log of job as it grows: the rows of the files started and the digests of the
     // files done in one event-loop turn are added together when the job has delivered them.
     void Follow(THashJob* job);
-
-    void AddFile(THashFile* entry);
-    void UpdateFile(const THashFile* entry);
+    // The same by hand: shows log, then the records added since, with open the one still
+    // being hashed (Refresh); a digest column appears with its type's first digest.
+    void Show(const THashFileList* log);
+    void Refresh(const THashFile* open);
     void Clear();
     // The selected rows, or all rows when none is selected, as TAB-separated lines with CR LF.
     QString SelectedRowsText() const;
@@ -88,7 +93,4 @@ private:
     QTableView* FListView;
     TLogViewerModel* FModel;
     bool Placed = false;
-    void FlushPending();
-    std::vector<THashFile*> PendingRows;
-    std::vector<const THashFile*> PendingUpdates;
 };

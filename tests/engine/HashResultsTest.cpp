@@ -87,7 +87,6 @@ TEST(HashFileList, AddCountPreviousClear) {
 TEST(HashFile, StartsEmpty) {
     THashFile f("/some/path");
     EXPECT_EQ(f.FileName, "/some/path");
-    EXPECT_EQ(f.LogIndex, 0);
     EXPECT_EQ(f.ErrorText, "");
     EXPECT_EQ(f.Hashes.Types, 0u);
     EXPECT_FALSE(f.Properties.Valid);

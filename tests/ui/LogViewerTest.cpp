@@ -14,12 +14,14 @@
 class LogViewerTest : public QObject {
     Q_OBJECT
 
-    std::vector<std::unique_ptr<THashFile>> Log; // the log owns entries, as the main window's does
+    THashFileList Log; // what the job keeps, filled here as the worker fills it
 
+    // A record added to the log, its file being hashed.
     THashFile* started(TFormLogViewer& v, const std::string& name) {
-        Log.push_back(std::make_unique<THashFile>(name));
-        v.AddFile(Log.back().get());
-        return Log.back().get();
+        Log.Add(std::make_unique<THashFile>(name));
+        THashFile* f = Log.Items(Log.Count() - 1);
+        v.Refresh(f);
+        return f;
     }
     void done(TFormLogViewer& v, THashFile* f, std::int64_t size,
               std::initializer_list<std::pair<THashType, const char*>> hashes) {
@@ -27,7 +29,7 @@ class LogViewerTest : public QObject {
         f->Properties.Size = size;
         for (auto& [t, text] : hashes)
             f->Hashes.SetHash(t, text);
-        v.UpdateFile(f);
+        v.Refresh(nullptr);
     }
     static QStringList visibleCaptions(const TFormLogViewer& v) {
         QStringList c;
@@ -38,13 +40,17 @@ class LogViewerTest : public QObject {
     }
 
 private slots:
-    void init() { Log.clear(); }
+    void init() { Log.Clear(); }
 
     void columnsAppearWithTheirFirstDigest() {
         TFormLogViewer v;
+        v.Show(&Log);
         QCOMPARE(visibleCaptions(v), (QStringList{"#", "File", "Size"}));
         THashFile* a = started(v, "/data/a.bin");
-        QCOMPARE(a->LogIndex, 0);
+        // While the worker may still write them, size and digests are not read.
+        a->Properties.Valid = true;
+        a->Properties.Size = 1;
+        QCOMPARE(v.SelectedRowsText(), QString("1\t/data/a.bin\t\r\n"));
         done(v, a, 1234567, {{htMD5, "900150983cd24fb0d6963f7d28e17f72"}, {htSHA1, "a9993e36"}});
         QCOMPARE(visibleCaptions(v), (QStringList{"#", "File", "Size", "MD5", "SHA1"}));
         QCOMPARE(
@@ -54,24 +60,25 @@ private slots:
 
     void failedAndSkippedRowsKeepNumberAndPath() {
         TFormLogViewer v;
+        v.Show(&Log);
         THashFile* ok = started(v, "/ok");
-        THashFile* failed = started(v, "/failed");
-        THashFile* skipped = started(v, "/skipped");
         done(v, ok, 999, {{htCRC32, "352441C2"}});
+        THashFile* failed = started(v, "/failed");
         failed->ErrorText = "[ESumoraError] Failed to read file properties";
-        v.UpdateFile(failed); // properties invalid, no digests
+        THashFile* skipped = started(v, "/skipped"); // ends the failed one
         skipped->Properties.Valid = true;
         skipped->Properties.Size = 0;
         QCOMPARE(v.SelectedRowsText(), QString("1\t/ok\t999\t352441C2\r\n"
                                                "2\t/failed\t\t\r\n"
                                                "3\t/skipped\t\t\r\n"));
-        v.UpdateFile(skipped); // a valid empty file shows its size
+        v.Refresh(nullptr); // a valid empty file shows its size
         QCOMPARE(v.Model()->CellText(2, 2), QString("0"));
         QCOMPARE(v.Model()->CellText(2, TLogViewerModel::HashColumn(htCRC32)), QString());
     }
 
     void selectionDecidesWhichRowsAreCopied() {
         TFormLogViewer v;
+        v.Show(&Log);
         v.show();
         for (int i = 0; i < 4; ++i)
             done(v, started(v, "/f" + std::to_string(i)), i, {{htMD4, "x"}});
@@ -92,11 +99,13 @@ private slots:
 
     void clearRestartsNumberingAndKeepsColumns() {
         TFormLogViewer v;
+        v.Show(&Log);
         done(v, started(v, "/a"), 1, {{htSHA256, "BA78"}});
         v.Clear();
+        Log.Clear();
         QCOMPARE(v.SelectedRowsText(), QString());
         THashFile* b = started(v, "/b");
-        QCOMPARE(b->LogIndex, 0);
+        QCOMPARE(v.Model()->rowCount(), 1);
         done(v, b, 2, {{htMD5, "d41d"}});
         QCOMPARE(visibleCaptions(v), (QStringList{"#", "File", "Size", "MD5", "SHA256"}));
         QCOMPARE(v.SelectedRowsText(), QString("1\t/b\t2\td41d\t\r\n"));
@@ -120,6 +129,7 @@ private slots:
 
     void hundredThousandRows() {
         TFormLogViewer v;
+        v.Show(&Log);
         v.show();
         for (int i = 0; i < 100000; ++i)
             done(v, started(v, "/many/" + std::to_string(i)), i, {{htCRC32, "00000000"}});
