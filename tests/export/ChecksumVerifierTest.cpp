@@ -149,6 +149,88 @@ INSTANTIATE_TEST_SUITE_P(
                     WriterCase{"SumAutoIsCrc", vfSUM, htNone, false, "x.md5", htCRC32}),
     [](const testing::TestParamInfo<WriterCase>& info) { return std::string(info.param.Label); });
 
+// Every format and type the writer offers, under the name the type's lists are saved with, an
+// uninformative name, and for SFV its own extension, which names CRC32: all read back OK as the
+// type written, a name that contradicts the digests' length warned about.
+struct EveryTypeCase {
+    std::string Label;
+    TVerificationFormat Format;
+    THashType HashType;
+    std::string FileName;
+};
+
+class WriterEveryType : public testing::TestWithParam<EveryTypeCase> {};
+
+TEST_P(WriterEveryType, ReadsBackOkAsTheTypeWritten) {
+    const EveryTypeCase& c = GetParam();
+    TempFolder dir;
+    writeFiles(dir);
+    std::vector<std::unique_ptr<THashFile>> log;
+    for (const auto& [name, bytes] : kFiles) {
+        auto entry = std::make_unique<THashFile>(dir.File(name));
+        entry->Hashes = HashBytes(bytes, AllHashTypes());
+        log.push_back(std::move(entry));
+    }
+    std::size_t cursor = 0;
+    TVerificationWriter writer;
+    writer.Format = c.Format;
+    writer.HashType = c.HashType;
+    writer.UseFullPath = true;
+    writer.OnNextFile = [&](const THashFile*& entry) {
+        if (cursor >= log.size())
+            return false;
+        entry = log[cursor++].get();
+        return true;
+    };
+    writer.SaveToFile(dir.File(c.FileName));
+
+    const Outcome o = verify({dir.File(c.FileName)});
+    EXPECT_EQ(o.Counts.OK, int(log.size()));
+    EXPECT_EQ(o.Counts.BadLines, 0);
+    for (const auto& [name, result] : o.ByName) {
+        EXPECT_EQ(result.Status, TVerifyStatus::OK) << name;
+        // Below one ED2K block, ED2K is the MD4 of the file, and MD4 comes first.
+        const THashList hashes = HashBytes(TempFolder::Read(name), AllHashTypes());
+        EXPECT_TRUE(result.Matched == c.HashType ||
+                    (result.Matched != htNone &&
+                     hashes.GetHash(result.Matched) == hashes.GetHash(c.HashType)))
+            << name << ": " << HashTypeName(result.Matched);
+    }
+    const THashType named = HashTypeFromChecksumFileName(c.FileName);
+    const bool contradicts = named != htNone && named != c.HashType;
+    EXPECT_EQ(o.NameMismatches, contradicts ? int(log.size()) : 0);
+    // SFV's own CRC32 and a fitting name tell the type; otherwise the length does.
+    const bool told = named == c.HashType || (c.Format == vfSFV && c.HashType == htCRC32);
+    EXPECT_TRUE(told ? o.NoneFromLength : o.AllFromLength);
+    // Only the types a digest of this length may be are computed.
+    for (THashTypes types : o.Batches)
+        EXPECT_EQ(types & ~HashTypesOfDigestLength(log[0]->Hashes.GetHash(c.HashType).size()), 0u)
+            << HashTypesToText(types);
+}
+
+std::vector<EveryTypeCase> everyTypeCases() {
+    std::vector<EveryTypeCase> cases;
+    for (THashType t = htFirst; t <= htLast; ++t) {
+        const THashTypeInfo* info = HashTypeInfo(t);
+        const std::string name = info->ShortName;
+        cases.push_back({"Sfv" + name, vfSFV, t, "x.sfv"});
+        cases.push_back({"SfvUnnamed" + name, vfSFV, t, "list.txt"});
+        // CRC32's own extension is SFV's; its sum lists go by the type's name.
+        cases.push_back({"Sum" + name, vfSUM, t,
+                         std::string("x.") + (t == htCRC32 ? "crc32" : info->Extensions[0])});
+        cases.push_back({"SumUnnamed" + name, vfSUM, t, "checksums.txt"});
+        // The name of another type's list.
+        cases.push_back(
+            {"SumMisnamed" + name, vfSUM, t, t == htSHA256 ? "SHA512SUMS" : "SHA256SUMS"});
+    }
+    return cases;
+}
+
+INSTANTIATE_TEST_SUITE_P(Types, WriterEveryType, testing::ValuesIn(everyTypeCases()),
+                         [](const testing::TestParamInfo<EveryTypeCase>& info) {
+                             return info.param.Label;
+                         });
+
 TEST(ChecksumVerifierTest, EscapedNamesRoundTripThroughUsAndMd5sum) {
     TempFolder dir;
     const std::vector<std::string> names = {"back\\slash.txt", "two\nlines.txt", "plain.txt"};
