@@ -141,8 +141,10 @@ bool parseSfv(std::string_view line, THashType fileType, TChecksumEntry& entry) 
     if (space == std::string_view::npos)
         return false;
     const std::string_view digest = line.substr(space + 1);
+    if (!allHex(digest))
+        return false;
     const THashTypes byLength = HashTypesOfDigestLength(digest.size());
-    if (byLength == 0 || !allHex(digest))
+    if (byLength == 0)
         return false;
     std::size_t end = space;
     while (end > 0 && line[end - 1] == ' ')
