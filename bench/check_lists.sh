@@ -2,7 +2,9 @@
 # Peak memory and time of `sumorasum -c` against `md5sum -c` on lists that are large or hostile:
 # a list of LINES lines (default 1,000,000) naming 1,000 small files over and over, the same
 # list through a pipe, 256 MiB of random bytes, and one line of 200 MB. A checker that holds
-# its list grows with each of them; one that reads as it checks stays at its own size.
+# its list grows with each of them; one that reads as it checks stays at its own size. Then the
+# time of an MD5 list of four 64 MiB files under a name that tells no type (checksums.txt),
+# whose 32 digits fit several types, against the same list named MD5SUMS.
 # Usage: bash bench/check_lists.sh [BUILD_DIR]      (data under $SUMORA_BENCH_DIR or /tmp)
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -27,11 +29,11 @@ measure() { # prints "peak KiB, seconds" of the command; its output is dropped
   awk 'END { printf "%d KiB, %.2f s", $1, $2 }' "$data/time"
 }
 
-row() { # what, then the list (a path, or a pipe that is read once: it is then made twice)
-  local what=$1 list=$2 again=${3:-$2}
+row() { # what, the list (a path, or a pipe that is read once: it is then made twice), folder
+  local what=$1 list=$2 again=${3:-$2} dir=${4:-$data/files}
   printf '| %s | %s | %s |\n' "$what" \
-    "$(cd "$data/files" && measure "$sumorasum" -c "$list")" \
-    "$(cd "$data/files" && measure md5sum -c "$again")"
+    "$(cd "$dir" && measure "$sumorasum" -c "$list")" \
+    "$(cd "$dir" && measure md5sum -c "$again")"
 }
 
 echo "| list | sumorasum -c | md5sum -c |"
@@ -40,3 +42,9 @@ row "$lines lines, $(du -h "$data/files/list.md5" | cut -f1)" "$data/files/list.
 row "the same from a pipe" <(cat "$data/files/list.md5") <(cat "$data/files/list.md5")
 row "256 MiB of random bytes" "$data/junk.md5"
 row "one line of 200 MB" "$data/line.md5"
+
+mkdir "$data/big"
+for i in 1 2 3 4; do head -c 67108864 /dev/urandom >"$data/big/f$i.bin"; done
+(cd "$data/big" && md5sum f*.bin >checksums.txt && cp checksums.txt MD5SUMS && cat f*.bin >/dev/null)
+row "4 x 64 MiB, MD5 list named checksums.txt" checksums.txt checksums.txt "$data/big"
+row "4 x 64 MiB, MD5 list named MD5SUMS" MD5SUMS MD5SUMS "$data/big"

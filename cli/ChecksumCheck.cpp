@@ -50,7 +50,12 @@ int checkOne(const std::string& path, bool quiet, std::ostream& out, std::ostrea
             case TVerifyStatus::Pending:
                 break;
             case TVerifyStatus::OK:
-                if (!quiet)
+                if (quiet)
+                    break;
+                // The list did not tell the type: say which one matched.
+                if (verifier.Entry(printed).TypeFromLength)
+                    out << name << ": OK (" << HashTypeName(result.Matched) << ")\n";
+                else
                     out << name << ": OK\n";
                 break;
             case TVerifyStatus::Failed:
@@ -79,6 +84,9 @@ int checkOne(const std::string& path, bool quiet, std::ostream& out, std::ostrea
 
     const TVerifyCounts& counts = verifier.Counts();
     const int unread = counts.Missing + counts.Error;
+    if (reader.NameMismatchCount() > 0)
+        err << "sumorasum: WARNING: " << ChecksumNameMismatchText(path, reader.ListNameType())
+            << "\n";
     if (counts.BadLines > 0)
         err << "sumorasum: WARNING: "
             << plural(counts.BadLines, "line is improperly formatted",

@@ -1,11 +1,17 @@
 #include "export/ChecksumFile.h"
 
+#include "texts/ResourceStrings.h"
+
 #include <array>
 #include <cerrno>
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+SUMORA_RESOURCESTRING(sNameMismatch, "uchecksumfile.snamemismatch",
+                      "%s: its name says %s, but it holds digests of another length; they were "
+                      "checked by their length");
 
 // How one line reads in each form.
 struct TChecksumLineReading {
@@ -122,18 +128,23 @@ bool parseGnu(std::string_view line, THashType fileType, TChecksumEntry& entry) 
     entry.Name = std::string(line.substr(name));
     entry.Digest = std::string(line.substr(0, n));
     // The file's extension decides, unless the digest cannot be of that type.
-    entry.Types = HasHashType(byLength, fileType) ? HashTypeBit(fileType) : byLength;
+    entry.TypeFromLength = !HasHashType(byLength, fileType);
+    entry.Types = entry.TypeFromLength ? byLength : HashTypeBit(fileType);
     entry.Syntax = TChecksumSyntax::GNU;
     return true;
 }
 
-// "name CRC32", the name may hold spaces.
-bool parseSfv(std::string_view line, TChecksumEntry& entry) {
+// "name CRC32", the name may hold spaces. Our writer lays out every type this way, so a digest
+// of another length is of a type of that length.
+bool parseSfv(std::string_view line, THashType fileType, TChecksumEntry& entry) {
     const std::size_t space = line.rfind(' ');
     if (space == std::string_view::npos)
         return false;
     const std::string_view digest = line.substr(space + 1);
-    if (digest.size() != 8 || !allHex(digest))
+    if (!allHex(digest))
+        return false;
+    const THashTypes byLength = HashTypesOfDigestLength(digest.size());
+    if (byLength == 0)
         return false;
     std::size_t end = space;
     while (end > 0 && line[end - 1] == ' ')
@@ -142,7 +153,15 @@ bool parseSfv(std::string_view line, TChecksumEntry& entry) {
         return false;
     entry.Name = std::string(line.substr(0, end));
     entry.Digest = std::string(digest);
-    entry.Types = HashTypeBit(htCRC32);
+    entry.TypeFromLength = false;
+    if (HasHashType(byLength, fileType))
+        entry.Types = HashTypeBit(fileType);
+    else if (digest.size() == 8)
+        entry.Types = HashTypeBit(htCRC32);
+    else {
+        entry.Types = byLength;
+        entry.TypeFromLength = true;
+    }
     entry.Syntax = TChecksumSyntax::SFV;
     return true;
 }
@@ -163,7 +182,8 @@ TChecksumLineReading readLine(std::string_view line, THashType fileType) {
         r.Tag = r.Tag && r.Sum;
         r.AsSum.Name = std::move(name);
     }
-    r.Sfv = !escaped && parseSfv(line, r.AsSfv);
+    // A tag's digest ends the line too; only a CRC32 could ever be read as SFV there.
+    r.Sfv = !escaped && parseSfv(line, fileType, r.AsSfv) && !(r.Tag && r.AsSfv.Digest.size() != 8);
     return r;
 }
 
@@ -207,6 +227,10 @@ THashTypes HashTypesOfDigestLength(std::size_t hexDigits) {
         if (std::size_t(HashTypeInfo(t)->DigestBytes) * 2 == hexDigits)
             types |= HashTypeBit(t);
     return types;
+}
+
+std::string ChecksumNameMismatchText(const std::string& listPath, THashType nameType) {
+    return FormatText(sNameMismatch.Text(), {listPath, HashTypeName(nameType)});
 }
 
 // ---- The reader ---------------------------------------------------------------------------
@@ -327,6 +351,8 @@ void TChecksumReader::Emit(int number, TChecksumLineReading& r, TForm form) {
     TChecksumEntry& entry = Entries.emplace_back(std::move(form == TForm::Sum ? r.AsSum : r.AsSfv));
     entry.Line = number;
     entry.Path = entry.Name.front() == '/' ? entry.Name : Folder + entry.Name;
+    if (entry.TypeFromLength && NameType != htNone)
+        ++NameMismatches;
 }
 
 TChecksumFile ParseChecksumText(std::string_view text, const std::string& path) {
@@ -340,6 +366,8 @@ TChecksumFile ParseChecksumText(std::string_view text, const std::string& path) 
     while (reader.Take(entry))
         file.Entries.push_back(std::move(entry));
     file.BadLines = reader.BadLines();
+    file.NameType = reader.ListNameType();
+    file.NameMismatches = reader.NameMismatchCount();
     return file;
 }
 
@@ -417,5 +445,7 @@ bool LoadChecksumFile(const std::string& path, TChecksumFile& file, int& error,
             break;
     }
     file.BadLines = reader.BadLines();
+    file.NameType = reader.ListNameType();
+    file.NameMismatches = reader.NameMismatchCount();
     return true;
 }

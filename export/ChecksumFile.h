@@ -21,16 +21,21 @@ struct TChecksumEntry {
     std::string Name; // as the line gives it, unescaped
     std::string Path; // Name, or Name joined to the checksum file's folder when relative
     std::string Digest;
-    // The types the digest may be: one from a tag, an SFV line or the file's extension;
-    // every type of the digest's length otherwise (32 hex digits fit five).
+    // The types the digest may be: one from a tag, an SFV line of eight digits or the file's
+    // extension; every type of the digest's length otherwise (32 hex digits fit several).
     THashTypes Types = 0;
+    // Types came from the digest's length alone: no tag, list name or SFV's CRC32 told them.
+    bool TypeFromLength = false;
     TChecksumSyntax Syntax = TChecksumSyntax::GNU;
 };
 
 struct TChecksumFile {
     std::string Path; // of the checksum file itself
     std::vector<TChecksumEntry> Entries;
-    std::vector<int> BadLines; // 1-based numbers of the improperly formatted lines
+    std::vector<int> BadLines;   // 1-based numbers of the improperly formatted lines
+    THashType NameType = htNone; // the type the list's name tells
+    // Entries whose digests are not of NameType's length, read by their length instead.
+    int NameMismatches = 0;
 };
 
 struct TChecksumLineReading;
@@ -46,6 +51,11 @@ struct TChecksumLineReading;
 // lines that fit neither the list's form are improperly formatted. Lines that fit both
 // ("900150983cd24fb0d6963f7d28e17f72 352441C2") take the list's form, and a sum list's when
 // nothing else tells, as md5sum reads them.
+//
+// An SFV line's digest is CRC32 when it has eight digits, else of a type of its length, as our
+// writer lays out any type. A digest whose length contradicts the type the list's name tells
+// ("x.md5" holding CRC32 values) is read by its length and counted in NameMismatchCount, so a
+// caller warns once per list.
 //
 // Lines are read as md5sum reads them: spaces and tabs before the digest or tag are skipped,
 // a space or tab ends the digest, a NUL ends the line, and a trailing CR is dropped. Blank
@@ -75,6 +85,10 @@ public:
 
     int LineCount() const { return Number; }
     int BadLineCount() const { return BadCount; }
+    // The type the list's name tells, htNone when it tells none.
+    THashType ListNameType() const { return NameType; }
+    // Entries read so far whose digest length contradicts ListNameType.
+    int NameMismatchCount() const { return NameMismatches; }
     // Ascending, at most badLinesKept of them.
     const std::vector<int>& BadLines() const { return BadNumbers; }
 
@@ -93,6 +107,7 @@ private:
     bool Overlong = false, AfterNul = false;
     int Number = 0;
     int BadCount = 0;
+    int NameMismatches = 0;
     std::vector<int> BadNumbers;
     std::vector<std::pair<int, std::string>> Held; // lines that fit both forms
     std::deque<TChecksumEntry> Entries;            // read, not yet taken
@@ -148,3 +163,7 @@ std::string ChecksumFilePatterns();
 
 // Every type whose digest has this many hex digits.
 THashTypes HashTypesOfDigestLength(std::size_t hexDigits);
+
+// The warning for a list whose digests contradict its name (NameMismatchCount), translated:
+// one line, naming the list and the type its name tells.
+std::string ChecksumNameMismatchText(const std::string& listPath, THashType nameType);

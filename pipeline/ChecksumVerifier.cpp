@@ -6,6 +6,7 @@
 #include "texts/ResourceStrings.h"
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <cstring>
 #include <memory>
@@ -54,7 +55,35 @@ std::string reasonOf(const std::string& errorText) {
     return errorText;
 }
 
+// Reading a file at all costs about this much per byte (the page cache's pace); cheap
+// candidates cost little beside it.
+constexpr double kReadNsPerByte = 0.25;
+// A candidate costing more than this many times the read of the cheaper ones waits.
+constexpr double kCostlyFactor = 8;
+
 } // namespace
+
+THashTypes DeferredHashTypes(THashTypes candidates) {
+    std::array<const THashTypeInfo*, htLast> rows{};
+    std::size_t n = 0;
+    for (THashType t = htFirst; t <= htLast; ++t)
+        if (HasHashType(candidates, t))
+            rows[n++] = HashTypeInfo(t);
+    std::stable_sort(
+        rows.begin(), rows.begin() + long(n),
+        [](const THashTypeInfo* a, const THashTypeInfo* b) { return a->NsPerByte < b->NsPerByte; });
+    // Measured against the whole first read, not the cheapest candidate alone: a very fast
+    // type of the same length must not send MD5 to a second read.
+    double firstRead = n > 0 ? kReadNsPerByte + rows[0]->NsPerByte : 0;
+    THashTypes deferred = 0;
+    for (std::size_t k = 1; k < n; ++k) {
+        if (deferred != 0 || rows[k]->NsPerByte > kCostlyFactor * firstRead)
+            deferred |= HashTypeBit(rows[k]->Type);
+        else
+            firstRead += rows[k]->NsPerByte;
+    }
+    return deferred;
+}
 
 void TChecksumVerifier::Add(const TChecksumFile& file) {
     Totals.BadLines += int(file.BadLines.size());
@@ -66,21 +95,29 @@ void TChecksumVerifier::Add(const TChecksumFile& file) {
 
 void TChecksumVerifier::Add(TChecksumEntry entry) {
     const int index = Count();
-    TPathReads& open = OpenReads[entry.Path];
+    const THashTypes later = DeferredHashTypes(entry.Types);
+    Entries.push_back(std::move(entry));
+    Results.emplace_back();
+    Later.push_back(later);
+    ++Totals.Pending;
+    Enqueue(index, Entry(index).Types & ~later);
+}
+
+void TChecksumVerifier::Enqueue(int entry, THashTypes types) {
+    const std::string& path = Entry(entry).Path;
+    TPathReads& open = OpenReads[path];
     long number = open.Waiting;
-    if (number < 0 && open.Queued >= 0 && (entry.Types & ~Read(open.Queued).Types) == 0)
+    if (number < 0 && open.Queued >= 0 && (types & ~Read(open.Queued).Types) == 0)
         number = open.Queued;
     if (number < 0) {
         number = FirstRead + long(Reads.size());
         open.Waiting = number;
-        Reads.push_back(TRead{entry.Path, 0, {}, TRead::Waiting});
+        Reads.push_back(TRead{path, 0, {}, TRead::Waiting});
     }
     TRead& read = Read(number);
-    read.Types |= entry.Types;
-    read.Entries.push_back(index);
-    Entries.push_back(std::move(entry));
-    Results.emplace_back();
-    ++Totals.Pending;
+    read.Types |= types;
+    // Ascending: an entry's second read may join a read of later entries.
+    read.Entries.insert(std::upper_bound(read.Entries.begin(), read.Entries.end(), entry), entry);
     ++UnreadEntries;
 }
 
@@ -88,6 +125,7 @@ void TChecksumVerifier::Release(int upTo) {
     for (; FirstEntry < upTo && !Entries.empty(); ++FirstEntry) {
         Entries.pop_front();
         Results.pop_front();
+        Later.pop_front();
     }
     while (!Reads.empty() && Reads.front().State == TRead::Ended &&
            (Reads.front().Entries.empty() || Reads.front().Entries.back() < FirstEntry)) {
@@ -129,6 +167,8 @@ bool TChecksumVerifier::NextBatch(THashTypes& types, std::vector<std::string>& p
         ++Queued;
         paths.push_back(read.Path);
     }
+    if (OnBatch && !paths.empty())
+        OnBatch(types, paths);
     return !paths.empty();
 }
 
@@ -157,6 +197,7 @@ std::vector<int> TChecksumVerifier::FileDone(const std::string& path, const THas
     TRead* read = EndQueuedRead(path);
     if (!read)
         return {};
+    std::vector<int> decided, again;
     for (int i : read->Entries) {
         const TChecksumEntry& entry = Entry(i);
         TVerifyResult result;
@@ -177,9 +218,21 @@ std::vector<int> TChecksumVerifier::FileDone(const std::string& path, const THas
                 break;
             }
         }
+        if (result.Status != TVerifyStatus::OK &&
+            (Later[std::size_t(i - FirstEntry)] & ~hashes.Types) != 0) {
+            again.push_back(i);
+            continue;
+        }
         Decide(i, std::move(result));
+        decided.push_back(i);
     }
-    return read->Entries;
+    for (int i : again) {
+        THashTypes& later = Later[std::size_t(i - FirstEntry)];
+        const THashTypes types = later & ~hashes.Types;
+        later = 0;
+        Enqueue(i, types);
+    }
+    return decided;
 }
 
 std::vector<int> TChecksumVerifier::FileFailed(const std::string& path,
@@ -218,29 +271,16 @@ void TChecksumVerifier::Restart() {
     for (int i = FirstEntry; i < Count(); ++i)
         Decide(i, TVerifyResult());
     // Every path gets one read again, holding all its entries.
-    std::deque<TRead> before;
-    before.swap(Reads);
+    Reads.clear();
     OpenReads.clear();
     FirstRead = NextWaiting = 0;
     Queued = 0;
     UnreadEntries = 0;
-    for (TRead& old : before)
-        for (int i : old.Entries) {
-            if (i < FirstEntry)
-                continue;
-            TPathReads& open = OpenReads[old.Path];
-            if (open.Waiting < 0) {
-                open.Waiting = long(Reads.size());
-                Reads.push_back(TRead{old.Path, 0, {}, TRead::Waiting});
-            }
-            TRead& read = Read(open.Waiting);
-            read.Types |= Entry(i).Types;
-            read.Entries.push_back(i);
-            ++UnreadEntries;
-        }
-    // Entries keep ascending order within each read.
-    for (TRead& read : Reads)
-        std::sort(read.Entries.begin(), read.Entries.end());
+    for (int i = FirstEntry; i < Count(); ++i) {
+        THashTypes& later = Later[std::size_t(i - FirstEntry)];
+        later = DeferredHashTypes(Entry(i).Types);
+        Enqueue(i, Entry(i).Types & ~later);
+    }
 }
 
 void RunVerification(TChecksumVerifier& verifier, const std::function<void(int entry)>& onResult,

@@ -8,8 +8,12 @@
 //
 // Each file is read once, however many entries name it and however many types they may be:
 // its candidate types are hashed together, and the ED2K digest of a file that ends on a block
-// boundary is compared in both conventions. (An entry that comes after its file has been read
-// has it read again: a list streamed in pieces keeps only the paths it has not finished.)
+// boundary is compared in both conventions. The one exception is a costly candidate of an
+// entry whose type is undecided (MD2 among the types of 32 hex digits, see DeferredHashTypes):
+// it is left out of the first read and computed in a second read only when no other candidate
+// matched, so a list of MD5 digests checks at MD5's pace whatever its name. (An entry that
+// comes after its file has been read has it read again: a list streamed in pieces keeps only
+// the paths it has not finished.)
 //
 // A window drives it with its own worker, on the UI thread:
 //     verifier.Add(file) for each checksum file; then, whenever verifier.Outstanding() is 0:
@@ -76,6 +80,8 @@ public:
     // driver sets them and queues the paths, and asks for a batch of other types only when
     // Outstanding() is 0; a batch of the same types may follow at once.
     bool NextBatch(THashTypes& types, std::vector<std::string>& paths);
+    // Told of every batch NextBatch hands out: the types the worker is asked for and the paths.
+    std::function<void(THashTypes types, const std::vector<std::string>& paths)> OnBatch;
     // The types NextBatch would hand out next, 0 when there is nothing to hand out.
     THashTypes NextTypes() const;
     // Files handed out whose end has not been reported.
@@ -85,6 +91,8 @@ public:
 
     // The ends of a file, as the worker reports them. Each returns the entries it decided, in
     // ascending order; a path that was not handed out, or has ended already, decides nothing.
+    // An entry that matched none of the types read and has costly candidates left stays
+    // Pending and waits for a second read of its file with those.
     std::vector<int> FileDone(const std::string& path, const THashList& hashes);
     // errorText: the worker's error text. MISSING when the file does not exist, else ERROR.
     std::vector<int> FileFailed(const std::string& path, const std::string& errorText);
@@ -111,11 +119,14 @@ private:
         long Waiting = -1, Queued = -1; // read numbers
     };
     TRead& Read(long number) { return Reads[std::size_t(number - FirstRead)]; }
+    // Puts an entry into a read of its path that computes types.
+    void Enqueue(int entry, THashTypes types);
     void Decide(int entry, TVerifyResult result);
     TRead* EndQueuedRead(const std::string& path);
 
     std::deque<TChecksumEntry> Entries;
     std::deque<TVerifyResult> Results;
+    std::deque<THashTypes> Later; // each entry's costly candidates not read yet
     int FirstEntry = 0;
     std::deque<TRead> Reads;                               // in the order their first entry came
     long FirstRead = 0;                                    // the number of Reads.front()
@@ -125,6 +136,11 @@ private:
     int Queued = 0;
     int UnreadEntries = 0;
 };
+
+// The candidates of an entry whose type is undecided that are computed only for an entry that
+// no other candidate matched: those that cost many times what reading the file with every
+// cheaper candidate costs (NsPerByte in the type table). 0 for a single type.
+THashTypes DeferredHashTypes(THashTypes candidates);
 
 // Reads more entries into a verifier, a piece at a time; false once there is nothing more.
 using TVerifySource = std::function<bool(TChecksumVerifier& verifier)>;

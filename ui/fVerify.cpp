@@ -360,6 +360,7 @@ void TFormVerify::Verify(const std::vector<std::string>& checksumFiles) {
     FModel->Reset();
     ChecksumFiles.clear();
     Unreadable.clear();
+    NameWarnings.clear();
     BadLines.clear();
     std::vector<std::string> paths;
     for (const std::string& name : checksumFiles)
@@ -403,13 +404,17 @@ void TFormVerify::ListsRead() {
             continue;
         }
         ChecksumFiles << fromPath(list.Path);
+        if (list.File.NameMismatches > 0)
+            NameWarnings << QString::fromStdString(
+                ChecksumNameMismatchText(list.Path, list.File.NameType));
         if (!list.File.BadLines.empty())
             BadLines.emplace_back(list.Path, list.File.BadLines);
         FVerifier.Add(list.File);
     }
     Memo_BadLines->setPlainText(BadLinesText());
     // As high as its lines, up to four.
-    const int shown = std::clamp(int(BadLines.size()) + int(Unreadable.size()), 1, 4);
+    const int shown =
+        std::clamp(int(BadLines.size()) + int(Unreadable.size()) + int(NameWarnings.size()), 1, 4);
     Memo_BadLines->setFixedHeight(shown * Memo_BadLines->fontMetrics().lineSpacing() + 12);
     // The title names the checksum file, as a user checking several at once tells them apart.
     setWindowTitle(ChecksumFiles.isEmpty() ? BaseTitle
@@ -572,7 +577,7 @@ void TFormVerify::UpdateControls() {
                          ? QColor(0, 128, 0)
                          : QApplication::palette().color(QPalette::WindowText));
     Label_Summary->setPalette(palette);
-    const bool bad = !BadLines.empty() || !Unreadable.isEmpty();
+    const bool bad = !BadLines.empty() || !Unreadable.isEmpty() || !NameWarnings.isEmpty();
     Label_BadLines->setVisible(bad);
     Memo_BadLines->setVisible(bad);
     BB_CopyFailed->setEnabled(problems);
@@ -593,7 +598,7 @@ QString TFormVerify::FailedNamesText() const {
 }
 
 QString TFormVerify::BadLinesText() const {
-    QStringList lines = Unreadable;
+    QStringList lines = Unreadable + NameWarnings;
     for (const auto& [path, numbers] : BadLines) {
         QStringList named;
         for (std::size_t k = 0; k < numbers.size() && k < kBadLinesNamed; ++k)

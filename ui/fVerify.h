@@ -96,7 +96,8 @@ public:
     QString SummaryText() const;
     // The names of the entries that are FAILED, MISSING or ERROR, one a line, in entry order.
     QString FailedNamesText() const;
-    // The improperly formatted lines, by checksum file and line number.
+    // The improperly formatted lines, by checksum file and line number, after the lists that
+    // could not be read and those whose digests contradict their names.
     QString BadLinesText() const;
 
 public slots:
@@ -140,6 +141,7 @@ private:
 
     QStringList ChecksumFiles; // of the entries shown
     QStringList Unreadable;    // "file: reason" of checksum files that could not be read
+    QStringList NameWarnings;  // lists whose digests contradict their names, read by length
     std::vector<std::pair<std::string, std::vector<int>>> BadLines;
     std::vector<std::string> Waiting; // asked for while a run went on
     QString BaseTitle;

@@ -1,6 +1,7 @@
 // sumorasum -c: the coreutils-style report of a checked checksum file.
 
 #include "cli/SumoraSum.h"
+#include "engine/HashTypes.h"
 
 #include "../support/TempFolder.h"
 
@@ -129,6 +130,87 @@ TEST_F(ChecksumCheckTest, OwnOutputChecksOk) {
     EXPECT_EQ(r.Out, expected);
 }
 
+// Tags of every type, as sumorasum writes them, read back without a word added.
+TEST_F(ChecksumCheckTest, OwnTagsOfEveryTypeCheckOk) {
+    for (THashType t = htFirst; t <= htLast; ++t) {
+        SCOPED_TRACE(HashTypeName(t));
+        const Result hashed = run({"-a", HashTypeName(t), Dir.File("abc.txt")});
+        ASSERT_EQ(hashed.Status, 0);
+        ASSERT_EQ(hashed.Out.rfind(HashTypeName(t) + " (", 0), 0u) << hashed.Out;
+        const Result r = run({"-c", Dir.Write("out.txt", hashed.Out)});
+        EXPECT_EQ(r.Status, 0) << r.Err;
+        EXPECT_EQ(r.Out, Dir.File("abc.txt") + ": OK\n");
+        EXPECT_EQ(r.Err, "");
+    }
+}
+
+const std::string kMd2Abc = "da853b0d3f88d99b30283a69e6ded6bb";
+const std::string kCrcAbc = "352441C2";
+const std::string kSha256Abc = "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad";
+
+// A list that names no type: the type that matched is said on the OK line; where the name or a
+// tag gives the type, the line stays md5sum's.
+struct TypeSaidCase {
+    const char* Label;
+    const char* ListName;
+    std::string Text;
+    std::string Out;
+};
+
+class TypeSaid : public testing::TestWithParam<TypeSaidCase> {};
+
+TEST_P(TypeSaid, OnlyWhenTheLengthToldIt) {
+    TempFolder dir;
+    dir.Write("abc.txt", "abc");
+    dir.Write("def.txt", "deF");
+    const TypeSaidCase& c = GetParam();
+    const Result r = run({"-c", dir.Write(c.ListName, c.Text)});
+    EXPECT_EQ(r.Out, c.Out);
+    EXPECT_EQ(r.Status, c.Out.find("FAILED") == std::string::npos ? 0 : 1) << r.Err;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Lists, TypeSaid,
+    testing::Values(
+        TypeSaidCase{"Md5Unnamed", "checksums.txt",
+                     kMd5Abc + "  abc.txt\n" + kMd5Def + "  def.txt\n",
+                     "abc.txt: OK (MD5)\ndef.txt: FAILED\n"},
+        TypeSaidCase{"Md2Unnamed", "checksums.txt", kMd2Abc + "  abc.txt\n", "abc.txt: OK (MD2)\n"},
+        TypeSaidCase{"Md5Named", "MD5SUMS", kMd5Abc + "  abc.txt\n", "abc.txt: OK\n"},
+        TypeSaidCase{"Md2Tag", "checksums.txt", "MD2 (abc.txt) = " + kMd2Abc + "\n",
+                     "abc.txt: OK\n"},
+        TypeSaidCase{"SfvCrc", "list.txt", "abc.txt " + kCrcAbc + "\n", "abc.txt: OK\n"},
+        TypeSaidCase{"SfvSha256Unnamed", "list.txt", "abc.txt " + kSha256Abc + "\n",
+                     "abc.txt: OK (SHA256)\n"}),
+    [](const testing::TestParamInfo<TypeSaidCase>& info) { return std::string(info.param.Label); });
+
+// Lists our writer may save under a name of another type: read by the digests' length, with
+// one warning per list.
+TEST_F(ChecksumCheckTest, MisnamedListsAreReadByLengthWithOneWarning) {
+    struct Case {
+        const char* Name;
+        std::string Text;
+        std::string Out;
+        const char* Type; // the name's
+    };
+    for (const Case& c :
+         {Case{"x.md5", kCrcAbc + "  abc.txt\n" + kCrcAbc + "  abc.txt\n",
+               "abc.txt: OK (CRC32)\nabc.txt: OK (CRC32)\n", "MD5"},
+          Case{"x.sfv", "abc.txt " + kSha256Abc + "\nsub/def.txt " + kSha256Abc + "\n",
+               "abc.txt: OK (SHA256)\nsub/def.txt: FAILED\n", "CRC32"}}) {
+        SCOPED_TRACE(c.Name);
+        const std::string list = Dir.Write(c.Name, c.Text);
+        const Result r = run({"-c", list});
+        EXPECT_EQ(r.Out, c.Out);
+        std::string err = "sumorasum: WARNING: " + list + ": its name says " + c.Type +
+                          ", but it holds digests of another length; they were checked by their "
+                          "length\n";
+        if (c.Out.find("FAILED") != std::string::npos)
+            err += "sumorasum: WARNING: 1 computed checksum did NOT match\n";
+        EXPECT_EQ(r.Err, err);
+    }
+}
+
 TEST_F(ChecksumCheckTest, NameWithLineBreakIsShownEscaped) {
     Dir.Write("two\nlines", "abc");
     const std::string sums = Dir.Write("x.md5", "\\" + kMd5Abc + "  two\\nlines\n");
@@ -197,20 +279,21 @@ INSTANTIATE_TEST_SUITE_P(
     [](const testing::TestParamInfo<Md5sumCase>& info) { return std::string(info.param.Label); });
 
 // A list from a pipe names files relative to the current folder: there is no folder of its own.
+// (Nor a name that tells the type: the OK line says it.)
 TEST_F(ChecksumCheckTest, ListFromAPipeNamesFilesFromTheCurrentFolder) {
     const std::string folder = Dir.Path.string();
     const std::string line = "printf '%s  abc.txt\\n' " + kMd5Abc;
     int status = 0;
     EXPECT_EQ(
         shell("cd '" + folder + "' && " + line + " | " + SUMORASUM_EXE + " -c /dev/stdin", status),
-        "abc.txt: OK\n");
+        "abc.txt: OK (MD5)\n");
     EXPECT_EQ(status, 0);
     // So does a FIFO, wherever it lies; a list in a folder keeps its folder.
     ASSERT_EQ(::mkfifo(Dir.File("sub/fifo").c_str(), 0600), 0);
     EXPECT_EQ(shell("cd '" + folder + "' && (" + line + " > sub/fifo &) && " + SUMORASUM_EXE +
                         " -c sub/fifo",
                     status),
-              "abc.txt: OK\n");
+              "abc.txt: OK (MD5)\n");
     EXPECT_EQ(status, 0);
 }
 

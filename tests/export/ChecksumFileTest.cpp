@@ -206,12 +206,86 @@ INSTANTIATE_TEST_SUITE_P(
                  kAmbiguous + kDated,
                  {{GNU, "352441C2"}, {GNU, "20231231"}},
                  {}},
+        // Our writer lays out any type as SFV: such a line fits only SFV.
+        ListCase{"UnnamedFollowsItsFirstLongSfvLine",
+                 "/d/list.txt",
+                 "a.bin " + kSha256 + "\n" + kMd5 + "  c\n",
+                 {{SFV, "a.bin"}},
+                 {2}},
+        ListCase{"SfvDigestOfNoTypesLength", "/d/x.sfv", "a.bin 0123456789\n", {}, {1}},
+        ListCase{"Sha256TagInAnSfvList", "/d/x.sfv", "SHA256 (a) = " + kSha256 + "\n", {}, {1}},
         ListCase{"Crc32ListNameLeavesTheFormToItsLines",
                  "/d/x.crc32",
                  "a.bin 352441C2\n",
                  {{SFV, "a.bin"}},
                  {}}),
     [](const testing::TestParamInfo<ListCase>& info) { return std::string(info.param.Label); });
+
+// Where the types come from: a tag, the list's name, SFV's CRC32, else the digest's length; a
+// length that contradicts the name is read by the length and counted once per line.
+struct TypeSourceCase {
+    const char* Label;
+    std::string ChecksumPath;
+    std::string Text;
+    TChecksumSyntax Syntax;
+    THashTypes Types; // of every entry
+    bool FromLength;
+    int Mismatches;
+};
+
+class ChecksumTypeSourceTest : public testing::TestWithParam<TypeSourceCase> {};
+
+TEST_P(ChecksumTypeSourceTest, TypesAndMismatches) {
+    const TypeSourceCase& c = GetParam();
+    const TChecksumFile file = ParseChecksumText(c.Text, c.ChecksumPath);
+    ASSERT_FALSE(file.Entries.empty());
+    EXPECT_TRUE(file.BadLines.empty());
+    for (const TChecksumEntry& e : file.Entries) {
+        EXPECT_EQ(e.Syntax, c.Syntax);
+        EXPECT_EQ(e.Types, c.Types) << HashTypesToText(e.Types);
+        EXPECT_EQ(e.TypeFromLength, c.FromLength);
+    }
+    EXPECT_EQ(file.NameMismatches, c.Mismatches);
+    EXPECT_EQ(file.NameType, HashTypeFromChecksumFileName(c.ChecksumPath));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Sources, ChecksumTypeSourceTest,
+    testing::Values(
+        TypeSourceCase{"NameFits", "/d/x.md5", kMd5 + "  f\n", GNU, bit(htMD5), false, 0},
+        // Sum file, "Auto", saved as x.md5: CRC32 values.
+        TypeSourceCase{"Md5ListOfCrcValues", "/d/x.md5", "352441C2  f\n352441C2  g\n", GNU,
+                       bit(htCRC32), true, 2},
+        TypeSourceCase{"SumsListOfSha1Values", "/d/SHA256SUMS", kSha1 + "  f\n", GNU, k40, true, 1},
+        TypeSourceCase{"UnnamedListTellsNothing", "/d/list.txt", kMd5 + "  f\n", GNU, k32, true, 0},
+        TypeSourceCase{"TagInAMisnamedList", "/d/x.md5", "SHA1 (f) = " + kSha1 + "\n", BSD,
+                       bit(htSHA1), false, 0},
+        TypeSourceCase{"SfvOfCrcValues", "/d/x.sfv", "f 352441C2\n", SFV, bit(htCRC32), false, 0},
+        // SFV with SHA256, as the writer lays it out.
+        TypeSourceCase{"SfvOfSha256Values", "/d/x.sfv", "f " + kSha256 + "\ng " + kSha256 + "\n",
+                       SFV, HashTypesOfDigestLength(64), true, 2},
+        TypeSourceCase{"SfvOf32Digits", "/d/x.sfv", "f " + kMd5 + "\n", SFV, k32, true, 1},
+        TypeSourceCase{"UnnamedSfvOfSha256Values", "/d/list", "f " + kSha256 + "\n", SFV,
+                       HashTypesOfDigestLength(64), true, 0},
+        TypeSourceCase{"UnnamedSfvOfCrcValues", "/d/list", "f 352441C2\n", SFV, bit(htCRC32), false,
+                       0}),
+    [](const testing::TestParamInfo<TypeSourceCase>& info) {
+        return std::string(info.param.Label);
+    });
+
+TEST(ChecksumFileTest, NameMismatchesAreCountedAsTheListStreams) {
+    TChecksumReader reader("/d/x.sfv", "/d/");
+    EXPECT_EQ(reader.ListNameType(), htCRC32);
+    reader.Feed("a 352441C2\nb " + kSha256.substr(0, 10));
+    EXPECT_EQ(reader.NameMismatchCount(), 0);
+    reader.Feed(kSha256.substr(10) + "\nc " + kSha256 + "\n");
+    EXPECT_EQ(reader.NameMismatchCount(), 2);
+    reader.End();
+    EXPECT_EQ(reader.Ready(), 3u);
+    const std::string warning = ChecksumNameMismatchText("/d/x.sfv", htCRC32);
+    EXPECT_EQ(warning, "/d/x.sfv: its name says CRC32, but it holds digests of another length; "
+                       "they were checked by their length");
+}
 
 TEST(ChecksumFileTest, HeldLinesAreBounded) {
     // Past the lines a reader holds back, the list is taken for a sum list.

@@ -36,20 +36,33 @@ int runIn(const TempFolder& dir, const std::string& command, const std::string& 
 struct Outcome {
     std::map<std::string, TVerifyResult> ByName; // the last entry of each name
     TVerifyCounts Counts;
-    std::vector<int> Order; // entries in the order their results arrived
+    std::vector<int> Order;          // entries in the order their results arrived
+    std::vector<THashTypes> Batches; // the types of each batch handed to the worker
+    std::vector<std::vector<std::string>> BatchPaths;
+    int NameMismatches = 0; // of every checksum file
+    bool AllFromLength = true, NoneFromLength = true;
 };
 
 Outcome verify(const std::vector<std::string>& checksumFiles,
                const std::atomic<bool>* cancel = nullptr,
                const std::function<void(int)>& also = {}) {
     TChecksumVerifier verifier;
+    Outcome o;
     for (const std::string& path : checksumFiles) {
         TChecksumFile file;
         int error = 0;
         EXPECT_TRUE(LoadChecksumFile(path, file, error)) << path;
+        o.NameMismatches += file.NameMismatches;
+        for (const TChecksumEntry& e : file.Entries) {
+            o.AllFromLength = o.AllFromLength && e.TypeFromLength;
+            o.NoneFromLength = o.NoneFromLength && !e.TypeFromLength;
+        }
         verifier.Add(file);
     }
-    Outcome o;
+    verifier.OnBatch = [&](THashTypes types, const std::vector<std::string>& paths) {
+        o.Batches.push_back(types);
+        o.BatchPaths.push_back(paths);
+    };
     RunVerification(
         verifier,
         [&](int i) {
@@ -135,6 +148,88 @@ INSTANTIATE_TEST_SUITE_P(
                                htRipeMD160},
                     WriterCase{"SumAutoIsCrc", vfSUM, htNone, false, "x.md5", htCRC32}),
     [](const testing::TestParamInfo<WriterCase>& info) { return std::string(info.param.Label); });
+
+// Every format and type the writer offers, under the name the type's lists are saved with, an
+// uninformative name, and for SFV its own extension, which names CRC32: all read back OK as the
+// type written, a name that contradicts the digests' length warned about.
+struct EveryTypeCase {
+    std::string Label;
+    TVerificationFormat Format;
+    THashType HashType;
+    std::string FileName;
+};
+
+class WriterEveryType : public testing::TestWithParam<EveryTypeCase> {};
+
+TEST_P(WriterEveryType, ReadsBackOkAsTheTypeWritten) {
+    const EveryTypeCase& c = GetParam();
+    TempFolder dir;
+    writeFiles(dir);
+    std::vector<std::unique_ptr<THashFile>> log;
+    for (const auto& [name, bytes] : kFiles) {
+        auto entry = std::make_unique<THashFile>(dir.File(name));
+        entry->Hashes = HashBytes(bytes, AllHashTypes());
+        log.push_back(std::move(entry));
+    }
+    std::size_t cursor = 0;
+    TVerificationWriter writer;
+    writer.Format = c.Format;
+    writer.HashType = c.HashType;
+    writer.UseFullPath = true;
+    writer.OnNextFile = [&](const THashFile*& entry) {
+        if (cursor >= log.size())
+            return false;
+        entry = log[cursor++].get();
+        return true;
+    };
+    writer.SaveToFile(dir.File(c.FileName));
+
+    const Outcome o = verify({dir.File(c.FileName)});
+    EXPECT_EQ(o.Counts.OK, int(log.size()));
+    EXPECT_EQ(o.Counts.BadLines, 0);
+    for (const auto& [name, result] : o.ByName) {
+        EXPECT_EQ(result.Status, TVerifyStatus::OK) << name;
+        // Below one ED2K block, ED2K is the MD4 of the file, and MD4 comes first.
+        const THashList hashes = HashBytes(TempFolder::Read(name), AllHashTypes());
+        EXPECT_TRUE(result.Matched == c.HashType ||
+                    (result.Matched != htNone &&
+                     hashes.GetHash(result.Matched) == hashes.GetHash(c.HashType)))
+            << name << ": " << HashTypeName(result.Matched);
+    }
+    const THashType named = HashTypeFromChecksumFileName(c.FileName);
+    const bool contradicts = named != htNone && named != c.HashType;
+    EXPECT_EQ(o.NameMismatches, contradicts ? int(log.size()) : 0);
+    // SFV's own CRC32 and a fitting name tell the type; otherwise the length does.
+    const bool told = named == c.HashType || (c.Format == vfSFV && c.HashType == htCRC32);
+    EXPECT_TRUE(told ? o.NoneFromLength : o.AllFromLength);
+    // Only the types a digest of this length may be are computed.
+    for (THashTypes types : o.Batches)
+        EXPECT_EQ(types & ~HashTypesOfDigestLength(log[0]->Hashes.GetHash(c.HashType).size()), 0u)
+            << HashTypesToText(types);
+}
+
+std::vector<EveryTypeCase> everyTypeCases() {
+    std::vector<EveryTypeCase> cases;
+    for (THashType t = htFirst; t <= htLast; ++t) {
+        const THashTypeInfo* info = HashTypeInfo(t);
+        const std::string name = info->ShortName;
+        cases.push_back({"Sfv" + name, vfSFV, t, "x.sfv"});
+        cases.push_back({"SfvUnnamed" + name, vfSFV, t, "list.txt"});
+        // CRC32's own extension is SFV's; its sum lists go by the type's name.
+        cases.push_back({"Sum" + name, vfSUM, t,
+                         std::string("x.") + (t == htCRC32 ? "crc32" : info->Extensions[0])});
+        cases.push_back({"SumUnnamed" + name, vfSUM, t, "checksums.txt"});
+        // The name of another type's list.
+        cases.push_back(
+            {"SumMisnamed" + name, vfSUM, t, t == htSHA256 ? "SHA512SUMS" : "SHA256SUMS"});
+    }
+    return cases;
+}
+
+INSTANTIATE_TEST_SUITE_P(Types, WriterEveryType, testing::ValuesIn(everyTypeCases()),
+                         [](const testing::TestParamInfo<EveryTypeCase>& info) {
+                             return info.param.Label;
+                         });
 
 TEST(ChecksumVerifierTest, EscapedNamesRoundTripThroughUsAndMd5sum) {
     TempFolder dir;
@@ -335,6 +430,138 @@ TEST(ChecksumVerifierTest, EntriesThatComeWhileTheirFileIsReadJoinOrWait) {
     EXPECT_EQ(verifier.FileDone("/d/abc", abc), std::vector<int>{3});
     EXPECT_EQ(verifier.Result(3).Status, TVerifyStatus::OK);
     EXPECT_EQ(verifier.Counts().OK, 4);
+}
+
+TEST(ChecksumVerifierTest, OnlyTheCheapCandidatesOfALengthAreReadFirst) {
+    // Today's 32-digit types: MD2 alone is costly, and never the cheapest of a length.
+    EXPECT_EQ(DeferredHashTypes(HashTypesOfDigestLength(32)), HashTypeBit(htMD2));
+    for (std::size_t digits = 1; digits <= 128; ++digits) {
+        const THashTypes candidates = HashTypesOfDigestLength(digits);
+        const THashTypes deferred = DeferredHashTypes(candidates);
+        EXPECT_EQ(deferred & ~candidates, 0u) << digits;
+        if (candidates != 0) {
+            EXPECT_NE(deferred, candidates) << digits;
+        }
+        EXPECT_FALSE(HasHashType(deferred, htMD5)) << digits;
+        // Whatever is deferred costs more than all that is read first.
+        for (THashType late = htFirst; late <= htLast; ++late)
+            for (THashType early = htFirst; early <= htLast; ++early)
+                if (HasHashType(deferred, late) && HasHashType(candidates & ~deferred, early)) {
+                    EXPECT_GT(HashTypeInfo(late)->NsPerByte, HashTypeInfo(early)->NsPerByte);
+                }
+    }
+    // A type that a tag or a name gives is read whatever it costs.
+    EXPECT_EQ(DeferredHashTypes(HashTypeBit(htMD2)), 0u);
+    EXPECT_EQ(DeferredHashTypes(0), 0u);
+}
+
+// A list of 32-digit digests under an uninformative name: MD2 is read only for the entries
+// that no cheaper candidate matched, in a read of its own.
+TEST(ChecksumVerifierTest, ACostlyCandidateIsReadOnlyWhenTheCheapOnesFail) {
+    TempFolder dir;
+    const auto digest = [](const std::string& data, THashType t) {
+        return HashBytes(data, HashTypeBit(t)).GetHash(t);
+    };
+    for (const char* name : {"a", "b", "c", "d", "e"})
+        dir.Write(name, std::string("data of ") + name);
+    const std::string md5List = dir.Write(
+        "checksums.txt", digest("data of a", htMD5) + "  a\n" + digest("data of b", htMD4) +
+                             "  b\n" + digest("data of c", htRipeMD128) + "  c\n");
+    const Outcome cheap = verify({md5List});
+    EXPECT_EQ(cheap.Counts.OK, 3);
+    EXPECT_EQ(cheap.ByName.at("a").Matched, htMD5);
+    EXPECT_EQ(cheap.ByName.at("b").Matched, htMD4);
+    EXPECT_EQ(cheap.ByName.at("c").Matched, htRipeMD128);
+    ASSERT_FALSE(cheap.Batches.empty());
+    for (THashTypes types : cheap.Batches)
+        EXPECT_EQ(types, HashTypesOfDigestLength(32) & ~HashTypeBit(htMD2))
+            << HashTypesToText(types);
+
+    // MD2 digests, a changed file and a missing one among cheap ones.
+    const std::string mixed = dir.Write(
+        "mixed.txt", digest("data of a", htMD2) + "  a\n" + digest("data of b", htMD5) + "  b\n" +
+                         digest("data of c", htMD2) + "  c\n" + digest("other data", htMD5) +
+                         "  d\n" + digest("data of e", htMD2) + "  gone\n");
+    const Outcome costly = verify({mixed});
+    EXPECT_EQ(costly.Counts.OK, 3);
+    EXPECT_EQ(costly.ByName.at("a").Matched, htMD2);
+    EXPECT_EQ(costly.ByName.at("b").Matched, htMD5);
+    EXPECT_EQ(costly.ByName.at("c").Matched, htMD2);
+    EXPECT_EQ(costly.ByName.at("d").Status, TVerifyStatus::Failed);
+    EXPECT_EQ(costly.ByName.at("gone").Status, TVerifyStatus::Missing);
+    // Every file read once without MD2, then a, c and d (no cheap match) once with MD2 alone.
+    const THashTypes cheapTypes = HashTypesOfDigestLength(32) & ~HashTypeBit(htMD2);
+    EXPECT_EQ(costly.Batches, (std::vector<THashTypes>{cheapTypes, HashTypeBit(htMD2)}));
+    ASSERT_EQ(costly.BatchPaths.size(), 2u);
+    EXPECT_EQ(costly.BatchPaths[0].size(), 5u);
+    EXPECT_EQ(costly.BatchPaths[1],
+              (std::vector<std::string>{dir.File("a"), dir.File("c"), dir.File("d")}));
+}
+
+TEST(ChecksumVerifierTest, SecondReadsInTheBookkeeping) {
+    const THashList abc = HashBytes("abc", AllHashTypes());
+    const THashTypes cheap = HashTypesOfDigestLength(32) & ~HashTypeBit(htMD2);
+    TChecksumVerifier verifier;
+    // An MD2 digest and a wrong one by length for /d/abc, an MD5 one for /d/def.
+    verifier.Add(ParseChecksumText(abc.GetHash(htMD2) + "  abc\n" + std::string(32, '0') +
+                                       "  abc\n" + abc.GetHash(htMD5) + "  def\n",
+                                   "/d/checksums.txt"));
+    std::vector<THashTypes> batches;
+    verifier.OnBatch = [&](THashTypes types, const std::vector<std::string>&) {
+        batches.push_back(types);
+    };
+    THashTypes types = 0;
+    std::vector<std::string> paths;
+    ASSERT_TRUE(verifier.NextBatch(types, paths));
+    EXPECT_EQ(types, cheap);
+    EXPECT_EQ(paths, (std::vector<std::string>{"/d/abc", "/d/def"}));
+    // What the worker computed for this batch: no MD2.
+    THashList computed = HashBytes("abc", cheap);
+    EXPECT_TRUE(verifier.FileDone("/d/abc", computed).empty());
+    EXPECT_EQ(verifier.Unread(), 3);
+    EXPECT_EQ(verifier.NextTypes(), HashTypeBit(htMD2));
+    EXPECT_EQ(verifier.Outstanding(), 1);
+    // The MD5 of "abc" does not match def's digests: it may still be an MD2.
+    EXPECT_TRUE(verifier.FileDone("/d/def", HashBytes("def", cheap)).empty());
+    EXPECT_EQ(verifier.Counts().Pending, 3);
+    ASSERT_TRUE(verifier.NextBatch(types, paths));
+    EXPECT_EQ(types, HashTypeBit(htMD2));
+    EXPECT_EQ(paths, (std::vector<std::string>{"/d/abc", "/d/def"}));
+    EXPECT_EQ(verifier.FileDone("/d/abc", HashBytes("abc", HashTypeBit(htMD2))),
+              (std::vector<int>{0, 1}));
+    EXPECT_EQ(verifier.Result(0).Matched, htMD2);
+    EXPECT_EQ(verifier.Result(1).Status, TVerifyStatus::Failed);
+    EXPECT_EQ(verifier.FileDone("/d/def", HashBytes("def", HashTypeBit(htMD2))),
+              std::vector<int>{2});
+    EXPECT_EQ(verifier.Result(2).Status, TVerifyStatus::Failed);
+    EXPECT_EQ(verifier.Unread(), 0);
+    EXPECT_FALSE(verifier.NextBatch(types, paths));
+    EXPECT_EQ(batches, (std::vector<THashTypes>{cheap, HashTypeBit(htMD2)}));
+
+    // Again from the start: one read per path, without MD2, whatever came before.
+    verifier.Restart();
+    EXPECT_EQ(verifier.Counts().Pending, 3);
+    EXPECT_EQ(verifier.Unread(), 3);
+    ASSERT_TRUE(verifier.NextBatch(types, paths));
+    EXPECT_EQ(types, cheap);
+    EXPECT_EQ(paths, (std::vector<std::string>{"/d/abc", "/d/def"}));
+
+    // A read that computes MD2 anyway (a tag asks for it) leaves nothing for a second read.
+    TChecksumVerifier both;
+    both.Add(ParseChecksumText(
+        "MD2 (abc) = " + abc.GetHash(htMD2) + "\n" + std::string(32, '0') + "  abc\n", "/d/list"));
+    ASSERT_TRUE(both.NextBatch(types, paths));
+    EXPECT_EQ(types, HashTypesOfDigestLength(32));
+    EXPECT_EQ(both.FileDone("/d/abc", abc), (std::vector<int>{0, 1}));
+    EXPECT_FALSE(both.NextBatch(types, paths));
+
+    // A file that cannot be read is not read again for MD2.
+    TChecksumVerifier missing;
+    missing.Add(ParseChecksumText(std::string(32, '0') + "  gone\n", "/nonexistent/list"));
+    ASSERT_TRUE(missing.NextBatch(types, paths));
+    EXPECT_EQ(missing.FileFailed("/nonexistent/gone", "[EFOpenError] gone"), std::vector<int>{0});
+    EXPECT_EQ(missing.Result(0).Status, TVerifyStatus::Missing);
+    EXPECT_FALSE(missing.NextBatch(types, paths));
 }
 
 TEST(ChecksumVerifierTest, AStreamedListIsCheckedInOrderHoldingFewEntries) {

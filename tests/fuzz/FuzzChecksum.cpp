@@ -2,6 +2,7 @@
 // names (the extension decides the type of sum lines), then handed to the verifier's
 // bookkeeping.
 #include "engine/FileNameEscape.h"
+#include "engine/HashResults.h"
 #include "export/ChecksumFile.h"
 #include "pipeline/ChecksumVerifier.h"
 
@@ -90,6 +91,24 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         check(verifier.Counts().Pending == int(file.Entries.size()));
         check(verifier.Counts().BadLines == int(file.BadLines.size()));
         (void)VerifySummaryText(verifier.Counts());
+
+        // Reads that match nothing: an entry with costly candidates is read a second time with
+        // those alone, then every entry has failed.
+        TChecksumVerifier failing;
+        failing.Add(file);
+        const THashList nothing;
+        std::size_t reads = 0;
+        while (failing.NextBatch(types, paths)) {
+            reads += paths.size();
+            for (const std::string& p : paths)
+                (void)failing.FileDone(p, nothing);
+            check(failing.Outstanding() == 0);
+        }
+        check(reads <= 2 * file.Entries.size());
+        check(failing.Unread() == 0);
+        check(failing.Counts().Failed == int(file.Entries.size()));
+        if (file.NameMismatches > 0)
+            check(file.NameType != htNone);
     }
     return 0;
 }

@@ -162,6 +162,30 @@ private slots:
         QVERIFY(!Main->ActionCancel->isEnabled());
     }
 
+    // A list whose name says MD5 but holds SHA1 digests, and one that names no type with an
+    // MD2 digest (RFC 1319's of "abc") that only a second read of its file computes.
+    void misnamedListAndCostlyCandidate() {
+        writeFile(path("a.txt"), "hello\n");
+        writeFile(path("abc"), "abc");
+        const QString misnamed = path("sums.md5");
+        writeFile(misnamed, hex("hello\n", QCryptographicHash::Sha1) + "  a.txt\n");
+        writeFile(path("list.txt"), QByteArray("da853b0d3f88d99b30283a69e6ded6bb  abc\n") +
+                                        hex("hello\n", QCryptographicHash::Md5) + "  a.txt\n");
+        Main->VerifyChecksumFiles({bytes(misnamed), bytes(path("list.txt"))});
+        QVERIFY(waitDone());
+        QCOMPARE(Verify->SummaryText(), QString("3 OK"));
+        const TVerifyModel* m = Verify->Model();
+        QStringList types;
+        for (int r = 0; r < m->rowCount(); ++r)
+            types << m->data(m->index(r, TVerifyModel::ColumnType), Qt::DisplayRole).toString();
+        QCOMPARE(types, QStringList({"SHA1", "MD2", "MD5"}));
+        QCOMPARE(Verify->BadLinesText(),
+                 misnamed + ": its name says MD5, but it holds digests of another length; they "
+                            "were checked by their length");
+        QVERIFY(Verify->findChild<QPlainTextEdit*>("Memo_BadLines")->isVisibleTo(Verify));
+        QCOMPARE(Main->Worker()->HashTypes.load(), kUserTypes);
+    }
+
     void filterShowsOnlyProblemsAndCopiesTheirNames() {
         Main->VerifyChecksumFiles({bytes(writeSmallFixture())});
         QVERIFY(waitDone());
