@@ -254,7 +254,41 @@ bool TConfig::TrySave(const std::string& fileName) const noexcept {
     }
 }
 
-int TConfig::Subscribe(std::function<void()> listener) {
+void TConfig::SetUpperCaseHash(bool on) {
+    Set(UpperCaseHash, on, TSettingKey::UpperCaseHash);
+}
+void TConfig::SetHashTypes(THashTypes types) {
+    Set(HashTypes, types, TSettingKey::HashTypes);
+}
+void TConfig::SetSaveLogHashType(THashType type) {
+    Set(SaveLogHashType, type, TSettingKey::SaveLogHashType);
+}
+void TConfig::SetSaveLogFormat(TVerificationFormat format) {
+    Set(SaveLogFormat, format, TSettingKey::SaveLogFormat);
+}
+void TConfig::SetSaveLogFileName(const std::string& name) {
+    Set(SaveLogFileName, name, TSettingKey::SaveLogFileName);
+}
+void TConfig::SetSaveLogUseFullPath(bool on) {
+    Set(SaveLogUseFullPath, on, TSettingKey::SaveLogUseFullPath);
+}
+void TConfig::SetToolbarCaptions(bool on) {
+    Set(ToolbarCaptions, on, TSettingKey::ToolbarCaptions);
+}
+void TConfig::SetCompareToAnyHash(bool on) {
+    Set(CompareToAnyHash, on, TSettingKey::CompareToAnyHash);
+}
+void TConfig::SetLanguageCode(const std::string& code) {
+    Set(LanguageCode, code, TSettingKey::LanguageCode);
+}
+void TConfig::SetMainFormLocation(const TFormLocation& location) {
+    Set(MainFormLocation, location, TSettingKey::MainFormLocation);
+}
+void TConfig::SetLogViewerLocation(const TFormLocation& location) {
+    Set(LogViewerLocation, location, TSettingKey::LogViewerLocation);
+}
+
+int TConfig::Subscribe(TListener listener) {
     Listeners.emplace_back(NextListener, std::move(listener));
     return NextListener++;
 }
@@ -263,9 +297,9 @@ void TConfig::Unsubscribe(int id) {
     std::erase_if(Listeners, [id](const auto& l) { return l.first == id; });
 }
 
-void TConfig::Changed() const {
+void TConfig::Changed(TSettingKey key) const {
     // A copy, so that a listener may subscribe or unsubscribe while it is told.
     const auto listeners = Listeners;
     for (const auto& l : listeners)
-        l.second();
+        l.second(key);
 }

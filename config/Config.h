@@ -20,8 +20,25 @@ const std::string& SettingsFileName();
 std::string SettingsFileNameFor(bool portable, const std::string& programFolder,
                                 const std::string& xdgConfigHome, const std::string& home);
 
+// The settings, named for those who listen to their changes.
+enum class TSettingKey {
+    UpperCaseHash,
+    HashTypes,
+    SaveLogHashType,
+    SaveLogFormat,
+    SaveLogFileName,
+    SaveLogUseFullPath,
+    ToolbarCaptions,
+    CompareToAnyHash,
+    LanguageCode,
+    MainFormLocation,
+    LogViewerLocation,
+};
+
 // Every setting that outlives a run. Read once at start-up, changed in memory by the windows,
-// written once at the end of the run. Only the user-interface thread touches it.
+// written once at the end of the run. Only the user-interface thread touches it. The fields are
+// read directly; the windows change them only through the setters, which tell the listeners
+// which key changed (nothing is told when the value stays the same).
 //
 // Settings.ini, as written (CR LF line ends, UTF-8, no byte-order mark):
 //   [General]   UpperCaseHash, HashTypes, ToolbarCaptions, CompareToAnyHash, LanguageCode
@@ -67,15 +84,35 @@ public:
     // The text that SaveToFile writes.
     std::string ToText() const;
 
+    void SetUpperCaseHash(bool on);
+    void SetHashTypes(THashTypes types);
+    void SetSaveLogHashType(THashType type);
+    void SetSaveLogFormat(TVerificationFormat format);
+    void SetSaveLogFileName(const std::string& name);
+    void SetSaveLogUseFullPath(bool on);
+    void SetToolbarCaptions(bool on);
+    void SetCompareToAnyHash(bool on);
+    void SetLanguageCode(const std::string& code);
+    void SetMainFormLocation(const TFormLocation& location);
+    void SetLogViewerLocation(const TFormLocation& location);
+
     // Whoever shows a setting listens for changes instead of being called by the window that
     // changes it. Subscribe returns an id for Unsubscribe; Changed calls every listener in the
     // order they subscribed. The listeners are not settings: SetDefaults and Load keep them.
-    int Subscribe(std::function<void()> listener);
+    using TListener = std::function<void(TSettingKey)>;
+    int Subscribe(TListener listener);
     void Unsubscribe(int id);
-    void Changed() const;
+    void Changed(TSettingKey key) const;
 
 private:
-    std::vector<std::pair<int, std::function<void()>>> Listeners;
+    template <class T> void Set(T& field, const T& value, TSettingKey key) {
+        if (field == value)
+            return;
+        field = value;
+        Changed(key);
+    }
+
+    std::vector<std::pair<int, TListener>> Listeners;
     int NextListener = 1;
 };
 

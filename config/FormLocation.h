@@ -35,6 +35,8 @@ public:
     bool HasBounds = false;
     std::string Separator = ",";
 
+    friend bool operator==(const TFormLocation&, const TFormLocation&) = default;
+
     // Forgets flag and bounds; the separator stays.
     void Reset();
     std::string ToText() const;

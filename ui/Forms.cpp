@@ -46,7 +46,7 @@ void CreateForms(const std::vector<std::string>& arguments) {
     FormAbout = new TFormAbout(FormMain);
     FormCompare = new TFormCompare(FormMain);
     FormCompare->SetCompareToAnyHash(Config.CompareToAnyHash);
-    FormCompare->OnCompareToAnyHashChanged = [](bool on) { Config.CompareToAnyHash = on; };
+    FormCompare->OnCompareToAnyHashChanged = [](bool on) { Config.SetCompareToAnyHash(on); };
     FormCompareFiles = new TFormCompareFiles(FormMain);
     FormSaveLog = new TFormSaveLog(FormMain);
     FormSettings = new TFormSettings(FormMain);

@@ -188,8 +188,11 @@ void TFormLogViewer::showEvent(QShowEvent* event) {
 }
 
 bool TFormLogViewer::event(QEvent* event) {
-    if (event->type() == QEvent::WindowDeactivate)
-        Capture(Config.LogViewerLocation, this);
+    if (event->type() == QEvent::WindowDeactivate) {
+        TFormLocation location = Config.LogViewerLocation;
+        Capture(location, this);
+        Config.SetLogViewerLocation(location);
+    }
     return QWidget::event(event);
 }
 

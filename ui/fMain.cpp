@@ -157,7 +157,10 @@ TFormMain::TFormMain(const std::vector<std::string>& arguments, QWidget* parent)
     SetSelectedHashTypes(Config.HashTypes);
     ApplySettings(true);
 
-    SettingsListener = Config.Subscribe([this] { ApplySettings(false); });
+    SettingsListener = Config.Subscribe([this](TSettingKey key) {
+        if (key == TSettingKey::UpperCaseHash || key == TSettingKey::ToolbarCaptions)
+            ApplySettings(false);
+    });
 
     FJob = std::make_unique<THashJob>(FileQueue);
     StatusBar->Follow(FJob.get(), FMessages);
@@ -305,7 +308,9 @@ void TFormMain::CreateMenus() {
 void TFormMain::BuildLanguageMenu() {
     // Choosing a language takes effect at the next start; only the setting changes now.
     Languages.OnSelect = [this](const std::string& code) {
-        const std::string message = Languages.SelectLanguage(Config.LanguageCode, code);
+        std::string setting = Config.LanguageCode;
+        const std::string message = Languages.SelectLanguage(setting, code);
+        Config.SetLanguageCode(setting);
         if (!message.empty())
             Dialogs::Message(this, Dialogs::TMessageKind::Information,
                              QString::fromStdString(message));
@@ -539,8 +544,10 @@ void TFormMain::showEvent(QShowEvent* e) {
 
 void TFormMain::closeEvent(QCloseEvent* e) {
     // Closing never asks and never waits: a file in progress is abandoned.
-    Capture(Config.MainFormLocation, this);
-    Config.HashTypes = GetSelectedHashTypes();
+    TFormLocation location = Config.MainFormLocation;
+    Capture(location, this);
+    Config.SetMainFormLocation(location);
+    Config.SetHashTypes(GetSelectedHashTypes());
     e->accept();
 }
 

@@ -160,10 +160,10 @@ QString TFormSaveLog::TargetProblem() const {
 
 void TFormSaveLog::BitBtn_SaveClick() {
     // Stored even when nothing is saved, so an emptied path is remembered as such.
-    Config.SaveLogFileName = TargetPath().toStdString();
-    Config.SaveLogFormat = SelectedFormat();
-    Config.SaveLogHashType = SelectedHashType();
-    Config.SaveLogUseFullPath = UseFullPath();
+    Config.SetSaveLogFileName(TargetPath().toStdString());
+    Config.SetSaveLogFormat(SelectedFormat());
+    Config.SetSaveLogHashType(SelectedHashType());
+    Config.SetSaveLogUseFullPath(UseFullPath());
     // The dialog stays open on an unusable target, so the path can be put right at once.
     const QString problem = TargetProblem();
     if (problem.isEmpty()) {

@@ -78,10 +78,12 @@ void TFormSettings::FormShow() {
 }
 
 void TFormSettings::BB_SaveClick() {
-    Config.UpperCaseHash = CB_UpperCaseHash->isChecked();
-    Config.MainFormLocation.Remember = CB_RememberLocationMainWindow->isChecked();
-    Config.LogViewerLocation.Remember = CB_RememberLocationLogViewer->isChecked();
-    Config.ToolbarCaptions = CB_ShowToolbarCaptions->isChecked();
-    Config.Changed();
+    Config.SetUpperCaseHash(CB_UpperCaseHash->isChecked());
+    TFormLocation main = Config.MainFormLocation, viewer = Config.LogViewerLocation;
+    main.Remember = CB_RememberLocationMainWindow->isChecked();
+    viewer.Remember = CB_RememberLocationLogViewer->isChecked();
+    Config.SetMainFormLocation(main);
+    Config.SetLogViewerLocation(viewer);
+    Config.SetToolbarCaptions(CB_ShowToolbarCaptions->isChecked());
     accept();
 }

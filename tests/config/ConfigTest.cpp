@@ -549,21 +549,31 @@ TEST(Config, TheProgramWideObjectUsesTheFileBesideTheProgram) {
 
 } // namespace
 
-TEST(ConfigListeners, ChangedTellsEachListenerInOrderUntilItUnsubscribes) {
+TEST(ConfigListeners, ASetterTellsEachListenerItsKeyInOrderUntilItUnsubscribes) {
     TConfig config;
-    std::vector<int> told;
-    const int first = config.Subscribe([&] { told.push_back(1); });
-    const int second = config.Subscribe([&] { told.push_back(2); });
+    std::vector<std::pair<int, TSettingKey>> told;
+    const int first = config.Subscribe([&](TSettingKey k) { told.emplace_back(1, k); });
+    const int second = config.Subscribe([&](TSettingKey k) { told.emplace_back(2, k); });
     EXPECT_NE(first, second);
     config.SetDefaults(); // listeners are no settings
-    config.Changed();
-    EXPECT_EQ(told, (std::vector<int>{1, 2}));
+    config.SetUpperCaseHash(!config.UpperCaseHash);
+    EXPECT_EQ(told, (std::vector<std::pair<int, TSettingKey>>{{1, TSettingKey::UpperCaseHash},
+                                                              {2, TSettingKey::UpperCaseHash}}));
     config.Unsubscribe(first);
-    config.Changed();
-    EXPECT_EQ(told, (std::vector<int>{1, 2, 2}));
-    config.Unsubscribe(second);
-    config.Changed();
+    config.SetSaveLogFileName("/tmp/x.sfv");
+    EXPECT_EQ(config.SaveLogFileName, "/tmp/x.sfv");
+    EXPECT_EQ(told.back(), std::make_pair(2, TSettingKey::SaveLogFileName));
     EXPECT_EQ(told.size(), 3u);
+    // The same value again changes nothing and tells nobody.
+    config.SetSaveLogFileName("/tmp/x.sfv");
+    EXPECT_EQ(told.size(), 3u);
+    TFormLocation moved = config.MainFormLocation;
+    moved.Remember = !moved.Remember;
+    config.SetMainFormLocation(moved);
+    EXPECT_EQ(told.back(), std::make_pair(2, TSettingKey::MainFormLocation));
+    config.Unsubscribe(second);
+    config.SetHashTypes(HashTypeBit(htMD5));
+    EXPECT_EQ(told.size(), 4u);
 }
 
 namespace {

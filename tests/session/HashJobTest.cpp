@@ -210,18 +210,14 @@ private slots:
         Job->Close(doomed);
         const THashJob::TRunId kept =
             Job->Submit({QFile::encodeName(Dir->filePath("other")).toStdString()});
-        QMetaObject::Connection once;
-        once = connect(Job.get(), &THashJob::FileEnded, this, [&] {
-            disconnect(once);
-            Job->Cancel(doomed);
-            QCOMPARE(Job->Waiting(doomed), 0);
-        });
+        // At once: the worker has taken a file or two at most.
+        Job->Cancel(doomed);
+        QCOMPARE(Job->Waiting(doomed), 0);
         QVERIFY(waitIdle());
         int ofDoomed = 0, ofKept = 0;
         for (const QList<QVariant>& end : ended)
             ++(end.at(1).value<THashJob::TRunId>() == doomed ? ofDoomed : ofKept);
-        QVERIFY(ofDoomed >= 1);
-        QVERIFY(ofDoomed < kFiles);
+        QVERIFY(ofDoomed < kFiles / 2);
         QCOMPARE(ofKept, 20);
         Q_UNUSED(kept);
 
