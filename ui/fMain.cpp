@@ -114,22 +114,7 @@ QAction* makeAction(QObject* parent, const char* name, const char* caption, cons
     return a;
 }
 
-QLineEdit* readOnlyField(QWidget* parent, const char* name) {
-    auto* e = new QLineEdit(parent);
-    e->setObjectName(QLatin1String(name));
-    e->setReadOnly(true);
-    return e;
-}
-
 } // namespace
-
-QString DateTimeText(TDateTime value) {
-    if (value == 0)
-        return {};
-    const TDateTimeFields f = DecodeDateTime(value);
-    return QString::asprintf("%04d-%02d-%02d %02d:%02d:%02d", f.Year, f.Month, f.Day, f.Hour,
-                             f.Minute, f.Second);
-}
 
 TFormMain::TFormMain(const std::vector<std::string>& arguments, QWidget* parent)
     : QMainWindow(parent), Arguments(arguments) {
@@ -176,7 +161,7 @@ TFormMain::TFormMain(const std::vector<std::string>& arguments, QWidget* parent)
 TFormMain::~TFormMain() {
     Config.Unsubscribe(SettingsListener);
     // The job stops the walk and the worker before its log goes.
-    DisplayFile = nullptr;
+    FileView->Follow(nullptr);
     FJob.reset();
 }
 
@@ -423,46 +408,19 @@ void TFormMain::CreateControls() {
     PathStack->setFixedHeight(48);
     layout->addWidget(PathStack);
 
-    GroupBoxFileInfo = new QGroupBox(central);
-    GroupBoxFileInfo->setObjectName(QStringLiteral("GroupBoxFileInfo"));
-    auto* info = new QGridLayout(GroupBoxFileInfo);
-    auto label = [this](const char* name, const char* caption) {
-        auto* l = new QLabel(QString::fromUtf8(caption), GroupBoxFileInfo);
-        l->setObjectName(QLatin1String(name));
-        return l;
-    };
-    LabelFileSize = label("LabelFileSize", "File size:");
-    LabelAttributes = label("LabelAttributes", "Attributes:");
-    LabelFileTimeCreated = label("LabelFileTimeCreated", "Created:");
-    LabelFileTimeModified = label("LabelFileTimeModified", "Modified:");
-    EditFileSize = readOnlyField(GroupBoxFileInfo, "EditFileSize");
-    EditAttributes = readOnlyField(GroupBoxFileInfo, "EditAttributes");
-    EditFileTimeCreated = readOnlyField(GroupBoxFileInfo, "EditFileTimeCreated");
-    EditFileTimeModified = readOnlyField(GroupBoxFileInfo, "EditFileTimeModified");
-    info->addWidget(LabelFileSize, 0, 0);
-    info->addWidget(EditFileSize, 0, 1);
-    info->addWidget(LabelAttributes, 1, 0);
-    info->addWidget(EditAttributes, 1, 1);
-    info->addWidget(LabelFileTimeCreated, 0, 2);
-    info->addWidget(EditFileTimeCreated, 0, 3);
-    info->addWidget(LabelFileTimeModified, 1, 2);
-    info->addWidget(EditFileTimeModified, 1, 3);
-    info->setColumnStretch(1, 2);
-    info->setColumnStretch(3, 3);
-    auto* infoBox = new QWidget(central);
-    auto* infoMargins = new QVBoxLayout(infoBox);
-    infoMargins->setContentsMargins(16, 0, 16, 4);
-    infoMargins->addWidget(GroupBoxFileInfo);
-    layout->addWidget(infoBox);
-
     auto* hashTypesMenu = new QMenu(this);
     hashTypesMenu->setObjectName(QStringLiteral("PopupMenu_HashTypes"));
     hashTypesMenu->addActions({ActionSelectAll, ActionSelectNone});
-    Grid = new THashGrid(hashTypesMenu, central);
+    FileView = new TFileView(hashTypesMenu, central);
+    FileView->OnFileShown = [this](const THashFile& file) {
+        EditFile->setText(fromPath(file.FileName));
+        EditFilePath = file.FileName;
+    };
+    Grid = FileView->Grid();
     connect(Grid, &THashGrid::SelectionChanged, this, [this] { PushHashTypes(); });
     connect(Grid, &THashGrid::CopyRequested, this, &TFormMain::HandleHashCopyClick);
     connect(Grid, &THashGrid::CompareRequested, this, &TFormMain::HandleHashCompareClick);
-    layout->addWidget(Grid);
+    layout->addWidget(FileView);
 
     ProgressBar = new QProgressBar(central);
     ProgressBar->setObjectName(QStringLiteral("ProgressBar"));
@@ -508,8 +466,7 @@ void TFormMain::CreateControls() {
     connect(StatusBar, &TStatusBar::MouseMoved, this, &TFormMain::StatusBarMouseMove);
     layout->addWidget(StatusBar);
 
-    for (QWidget* w : {static_cast<QWidget*>(infoBox), static_cast<QWidget*>(Grid), progressBox})
-        w->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    progressBox->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     resize(449, 560);
 }
 
@@ -650,7 +607,7 @@ void TFormMain::ApplySettings(bool initial) {
     MainToolBar->setToolButtonStyle(Config.ToolbarCaptions ? Qt::ToolButtonTextBesideIcon
                                                            : Qt::ToolButtonIconOnly);
     if (!initial)
-        RecaseHashFields(Config.UpperCaseHash);
+        FileView->Recase(Config.UpperCaseHash);
 }
 
 // ---- Adding paths -----------------------------------------------------------------------------
@@ -857,21 +814,16 @@ void TFormMain::ConnectJob() {
     THashJob* job = FJob.get();
     // A file's events only mark what the display lacks; it is drawn once per delivery.
     connect(job, &THashJob::FileStarted, this, [this](THashFile* file, THashJob::TRunId) {
-        DisplayFile = file;
-        DisplayInfo = DisplayDone = false;
-        DisplayStale = true;
+        FileView->Follow(file);
         SetStatusText(tr8(sStatusWorking));
     });
-    connect(job, &THashJob::FileInfo, this, [this](THashFile* file) {
-        if (file == DisplayFile)
-            DisplayInfo = true;
-    });
+    connect(job, &THashJob::FileInfo, this,
+            [this](THashFile* file) { FileView->InfoArrived(file); });
     connect(job, &THashJob::FileEnded, this,
             [this](THashFile* file, THashJob::TRunId, THashJob::TFileEnd how) {
                 switch (how) {
                 case THashJob::TFileEnd::Done:
-                    if (file == DisplayFile)
-                        DisplayDone = true;
+                    FileView->Done(file);
                     // A compare shows its window over a display that already holds the
                     // digests.
                     if (ActionCompareToNextFile->isChecked() ||
@@ -912,7 +864,7 @@ void TFormMain::ConnectJob() {
     connect(job, &THashJob::Speed, this,
             [this](std::int64_t, int secondsLeft) { ShowSpeed(secondsLeft); });
     connect(job, &THashJob::CountsChanged, this, [this] { UpdateFileCounts(); });
-    connect(job, &THashJob::LogCleared, this, [this] { DisplayFile = nullptr; });
+    connect(job, &THashJob::LogCleared, this, [this] { FileView->Follow(nullptr); });
     connect(job, &THashJob::Flushed, this, [this] {
         RefreshDisplay();
         UpdateActions(); // the worker may have turned busy while the job already was
@@ -920,50 +872,7 @@ void TFormMain::ConnectJob() {
 }
 
 void TFormMain::RefreshDisplay() {
-    if (!DisplayFile)
-        return;
-    if (DisplayStale) {
-        ClearFileInfo();
-        EditFile->setText(fromPath(DisplayFile->FileName));
-        EditFilePath = DisplayFile->FileName;
-        DisplayStale = InfoShown = HashesShown = false;
-    }
-    if (DisplayInfo && !InfoShown) {
-        ShowFileProperties(DisplayFile->Properties);
-        InfoShown = true;
-    }
-    if (DisplayDone && !HashesShown) {
-        ShowHashes(DisplayFile->Hashes);
-        HashesShown = true;
-    }
-}
-
-// ---- Results display ----------------------------------------------------------------------
-
-void TFormMain::ClearFileInfo() {
-    EditFile->clear();
-    for (QLineEdit* e : {EditFileSize, EditAttributes, EditFileTimeCreated, EditFileTimeModified})
-        e->clear();
-    Grid->Clear();
-}
-
-void TFormMain::ShowFileProperties(const TFileProperties& p) {
-    EditFileSize->setText(QString::fromStdString(SizeToText(p.Size)));
-    EditAttributes->setText(QString::fromStdString(AttributesToText(p.Attributes)));
-    EditFileTimeCreated->setText(DateTimeText(p.Created));
-    EditFileTimeModified->setText(DateTimeText(p.Modified));
-}
-
-void TFormMain::ShowHashes(const THashList& list) {
-    Grid->ShowHashes(list, Config.UpperCaseHash);
-}
-
-void TFormMain::RecaseHashFields(bool upper) {
-    Grid->Recase(upper);
-}
-
-void TFormMain::FillHashList(THashList& list) const {
-    Grid->FillHashList(list);
+    FileView->Refresh();
 }
 
 void TFormMain::HandleHashCopyClick(THashType t) {
@@ -976,7 +885,7 @@ void TFormMain::HandleHashCopyClick(THashType t) {
 void TFormMain::HandleHashCompareClick(THashType t) {
     if (!FormCompare)
         return;
-    FillHashList(FormCompare->HashList);
+    Grid->FillHashList(FormCompare->HashList);
     FormCompare->SetCompare(t, Grid->Text(t));
 }
 
@@ -999,22 +908,19 @@ void TFormMain::CompareWithPrevious(THashFile* file) {
 }
 
 void TFormMain::HashData(const QByteArray& bytes) {
-    ClearFileInfo();
-    ShowHashes(HashBytes(std::string_view(bytes.constData(), std::size_t(bytes.size())),
-                         GetSelectedHashTypes()));
+    FileView->Clear();
+    FileView->ShowHashes(HashBytes(std::string_view(bytes.constData(), std::size_t(bytes.size())),
+                                   GetSelectedHashTypes()));
     SetStatusText(tr8(sTextHashed));
 }
 
 QString TFormMain::ExportText() const {
     const QString eol = QStringLiteral("\r\n");
     QString text = EditFile->text() + eol;
-    for (auto [label, field] :
-         {std::pair{LabelFileSize, EditFileSize}, std::pair{LabelAttributes, EditAttributes},
-          std::pair{LabelFileTimeCreated, EditFileTimeCreated},
-          std::pair{LabelFileTimeModified, EditFileTimeModified}})
+    for (auto [label, field] : FileView->Facts())
         text += label->text() + QLatin1Char(' ') + field->text() + eol;
     THashList shown;
-    FillHashList(shown);
+    Grid->FillHashList(shown);
     for (THashType t = htFirst; t <= htLast; ++t)
         if (shown.Has(t))
             text += QString::fromStdString(HashTypeName(t) + ": " + shown.GetHash(t)) + eol;

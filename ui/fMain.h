@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/HashResults.h"
+#include "ui/FileView.h"
 #include "ui/HashGrid.h"
 #include "ui/MessageList.h"
 
@@ -68,11 +69,6 @@ public:
     bool MessagesVisible() const;
 
     // Results display.
-    void ClearFileInfo();
-    void ShowFileProperties(const TFileProperties& p);
-    void ShowHashes(const THashList& list);
-    void RecaseHashFields(bool upper);
-    void FillHashList(THashList& list) const;
     void CompareWithPrevious(THashFile* file);
     QString ExportText() const;
 
@@ -147,11 +143,6 @@ private:
     std::unique_ptr<THashJob> FJob;
     int LogCursor = 0;
     int SettingsListener = 0;
-    // The file the display shows, and how much of it is on screen: the job's events only mark
-    // what changed, and the display is redrawn once when a delivery ends.
-    const THashFile* DisplayFile = nullptr;
-    bool DisplayInfo = false, DisplayDone = false;
-    bool DisplayStale = false, InfoShown = false, HashesShown = false;
     QString CurrentHint;
     bool Shown = false;
 
@@ -161,16 +152,11 @@ private:
     QLabel* Panel_HoldControl;
     QLineEdit* EditFile;
     QToolButton* SB_Rehash;
-    QGroupBox* GroupBoxFileInfo;
-    QLabel *LabelFileSize, *LabelAttributes, *LabelFileTimeCreated, *LabelFileTimeModified;
-    QLineEdit *EditFileSize, *EditAttributes, *EditFileTimeCreated, *EditFileTimeModified;
     QProgressBar* ProgressBar;
     QWidget* Panel_Messages;
     TMessageList* FMessages;
     TMessageView* ListBox_Messages;
     TStatusBar* StatusBar;
-    THashGrid* Grid;
+    TFileView* FileView;
+    THashGrid* Grid; // FileView's
 };
-
-// "YYYY-MM-DD HH:MM:SS", or empty for the zero time.
-QString DateTimeText(TDateTime value);

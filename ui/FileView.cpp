@@ -1,0 +1,132 @@
+#include "ui/FileView.h"
+
+#include "config/Config.h"
+#include "engine/HashResults.h"
+#include "pipeline/DisplayText.h"
+
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QVBoxLayout>
+
+namespace {
+
+QLineEdit* readOnlyField(QWidget* parent, const char* name) {
+    auto* e = new QLineEdit(parent);
+    e->setObjectName(QLatin1String(name));
+    e->setReadOnly(true);
+    return e;
+}
+
+} // namespace
+
+QString DateTimeText(TDateTime value) {
+    if (value == 0)
+        return {};
+    const TDateTimeFields f = DecodeDateTime(value);
+    return QString::asprintf("%04d-%02d-%02d %02d:%02d:%02d", f.Year, f.Month, f.Day, f.Hour,
+                             f.Minute, f.Second);
+}
+
+TFileView::TFileView(QMenu* typesMenu, QWidget* parent) : QWidget(parent) {
+    setObjectName(QStringLiteral("FileView"));
+    GroupBoxFileInfo = new QGroupBox(this);
+    GroupBoxFileInfo->setObjectName(QStringLiteral("GroupBoxFileInfo"));
+    auto* info = new QGridLayout(GroupBoxFileInfo);
+    auto label = [this](const char* name, const char* caption) {
+        auto* l = new QLabel(QString::fromUtf8(caption), GroupBoxFileInfo);
+        l->setObjectName(QLatin1String(name));
+        return l;
+    };
+    LabelFileSize = label("LabelFileSize", "File size:");
+    LabelAttributes = label("LabelAttributes", "Attributes:");
+    LabelFileTimeCreated = label("LabelFileTimeCreated", "Created:");
+    LabelFileTimeModified = label("LabelFileTimeModified", "Modified:");
+    EditFileSize = readOnlyField(GroupBoxFileInfo, "EditFileSize");
+    EditAttributes = readOnlyField(GroupBoxFileInfo, "EditAttributes");
+    EditFileTimeCreated = readOnlyField(GroupBoxFileInfo, "EditFileTimeCreated");
+    EditFileTimeModified = readOnlyField(GroupBoxFileInfo, "EditFileTimeModified");
+    info->addWidget(LabelFileSize, 0, 0);
+    info->addWidget(EditFileSize, 0, 1);
+    info->addWidget(LabelAttributes, 1, 0);
+    info->addWidget(EditAttributes, 1, 1);
+    info->addWidget(LabelFileTimeCreated, 0, 2);
+    info->addWidget(EditFileTimeCreated, 0, 3);
+    info->addWidget(LabelFileTimeModified, 1, 2);
+    info->addWidget(EditFileTimeModified, 1, 3);
+    info->setColumnStretch(1, 2);
+    info->setColumnStretch(3, 3);
+
+    FGrid = new THashGrid(typesMenu, this);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    auto* infoMargins = new QVBoxLayout;
+    infoMargins->setContentsMargins(16, 0, 16, 4);
+    infoMargins->addWidget(GroupBoxFileInfo);
+    layout->addLayout(infoMargins);
+    layout->addWidget(FGrid);
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+}
+
+void TFileView::Follow(const THashFile* file) {
+    File = file;
+    InfoIn = DoneIn = false;
+    Stale = file != nullptr;
+}
+
+void TFileView::InfoArrived(const THashFile* file) {
+    if (file && file == File)
+        InfoIn = true;
+}
+
+void TFileView::Done(const THashFile* file) {
+    if (file && file == File)
+        DoneIn = true;
+}
+
+void TFileView::Refresh() {
+    if (!File)
+        return;
+    if (Stale) {
+        Clear();
+        Stale = false;
+        if (OnFileShown)
+            OnFileShown(*File);
+    }
+    if (InfoIn && !InfoOut) {
+        const TFileProperties& p = File->Properties;
+        EditFileSize->setText(QString::fromStdString(SizeToText(p.Size)));
+        EditAttributes->setText(QString::fromStdString(AttributesToText(p.Attributes)));
+        EditFileTimeCreated->setText(DateTimeText(p.Created));
+        EditFileTimeModified->setText(DateTimeText(p.Modified));
+        InfoOut = true;
+    }
+    if (DoneIn && !DoneOut) {
+        ShowHashes(File->Hashes);
+        DoneOut = true;
+    }
+}
+
+void TFileView::Clear() {
+    for (QLineEdit* e : {EditFileSize, EditAttributes, EditFileTimeCreated, EditFileTimeModified})
+        e->clear();
+    FGrid->Clear();
+    InfoOut = DoneOut = false;
+}
+
+void TFileView::ShowHashes(const THashList& list) {
+    FGrid->ShowHashes(list, Config.UpperCaseHash);
+}
+
+void TFileView::Recase(bool upper) {
+    FGrid->Recase(upper);
+}
+
+std::vector<std::pair<QLabel*, QLineEdit*>> TFileView::Facts() const {
+    return {{LabelFileSize, EditFileSize},
+            {LabelAttributes, EditAttributes},
+            {LabelFileTimeCreated, EditFileTimeCreated},
+            {LabelFileTimeModified, EditFileTimeModified}};
+}

@@ -1,0 +1,60 @@
+#pragma once
+
+#include "ui/HashGrid.h"
+
+#include <QWidget>
+
+#include <functional>
+
+#include "engine/DateTime.h"
+
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QMenu;
+class THashFile;
+class THashList;
+
+// "YYYY-MM-DD HH:MM:SS", or empty for the zero time.
+QString DateTimeText(TDateTime value);
+
+// One file as the main window shows it: its size, attributes and times above the digest rows.
+// It follows a record as the hash job reports on it (Follow, then Refresh once a delivery ends):
+// the events only mark what arrived, and each part is drawn once, when its fields may be read.
+// The digest rows also hold the tick boxes of the hash-type selection (Grid).
+class TFileView : public QWidget {
+    Q_OBJECT
+public:
+    // typesMenu: the tick boxes' context menu.
+    explicit TFileView(QMenu* typesMenu, QWidget* parent = nullptr);
+
+    // Shows file from the next Refresh on; nullptr forgets it (the log was cleared).
+    void Follow(const THashFile* file);
+    // Its Properties may be read now, and its Hashes once Done; for any other record nothing.
+    void InfoArrived(const THashFile* file);
+    void Done(const THashFile* file);
+    // Draws what arrived since the last call.
+    void Refresh();
+    // Empties every field; the file followed is shown again only when it changes.
+    void Clear();
+    // Digests that came from elsewhere (typed text), in place of the file's.
+    void ShowHashes(const THashList& list);
+    void Recase(bool upper);
+
+    // Called as a newly followed file is first drawn.
+    std::function<void(const THashFile& file)> OnFileShown;
+
+    THashGrid* Grid() const { return FGrid; }
+    // The label and the text of each file fact, in order.
+    std::vector<std::pair<QLabel*, QLineEdit*>> Facts() const;
+
+    QGroupBox* GroupBoxFileInfo;
+    QLabel *LabelFileSize, *LabelAttributes, *LabelFileTimeCreated, *LabelFileTimeModified;
+    QLineEdit *EditFileSize, *EditAttributes, *EditFileTimeCreated, *EditFileTimeModified;
+
+private:
+    THashGrid* FGrid;
+    const THashFile* File = nullptr;
+    bool InfoIn = false, DoneIn = false;                  // what arrived
+    bool Stale = false, InfoOut = false, DoneOut = false; // what is drawn
+};
