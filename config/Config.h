@@ -30,7 +30,7 @@ std::string SettingsFileNameFor(bool portable, const std::string& programFolder,
 class TConfig {
 public:
     bool UpperCaseHash = false;
-    THashTypes HashTypes = AllHashTypes();
+    THashTypes HashTypes = ClassicHashTypes();
     THashType SaveLogHashType = htNone; // 0 is "Auto"
     TVerificationFormat SaveLogFormat = vfSFV;
     std::string SaveLogFileName;

@@ -44,7 +44,9 @@ TEST_P(ChecksumLineTest, ReadsTheEntry) {
     }
 }
 
-const THashTypes k32 = bit(htMD2) | bit(htMD4) | bit(htMD5) | bit(htRipeMD128) | bit(htED2K);
+const THashTypes k32 =
+    bit(htMD2) | bit(htMD4) | bit(htMD5) | bit(htRipeMD128) | bit(htED2K) | bit(htXXH128);
+const THashTypes k8 = bit(htCRC32) | bit(htCRC32C);
 const THashTypes k40 = bit(htSHA1) | bit(htRipeMD160);
 
 INSTANTIATE_TEST_SUITE_P(
@@ -122,7 +124,7 @@ INSTANTIATE_TEST_SUITE_P(
                              kMd5 + "  a" + std::string(1, '\0') + "b", TChecksumSyntax::GNU, "a",
                              "/d/a", kMd5, bit(htMD5)},
                     LineCase{"CrcSumLine", "/d/x", "352441C2  f", TChecksumSyntax::GNU, "f", "/d/f",
-                             "352441C2", bit(htCRC32)}),
+                             "352441C2", k8}),
     [](const testing::TestParamInfo<LineCase>& info) { return std::string(info.param.Label); });
 
 // Lines that fit two forms take the list's: from its name, else from the lines that fit only

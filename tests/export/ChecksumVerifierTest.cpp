@@ -263,7 +263,8 @@ TEST(ChecksumVerifierTest, EachFileIsHandedOutOnceWithEveryCandidateType) {
     verifier.Add(ParseChecksumText(tags, "/d/out.txt"));
     verifier.Add(ParseChecksumText(
         abc.GetHash(htSHA1) + "  abc\n" + abc.GetHash(htCRC32) + "  other\n", "/d/list"));
-    ASSERT_EQ(verifier.Count(), 12);
+    const int tagged = HashTypesCount(AllHashTypes()); // one tag line per type
+    ASSERT_EQ(verifier.Count(), tagged + 2);
 
     THashTypes types = 0;
     std::vector<std::string> paths;
@@ -273,19 +274,19 @@ TEST(ChecksumVerifierTest, EachFileIsHandedOutOnceWithEveryCandidateType) {
     EXPECT_EQ(verifier.Outstanding(), 1);
     // The next set of types waits until this batch has ended.
     const std::vector<int> decided = verifier.FileDone("/d/abc", abc);
-    EXPECT_EQ(decided.size(), 11u);
-    EXPECT_EQ(verifier.Result(10).Matched, htSHA1);        // SHA1 and RipeMD160 were candidates
+    EXPECT_EQ(decided.size(), std::size_t(tagged + 1));
+    EXPECT_EQ(verifier.Result(tagged).Matched, htSHA1);    // SHA1 and RipeMD160 were candidates
     EXPECT_TRUE(verifier.FileDone("/d/abc", abc).empty()); // ended already
     ASSERT_TRUE(verifier.NextBatch(types, paths));
     EXPECT_EQ(paths, std::vector<std::string>{"/d/other"});
-    EXPECT_EQ(types, HashTypeBit(htCRC32));
+    EXPECT_EQ(types, HashTypesOfDigestLength(8)); // every type of 8 digits: CRC32, CRC32C
     verifier.FileSkipped("/d/other");
     EXPECT_FALSE(verifier.NextBatch(types, paths));
-    EXPECT_EQ(verifier.Counts().OK, 11);
+    EXPECT_EQ(verifier.Counts().OK, tagged + 1);
     EXPECT_EQ(verifier.Counts().Pending, 1);
 
     verifier.Restart();
-    EXPECT_EQ(verifier.Counts().Pending, 12);
+    EXPECT_EQ(verifier.Counts().Pending, tagged + 2);
     ASSERT_TRUE(verifier.NextBatch(types, paths));
     EXPECT_EQ(paths, std::vector<std::string>{"/d/abc"});
 
@@ -294,7 +295,7 @@ TEST(ChecksumVerifierTest, EachFileIsHandedOutOnceWithEveryCandidateType) {
     EXPECT_EQ(verifier.Outstanding(), 0);
     EXPECT_FALSE(verifier.NextBatch(types, paths));
     EXPECT_TRUE(verifier.FileDone("/d/abc", abc).empty());
-    EXPECT_EQ(verifier.Counts().Pending, 12);
+    EXPECT_EQ(verifier.Counts().Pending, tagged + 2);
 }
 
 TEST(ChecksumVerifierTest, EntriesThatComeWhileTheirFileIsReadJoinOrWait) {
