@@ -23,6 +23,7 @@
 #include <cstring>
 #include <mutex>
 #include <stdexcept>
+#include <type_traits>
 
 namespace {
 
@@ -124,11 +125,48 @@ private:
     std::uint64_t CRC = 0;
 };
 
+// libcrypto is opened when a type first asks for it, not linked: loading it costs each start of
+// the program about 8 ms (mostly its relocations), which a command hashing with CRC32 or BLAKE3
+// would pay for nothing. Where it is missing, its types take their fall-back code.
+struct TLibCrypto {
+    decltype(&EVP_MD_fetch) MdFetch = nullptr;
+    decltype(&EVP_MD_CTX_new) CtxNew = nullptr;
+    decltype(&EVP_MD_CTX_free) CtxFree = nullptr;
+    decltype(&EVP_DigestInit_ex2) DigestInit = nullptr;
+    decltype(&EVP_DigestUpdate) DigestUpdate = nullptr;
+    decltype(&EVP_DigestFinal_ex) DigestFinal = nullptr;
+    decltype(&EVP_MD_get_size) MdSize = nullptr;
+    bool Loaded = false;
+};
+
+const TLibCrypto& libCrypto() {
+    static const TLibCrypto lib = [] {
+        TLibCrypto l;
+        void* handle = ::dlopen("libcrypto.so.3", RTLD_NOW | RTLD_LOCAL);
+        if (!handle)
+            return l;
+        const auto find = [handle](auto& function, const char* name) {
+            function = reinterpret_cast<std::remove_reference_t<decltype(function)>>(
+                ::dlsym(handle, name));
+            return function != nullptr;
+        };
+        l.Loaded = find(l.MdFetch, "EVP_MD_fetch") && find(l.CtxNew, "EVP_MD_CTX_new") &&
+                   find(l.CtxFree, "EVP_MD_CTX_free") && find(l.DigestInit, "EVP_DigestInit_ex2") &&
+                   find(l.DigestUpdate, "EVP_DigestUpdate") &&
+                   find(l.DigestFinal, "EVP_DigestFinal_ex") && find(l.MdSize, "EVP_MD_get_size");
+        return l; // the library stays loaded for the life of the process
+    }();
+    return lib;
+}
+
 // EVP names the algorithm; providers supply it at run time. Each is fetched once and kept for
 // the life of the process, so a missing provider is found once and costs nothing after.
 const EVP_MD* openSSLDigest(THashType t) {
     static const auto digests = [] {
         std::array<EVP_MD*, htLast + 1> d{};
+        const TLibCrypto& lib = libCrypto();
+        if (!lib.Loaded)
+            return d;
         const std::pair<THashType, const char*> names[] = {{htMD4, "MD4"},
                                                            {htMD5, "MD5"},
                                                            {htSHA1, "SHA1"},
@@ -144,7 +182,7 @@ const EVP_MD* openSSLDigest(THashType t) {
                                                            {htBLAKE2b, "BLAKE2B-512"},
                                                            {htBLAKE2s, "BLAKE2S-256"}};
         for (const auto& [type, name] : names)
-            d[std::size_t(type)] = EVP_MD_fetch(nullptr, name, nullptr);
+            d[std::size_t(type)] = lib.MdFetch(nullptr, name, nullptr);
         return d;
     }();
     if (t < htFirst || t > htLast)
@@ -152,28 +190,30 @@ const EVP_MD* openSSLDigest(THashType t) {
     return digests[std::size_t(t)];
 }
 
+// Made only for a digest openSSLDigest found, so libcrypto is loaded.
 class TOpenSSLCore final : public TDigestCore {
 public:
-    explicit TOpenSSLCore(const EVP_MD* md) : Md(md), Context(EVP_MD_CTX_new()) {
+    explicit TOpenSSLCore(const EVP_MD* md) : Lib(libCrypto()), Md(md), Context(Lib.CtxNew()) {
         if (!Context)
             throw std::bad_alloc();
         Init();
     }
-    ~TOpenSSLCore() override { EVP_MD_CTX_free(Context); }
+    ~TOpenSSLCore() override { Lib.CtxFree(Context); }
     void Init() override {
-        if (!EVP_DigestInit_ex2(Context, Md, nullptr))
+        if (!Lib.DigestInit(Context, Md, nullptr))
             throw std::runtime_error("OpenSSL could not start a digest");
     }
     void Update(const void* buffer, std::size_t count) override {
-        EVP_DigestUpdate(Context, buffer, count);
+        Lib.DigestUpdate(Context, buffer, count);
     }
     void Final(std::uint8_t* digest) override {
         unsigned int n = 0;
-        EVP_DigestFinal_ex(Context, digest, &n);
+        Lib.DigestFinal(Context, digest, &n);
     }
-    std::size_t DigestSize() const override { return std::size_t(EVP_MD_get_size(Md)); }
+    std::size_t DigestSize() const override { return std::size_t(Lib.MdSize(Md)); }
 
 private:
+    const TLibCrypto& Lib;
     const EVP_MD* Md;
     EVP_MD_CTX* Context;
 };
