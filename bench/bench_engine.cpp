@@ -23,10 +23,10 @@ std::string label(std::int64_t type) {
     return type == 0 ? "all ten" : HashTypeName(THashType(type));
 }
 
-// Through the algorithm set, as the worker drives it: each type alone (1..10), all ten (0).
+// Through the algorithm set, as the worker drives it: each type alone, the classic ten (0).
 void BM_Set(benchmark::State& state) {
     const THashTypes types =
-        state.range(0) == 0 ? AllHashTypes() : HashTypeBit(THashType(state.range(0)));
+        state.range(0) == 0 ? ClassicHashTypes() : HashTypeBit(THashType(state.range(0)));
     const std::vector<char>& b = buffer();
     TSumoraList set;
     set.Init(types);
@@ -38,13 +38,13 @@ void BM_Set(benchmark::State& state) {
     state.SetBytesProcessed(std::int64_t(state.iterations()) * std::int64_t(b.size()));
     state.SetLabel(label(state.range(0)));
 }
-BENCHMARK(BM_Set)->DenseRange(1, 10)->Arg(0);
+BENCHMARK(BM_Set)->DenseRange(htFirst, htLast)->Arg(0);
 
 // The eight types rhash also has, and all ten, on one lane and split over two and three, fed
 // through the ring as the worker feeds it. Wall time: the lanes are threads.
 void BM_Lanes(benchmark::State& state) {
-    const THashTypes eight = AllHashTypes() & ~HashTypeBit(htMD2) & ~HashTypeBit(htRipeMD128);
-    const THashTypes types = state.range(0) == 8 ? eight : AllHashTypes();
+    const THashTypes eight = ClassicHashTypes() & ~HashTypeBit(htMD2) & ~HashTypeBit(htRipeMD128);
+    const THashTypes types = state.range(0) == 8 ? eight : ClassicHashTypes();
     TSumoraList set;
     set.MaxLanes = int(state.range(1));
     set.Init(types);
@@ -94,6 +94,19 @@ void coreArgs(benchmark::internal::Benchmark* b) {
         {htSHA512, {L::CryptoPP, L::OpenSSL, L::RHash}},
         {htRipeMD128, {L::CryptoPP}},
         {htRipeMD160, {L::CryptoPP, L::OpenSSL, L::RHash}},
+        {htSHA224, {L::CryptoPP, L::OpenSSL, L::RHash}},
+        {htSHA384, {L::CryptoPP, L::OpenSSL, L::RHash}},
+        {htSHA3_224, {L::CryptoPP, L::OpenSSL, L::RHash}},
+        {htSHA3_256, {L::CryptoPP, L::OpenSSL, L::RHash}},
+        {htSHA3_384, {L::CryptoPP, L::OpenSSL, L::RHash}},
+        {htSHA3_512, {L::CryptoPP, L::OpenSSL, L::RHash}},
+        {htBLAKE2b, {L::CryptoPP, L::OpenSSL, L::RHash, L::B2}},
+        {htBLAKE2s, {L::CryptoPP, L::OpenSSL, L::RHash, L::B2}},
+        {htBLAKE3, {L::BLAKE3C}},
+        {htXXH3, {L::XXHash}},
+        {htXXH128, {L::XXHash}},
+        {htCRC32C, {L::ISAL, L::RHash}},
+        {htCRC64, {L::ISAL}},
     };
     for (const auto& [type, libs] : candidates)
         for (L lib : libs)

@@ -82,7 +82,7 @@ const std::vector<std::string>& smallFiles() {
 }
 
 THashTypes typesOf(std::int64_t arg) {
-    return arg == 0 ? AllHashTypes() : HashTypeBit(THashType(arg));
+    return arg == 0 ? ClassicHashTypes() : HashTypeBit(THashType(arg));
 }
 
 std::string typesLabel(std::int64_t arg) {

@@ -13,7 +13,7 @@
 
 namespace {
 
-// "%TYPES%" stands for the type names, from the table of types.
+// "%CLASSIC%" and "%NEWER%" stand for the type names, from the table of types.
 const char* const kUsageText =
     "Usage: sumorasum [-a TYPES] PATH...\n"
     "  or:  sumorasum -c [--quiet] CHECKSUMFILE...\n"
@@ -25,8 +25,11 @@ const char* const kUsageText =
     "A PATH holding a backslash or a line break is written with \\\\, \\n and \\r, and its\n"
     "lines begin with a backslash, as md5sum --tag writes them.\n"
     "\n"
-    "  -a, --algorithms TYPES  comma-separated hash types, or 'all' (the default):\n"
-    "                          %TYPES%\n"
+    "  -a, --algorithms TYPES  comma-separated hash types in any letter case, or 'all'\n"
+    "                          for every type; without -a, the ten classic types:\n"
+    "                          %CLASSIC%\n"
+    "                          and the newer types, which only -a chooses:\n"
+    "                          %NEWER%\n"
     "  -c, --check             check the files listed in each CHECKSUMFILE; prints\n"
     "                          'NAME: OK', 'NAME: FAILED' or 'NAME: FAILED open or read'\n"
     "      --quiet             with -c, print only the files that are not OK\n"
@@ -48,8 +51,11 @@ std::string validNames() {
 
 std::string usage() {
     std::string text = kUsageText;
-    const std::string mark = "%TYPES%";
-    text.replace(text.find(mark), mark.size(), HashTypesToText(AllHashTypes()));
+    const auto fill = [&text](const std::string& mark, THashTypes types) {
+        text.replace(text.find(mark), mark.size(), HashTypesToText(types));
+    };
+    fill("%CLASSIC%", ClassicHashTypes());
+    fill("%NEWER%", AllHashTypes() & ~ClassicHashTypes());
     return text;
 }
 
@@ -59,11 +65,11 @@ bool parseTypes(const std::string& text, THashTypes& types, std::string& error) 
     SplitText(text, ",", pieces);
     types = 0;
     for (const std::string& piece : pieces) {
-        if (piece == "all") {
+        if (ApplyHashCase(piece, false) == "all") {
             types |= AllHashTypes();
             continue;
         }
-        THashType t = HashTypeFromName(piece);
+        THashType t = HashTypeFromNameAnyCase(piece);
         if (t == htNone) {
             error = "unknown hash type '" + piece + "'; valid names: " + validNames();
             return false;
@@ -139,7 +145,7 @@ private:
 };
 
 int run(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
-    THashTypes types = AllHashTypes();
+    THashTypes types = ClassicHashTypes();
     int threads = TSumoraThread::DefaultThreads();
     std::vector<std::string> paths;
     bool optionsDone = false;

@@ -113,7 +113,7 @@ const std::string& SettingsFileName() {
 
 void TConfig::SetDefaults() {
     UpperCaseHash = false;
-    HashTypes = AllHashTypes();
+    HashTypes = ClassicHashTypes();
     SaveLogHashType = htNone;
     SaveLogFormat = vfSFV;
     SaveLogFileName.clear();

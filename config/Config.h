@@ -47,7 +47,7 @@ enum class TSettingKey {
 class TConfig {
 public:
     bool UpperCaseHash = false;
-    THashTypes HashTypes = AllHashTypes();
+    THashTypes HashTypes = ClassicHashTypes();
     THashType SaveLogHashType = htNone; // 0 is "Auto"
     TVerificationFormat SaveLogFormat = vfSFV;
     std::string SaveLogFileName;

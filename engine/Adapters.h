@@ -29,7 +29,8 @@ public:
 
     void UpdateString(std::string_view text);
 
-    // The adapter of type t (1 to 10); ESumoraError "Not supported hash type: %s" otherwise.
+    // The adapter of type t (htFirst to htLast); ESumoraError "Not supported hash type: %s"
+    // otherwise.
     static std::unique_ptr<TSumora> CreateByType(THashType t);
     static bool SameHash(std::string_view a, std::string_view b) { return ::SameHash(a, b); }
 
@@ -56,7 +57,7 @@ private:
     std::unique_ptr<TDigestCore> Engine;
     std::size_t DigestBytes;
     bool UpperCase;
-    std::array<std::uint8_t, 64> Digest{};
+    std::array<std::uint8_t, 64> Digest{}; // the longest digest: SHA512, SHA3-512, BLAKE2b
 };
 
 #define SUMORA_ENGINE_ADAPTER(Class)                                                               \
@@ -75,5 +76,18 @@ SUMORA_ENGINE_ADAPTER(TSumoraSHA256)
 SUMORA_ENGINE_ADAPTER(TSumoraSHA512)
 SUMORA_ENGINE_ADAPTER(TSumoraRIPEMD128)
 SUMORA_ENGINE_ADAPTER(TSumoraRIPEMD160)
+SUMORA_ENGINE_ADAPTER(TSumoraSHA224)
+SUMORA_ENGINE_ADAPTER(TSumoraSHA384)
+SUMORA_ENGINE_ADAPTER(TSumoraSHA3_224)
+SUMORA_ENGINE_ADAPTER(TSumoraSHA3_256)
+SUMORA_ENGINE_ADAPTER(TSumoraSHA3_384)
+SUMORA_ENGINE_ADAPTER(TSumoraSHA3_512)
+SUMORA_ENGINE_ADAPTER(TSumoraBLAKE2b)
+SUMORA_ENGINE_ADAPTER(TSumoraBLAKE2s)
+SUMORA_ENGINE_ADAPTER(TSumoraBLAKE3)
+SUMORA_ENGINE_ADAPTER(TSumoraXXH3)
+SUMORA_ENGINE_ADAPTER(TSumoraXXH128)
+SUMORA_ENGINE_ADAPTER(TSumoraCRC32C)
+SUMORA_ENGINE_ADAPTER(TSumoraCRC64)
 
 #undef SUMORA_ENGINE_ADAPTER

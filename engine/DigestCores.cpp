@@ -3,16 +3,27 @@
 
 #include "engine/Errors.h"
 
+#include <blake3.h>
+#include <cryptopp/blake2.h>
 #include <cryptopp/md2.h>
 #include <cryptopp/md4.h>
 #include <cryptopp/md5.h>
 #include <cryptopp/ripemd.h>
 #include <cryptopp/sha.h>
+#include <cryptopp/sha3.h>
 #include <dlfcn.h>
 #include <isa-l/crc.h>
+#include <isa-l/crc64.h>
+#include <openssl/evp.h>
 #include <rhash.h>
+#include <xxh_x86dispatch.h>
 
+#include <array>
+#include <climits>
+#include <cstring>
 #include <mutex>
+#include <stdexcept>
+#include <type_traits>
 
 namespace {
 
@@ -65,6 +76,208 @@ private:
 
 constexpr const char* kSharedCrcCode = "crc32_gzip_refl_by8";
 
+// The value's bytes, high first: the digest text is the hex of the value, as rhash and xz
+// print it.
+template <class T> void writeHighFirst(T value, std::uint8_t* digest) {
+    for (std::size_t i = 0; i < sizeof(T); ++i)
+        digest[i] = std::uint8_t(value >> (8 * (sizeof(T) - 1 - i)));
+}
+
+// CRC-32C as iSCSI and ext4: ISA-L's step neither starts nor ends with the inversion, so the
+// running value stays inverted between steps. Its length is an int: long inputs go in slices.
+class TISALCrc32cCore final : public TDigestCore {
+public:
+    void Init() override { CRC = 0xFFFFFFFFu; }
+    void Update(const void* buffer, std::size_t count) override {
+        auto* p = static_cast<unsigned char*>(const_cast<void*>(buffer)); // only read
+        while (count > 0) {
+            const std::size_t piece = std::min<std::size_t>(count, std::size_t(1) << 30);
+            CRC = crc32_iscsi(p, int(piece), CRC);
+            p += piece;
+            count -= piece;
+        }
+    }
+    void Final(std::uint8_t* digest) override {
+        writeHighFirst<std::uint32_t>(~CRC, digest);
+        Init();
+    }
+    std::size_t DigestSize() const override { return 4; }
+
+private:
+    std::uint32_t CRC = 0xFFFFFFFFu;
+};
+
+// CRC-64/XZ: ISA-L's reflected ECMA-182 code inverts on the way in and out, so it chains from
+// 0 like zlib's crc32.
+class TISALCrc64Core final : public TDigestCore {
+public:
+    void Init() override { CRC = 0; }
+    void Update(const void* buffer, std::size_t count) override {
+        CRC = crc64_ecma_refl(CRC, static_cast<const unsigned char*>(buffer), count);
+    }
+    void Final(std::uint8_t* digest) override {
+        writeHighFirst(CRC, digest);
+        CRC = 0;
+    }
+    std::size_t DigestSize() const override { return 8; }
+
+private:
+    std::uint64_t CRC = 0;
+};
+
+// libcrypto is opened when a type first asks for it, not linked: loading it costs each start of
+// the program about 8 ms (mostly its relocations), which a command hashing with CRC32 or BLAKE3
+// would pay for nothing. Where it is missing, its types take their fall-back code.
+struct TLibCrypto {
+    decltype(&EVP_MD_fetch) MdFetch = nullptr;
+    decltype(&EVP_MD_CTX_new) CtxNew = nullptr;
+    decltype(&EVP_MD_CTX_free) CtxFree = nullptr;
+    decltype(&EVP_DigestInit_ex2) DigestInit = nullptr;
+    decltype(&EVP_DigestUpdate) DigestUpdate = nullptr;
+    decltype(&EVP_DigestFinal_ex) DigestFinal = nullptr;
+    decltype(&EVP_MD_get_size) MdSize = nullptr;
+    bool Loaded = false;
+};
+
+const TLibCrypto& libCrypto() {
+    static const TLibCrypto lib = [] {
+        TLibCrypto l;
+        void* handle = ::dlopen("libcrypto.so.3", RTLD_NOW | RTLD_LOCAL);
+        if (!handle)
+            return l;
+        const auto find = [handle](auto& function, const char* name) {
+            function = reinterpret_cast<std::remove_reference_t<decltype(function)>>(
+                ::dlsym(handle, name));
+            return function != nullptr;
+        };
+        l.Loaded = find(l.MdFetch, "EVP_MD_fetch") && find(l.CtxNew, "EVP_MD_CTX_new") &&
+                   find(l.CtxFree, "EVP_MD_CTX_free") && find(l.DigestInit, "EVP_DigestInit_ex2") &&
+                   find(l.DigestUpdate, "EVP_DigestUpdate") &&
+                   find(l.DigestFinal, "EVP_DigestFinal_ex") && find(l.MdSize, "EVP_MD_get_size");
+        return l; // the library stays loaded for the life of the process
+    }();
+    return lib;
+}
+
+// EVP names the algorithm; providers supply it at run time. Each is fetched once and kept for
+// the life of the process, so a missing provider is found once and costs nothing after.
+const EVP_MD* openSSLDigest(THashType t) {
+    static const auto digests = [] {
+        std::array<EVP_MD*, htLast + 1> d{};
+        const TLibCrypto& lib = libCrypto();
+        if (!lib.Loaded)
+            return d;
+        const std::pair<THashType, const char*> names[] = {{htMD4, "MD4"},
+                                                           {htMD5, "MD5"},
+                                                           {htSHA1, "SHA1"},
+                                                           {htSHA256, "SHA256"},
+                                                           {htSHA512, "SHA512"},
+                                                           {htRipeMD160, "RIPEMD160"},
+                                                           {htSHA224, "SHA224"},
+                                                           {htSHA384, "SHA384"},
+                                                           {htSHA3_224, "SHA3-224"},
+                                                           {htSHA3_256, "SHA3-256"},
+                                                           {htSHA3_384, "SHA3-384"},
+                                                           {htSHA3_512, "SHA3-512"},
+                                                           {htBLAKE2b, "BLAKE2B-512"},
+                                                           {htBLAKE2s, "BLAKE2S-256"}};
+        for (const auto& [type, name] : names)
+            d[std::size_t(type)] = lib.MdFetch(nullptr, name, nullptr);
+        return d;
+    }();
+    if (t < htFirst || t > htLast)
+        return nullptr;
+    return digests[std::size_t(t)];
+}
+
+// Made only for a digest openSSLDigest found, so libcrypto is loaded.
+class TOpenSSLCore final : public TDigestCore {
+public:
+    explicit TOpenSSLCore(const EVP_MD* md) : Lib(libCrypto()), Md(md), Context(Lib.CtxNew()) {
+        if (!Context)
+            throw std::bad_alloc();
+        Init();
+    }
+    ~TOpenSSLCore() override { Lib.CtxFree(Context); }
+    void Init() override {
+        if (!Lib.DigestInit(Context, Md, nullptr))
+            throw std::runtime_error("OpenSSL could not start a digest");
+    }
+    void Update(const void* buffer, std::size_t count) override {
+        Lib.DigestUpdate(Context, buffer, count);
+    }
+    void Final(std::uint8_t* digest) override {
+        unsigned int n = 0;
+        Lib.DigestFinal(Context, digest, &n);
+    }
+    std::size_t DigestSize() const override { return std::size_t(Lib.MdSize(Md)); }
+
+private:
+    const TLibCrypto& Lib;
+    const EVP_MD* Md;
+    EVP_MD_CTX* Context;
+};
+
+// The library's update without "_dispatch" runs its baseline (SSE2) code; the dispatching one
+// takes AVX2 or AVX-512 where the processor has them. Digests are written in xxHash's canonical
+// (big-endian) form, as xxhsum prints them.
+class TXXH3Core final : public TDigestCore {
+public:
+    explicit TXXH3Core(bool wide) : Wide(wide), State(XXH3_createState()) {
+        if (!State)
+            throw std::bad_alloc();
+        Init();
+    }
+    ~TXXH3Core() override { XXH3_freeState(State); }
+    void Init() override {
+        if (Wide)
+            XXH3_128bits_reset(State);
+        else
+            XXH3_64bits_reset(State);
+    }
+    void Update(const void* buffer, std::size_t count) override {
+        if (Wide)
+            XXH3_128bits_update_dispatch(State, buffer, count);
+        else
+            XXH3_64bits_update_dispatch(State, buffer, count);
+    }
+    void Final(std::uint8_t* digest) override {
+        if (Wide) {
+            XXH128_canonical_t c;
+            XXH128_canonicalFromHash(&c, XXH3_128bits_digest(State));
+            std::memcpy(digest, c.digest, sizeof c.digest);
+        } else {
+            XXH64_canonical_t c;
+            XXH64_canonicalFromHash(&c, XXH3_64bits_digest(State));
+            std::memcpy(digest, c.digest, sizeof c.digest);
+        }
+        Init();
+    }
+    std::size_t DigestSize() const override { return Wide ? 16 : 8; }
+
+private:
+    const bool Wide;
+    XXH3_state_t* State;
+};
+
+// BLAKE3's C code chooses among its SSE2, SSE4.1, AVX2 and AVX-512 assembly at run time.
+class TBLAKE3Core final : public TDigestCore {
+public:
+    TBLAKE3Core() { Init(); }
+    void Init() override { blake3_hasher_init(&Hasher); }
+    void Update(const void* buffer, std::size_t count) override {
+        blake3_hasher_update(&Hasher, buffer, count);
+    }
+    void Final(std::uint8_t* digest) override {
+        blake3_hasher_finalize(&Hasher, digest, BLAKE3_OUT_LEN);
+        Init();
+    }
+    std::size_t DigestSize() const override { return BLAKE3_OUT_LEN; }
+
+private:
+    blake3_hasher Hasher{};
+};
+
 unsigned rhashId(THashType t) {
     switch (t) {
     case htCRC32:
@@ -81,6 +294,24 @@ unsigned rhashId(THashType t) {
         return RHASH_SHA512;
     case htRipeMD160:
         return RHASH_RIPEMD160;
+    case htSHA224:
+        return RHASH_SHA224;
+    case htSHA384:
+        return RHASH_SHA384;
+    case htSHA3_224:
+        return RHASH_SHA3_224;
+    case htSHA3_256:
+        return RHASH_SHA3_256;
+    case htSHA3_384:
+        return RHASH_SHA3_384;
+    case htSHA3_512:
+        return RHASH_SHA3_512;
+    case htBLAKE2b:
+        return RHASH_BLAKE2B;
+    case htBLAKE2s:
+        return RHASH_BLAKE2S;
+    case htCRC32C:
+        return RHASH_CRC32C;
     default:
         return 0;
     }
@@ -126,6 +357,22 @@ std::unique_ptr<TDigestCore> createCryptopp(THashType t) {
         return std::make_unique<TCryptoppCore<CryptoPP::RIPEMD128>>();
     case htRipeMD160:
         return std::make_unique<TCryptoppCore<CryptoPP::RIPEMD160>>();
+    case htSHA224:
+        return std::make_unique<TCryptoppCore<CryptoPP::SHA224>>();
+    case htSHA384:
+        return std::make_unique<TCryptoppCore<CryptoPP::SHA384>>();
+    case htSHA3_224:
+        return std::make_unique<TCryptoppCore<CryptoPP::SHA3_224>>();
+    case htSHA3_256:
+        return std::make_unique<TCryptoppCore<CryptoPP::SHA3_256>>();
+    case htSHA3_384:
+        return std::make_unique<TCryptoppCore<CryptoPP::SHA3_384>>();
+    case htSHA3_512:
+        return std::make_unique<TCryptoppCore<CryptoPP::SHA3_512>>();
+    case htBLAKE2b:
+        return std::make_unique<TCryptoppCore<CryptoPP::BLAKE2b>>();
+    case htBLAKE2s:
+        return std::make_unique<TCryptoppCore<CryptoPP::BLAKE2s>>();
     default:
         return nullptr;
     }
@@ -149,6 +396,12 @@ const char* DigestLibraryName(TDigestLibrary lib) {
         return "ISA-L";
     case TDigestLibrary::Deflate:
         return "libdeflate";
+    case TDigestLibrary::B2:
+        return "libb2";
+    case TDigestLibrary::XXHash:
+        return "libxxhash";
+    case TDigestLibrary::BLAKE3C:
+        return "BLAKE3";
     }
     return "";
 }
@@ -162,7 +415,23 @@ std::unique_ptr<TDigestCore> CreateDigestCore(THashType t, TDigestLibrary lib) {
             return std::make_unique<TRHashCore>(id);
         return nullptr;
     case TDigestLibrary::ISAL:
-        return t == htCRC32 ? std::make_unique<TISALCore>(kSharedCrcCode) : nullptr;
+        if (t == htCRC32)
+            return std::make_unique<TISALCore>(kSharedCrcCode);
+        if (t == htCRC32C)
+            return std::make_unique<TISALCrc32cCore>();
+        if (t == htCRC64)
+            return std::make_unique<TISALCrc64Core>();
+        return nullptr;
+    case TDigestLibrary::OpenSSL:
+        if (const EVP_MD* md = openSSLDigest(t))
+            return std::make_unique<TOpenSSLCore>(md);
+        return nullptr;
+    case TDigestLibrary::XXHash:
+        if (t == htXXH3 || t == htXXH128)
+            return std::make_unique<TXXH3Core>(t == htXXH128);
+        return nullptr;
+    case TDigestLibrary::BLAKE3C:
+        return t == htBLAKE3 ? std::make_unique<TBLAKE3Core>() : nullptr;
     default:
         return nullptr;
     }
@@ -174,7 +443,15 @@ TDigestLibrary EngineDigestLibrary(THashType t) {
 }
 
 std::unique_ptr<TDigestCore> CreateEngineDigestCore(THashType t) {
-    return CreateDigestCore(t, EngineDigestLibrary(t));
+    if (auto core = CreateDigestCore(t, EngineDigestLibrary(t)))
+        return core;
+    // OpenSSL's providers may lack an algorithm at run time (a FIPS-only configuration has no
+    // BLAKE2): the type then takes the code that is always there, librhash's where it has the
+    // type (for BLAKE2 about as fast as OpenSSL's, twice Crypto++'s).
+    for (TDigestLibrary lib : {TDigestLibrary::RHash, TDigestLibrary::CryptoPP})
+        if (auto core = CreateDigestCore(t, lib))
+            return core;
+    return nullptr;
 }
 
 std::unique_ptr<TDigestCore> CreateISALCrcCore(const char* sharedCodeName) {

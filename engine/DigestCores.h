@@ -31,7 +31,8 @@ public:
 // engine uses (DigestTrials.h has the others). ED2K has no core of its own: it is built on MD4.
 std::unique_ptr<TDigestCore> CreateDigestCore(THashType t, TDigestLibrary lib);
 
-// The library the adapters use for type t (its row's), and its core.
+// The library the adapters use for type t (its row's), and its core; where OpenSSL's providers
+// lack the type at run time, librhash's or Crypto++'s core.
 TDigestLibrary EngineDigestLibrary(THashType t);
 std::unique_ptr<TDigestCore> CreateEngineDigestCore(THashType t);
 

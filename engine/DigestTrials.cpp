@@ -1,13 +1,11 @@
 #include "engine/DigestTrials.h"
 
+#include <blake2.h>
 #include <libdeflate.h>
-#include <openssl/evp.h>
 #include <zlib.h>
 
 #include <algorithm>
-#include <array>
 #include <climits>
-#include <stdexcept>
 
 namespace {
 
@@ -45,61 +43,43 @@ struct TDeflateStep {
     }
 };
 
-// EVP names the algorithm; providers supply it at run time. Each is fetched once and kept for
-// the life of the process, so a missing provider is found once and costs nothing after.
-const EVP_MD* openSSLDigest(THashType t) {
-    static const auto digests = [] {
-        std::array<EVP_MD*, htLast + 1> d{};
-        const std::pair<THashType, const char*> names[] = {
-            {htMD4, "MD4"},       {htMD5, "MD5"},       {htSHA1, "SHA1"},
-            {htSHA256, "SHA256"}, {htSHA512, "SHA512"}, {htRipeMD160, "RIPEMD160"}};
-        for (const auto& [type, name] : names)
-            d[std::size_t(type)] = EVP_MD_fetch(nullptr, name, nullptr);
-        return d;
-    }();
-    if (t < htFirst || t > htLast)
-        return nullptr;
-    return digests[std::size_t(t)];
-}
-
-class TOpenSSLCore final : public TDigestCore {
+// libb2 picks its SIMD code (SSE2 to AVX, XOP) at run time.
+template <class State, int (*InitStep)(State*, std::size_t),
+          int (*UpdateStep)(State*, const std::uint8_t*, std::size_t),
+          int (*FinalStep)(State*, std::uint8_t*, std::size_t), std::size_t Size>
+class TB2Core final : public TDigestCore {
 public:
-    explicit TOpenSSLCore(const EVP_MD* md) : Md(md), Context(EVP_MD_CTX_new()) {
-        if (!Context)
-            throw std::bad_alloc();
-        Init();
-    }
-    ~TOpenSSLCore() override { EVP_MD_CTX_free(Context); }
-    void Init() override {
-        if (!EVP_DigestInit_ex2(Context, Md, nullptr))
-            throw std::runtime_error("OpenSSL could not start a digest");
-    }
+    TB2Core() { Init(); }
+    void Init() override { InitStep(&Engine, Size); }
     void Update(const void* buffer, std::size_t count) override {
-        EVP_DigestUpdate(Context, buffer, count);
+        UpdateStep(&Engine, static_cast<const std::uint8_t*>(buffer), count);
     }
     void Final(std::uint8_t* digest) override {
-        unsigned int n = 0;
-        EVP_DigestFinal_ex(Context, digest, &n);
+        FinalStep(&Engine, digest, Size);
+        Init();
     }
-    std::size_t DigestSize() const override { return std::size_t(EVP_MD_get_size(Md)); }
+    std::size_t DigestSize() const override { return Size; }
 
 private:
-    const EVP_MD* Md;
-    EVP_MD_CTX* Context;
+    State Engine{};
 };
+using TB2bCore = TB2Core<blake2b_state, blake2b_init, blake2b_update, blake2b_final, 64>;
+using TB2sCore = TB2Core<blake2s_state, blake2s_init, blake2s_update, blake2s_final, 32>;
 
 } // namespace
 
 std::unique_ptr<TDigestCore> CreateTrialDigestCore(THashType t, TDigestLibrary lib) {
     switch (lib) {
-    case TDigestLibrary::OpenSSL:
-        if (const EVP_MD* md = openSSLDigest(t))
-            return std::make_unique<TOpenSSLCore>(md);
-        return nullptr;
     case TDigestLibrary::Zlib:
         return t == htCRC32 ? std::make_unique<TCRC32Core<TZlibStep>>() : nullptr;
     case TDigestLibrary::Deflate:
         return t == htCRC32 ? std::make_unique<TCRC32Core<TDeflateStep>>() : nullptr;
+    case TDigestLibrary::B2:
+        if (t == htBLAKE2b)
+            return std::make_unique<TB2bCore>();
+        if (t == htBLAKE2s)
+            return std::make_unique<TB2sCore>();
+        return nullptr;
     default:
         return CreateDigestCore(t, lib);
     }

@@ -8,4 +8,5 @@
 
 // As CreateDigestCore, for every library; nullptr where lib has no type t, or where OpenSSL's
 // providers lack it at run time (MD4 sits in the legacy provider, which is seldom loaded).
+// libb2 is here: its BLAKE2 ran at half OpenSSL's speed.
 std::unique_ptr<TDigestCore> CreateTrialDigestCore(THashType t, TDigestLibrary lib);

@@ -25,6 +25,13 @@ void THashList::SetHash(THashType t, std::string text) {
     Hashes[std::size_t(t)] = std::move(text);
 }
 
+THashType THashList::FirstType() const {
+    for (THashType t = htFirst; t <= htLast; ++t)
+        if (Has(t))
+            return t;
+    return htNone;
+}
+
 std::string THashList::GetFirst() const {
     for (THashType t = htNone; t <= htLast; ++t)
         if (Has(t))

@@ -18,6 +18,8 @@ public:
     void SetHash(THashType t, std::string text);
     // The text of the lowest-numbered type present; empty when there is none.
     std::string GetFirst() const;
+    // The lowest-numbered type present; htNone when there is none.
+    THashType FirstType() const;
     // The lowest type whose digest equals text (any case); 0 when none does.
     THashType FindType(std::string_view text) const;
     // True when the lists share at least one type and every shared type matches.

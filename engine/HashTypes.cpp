@@ -12,35 +12,67 @@ template <class T> std::unique_ptr<TSumora> makeAdapter() {
 }
 
 using L = TDigestLibrary;
+using S = TSumLines;
 
 // Names, then the library that bench_engine's BM_Core found fastest for each (Crypto++ where
-// none was faster; OpenSSL never was, and keeps MD4 in a provider that may be missing at run
-// time, so none of these can lack its algorithm at run time), and its cost per byte.
+// none was clearly faster), and its cost per byte. Among the ten classic types OpenSSL never
+// was; for SHA-3 and BLAKE2 it is, and where its providers lack one at run time the type takes
+// librhash's code instead (CreateEngineDigestCore).
 // clang-format off
 const std::array<THashTypeInfo, htLast> kHashTypes{{
     // type, name, short name, digest bytes, upper case, aliases, extensions,
-    // library, ns per byte, adapter
+    // library, ns per byte, adapter, layout of sum lists
     {htCRC32, "CRC32", "CRC32", 4, true, {"crc", "sfv"}, {"sfv"},
-     L::ISAL, 0.015, "TSumoraCRC32", &makeAdapter<TSumoraCRC32>},
+     L::ISAL, 0.015, "TSumoraCRC32", &makeAdapter<TSumoraCRC32>, S::Classic},
     {htMD2, "MD2", "MD2", 16, false, {}, {"md2"},
-     L::CryptoPP, 106, "TSumoraMD2", &makeAdapter<TSumoraMD2>},
+     L::CryptoPP, 106, "TSumoraMD2", &makeAdapter<TSumoraMD2>, S::Classic},
     {htMD4, "MD4", "MD4", 16, false, {}, {"md4"},
-     L::RHash, 0.80, "TSumoraMD4", &makeAdapter<TSumoraMD4>},
+     L::RHash, 0.80, "TSumoraMD4", &makeAdapter<TSumoraMD4>, S::Classic},
     {htMD5, "MD5", "MD5", 16, false, {}, {"md5", "md5sum"},
-     L::RHash, 1.36, "TSumoraMD5", &makeAdapter<TSumoraMD5>},
+     L::RHash, 1.36, "TSumoraMD5", &makeAdapter<TSumoraMD5>, S::Classic},
     {htSHA1, "SHA1", "SHA1", 20, false, {}, {"sha1", "sha1sum"},
-     L::CryptoPP, 0.54, "TSumoraSHA1", &makeAdapter<TSumoraSHA1>},
+     L::CryptoPP, 0.54, "TSumoraSHA1", &makeAdapter<TSumoraSHA1>, S::Classic},
     {htSHA256, "SHA256", "SHA256", 32, true, {"sha2256"}, {"sha256", "sha256sum"},
-     L::CryptoPP, 0.59, "TSumoraSHA256", &makeAdapter<TSumoraSHA256>},
+     L::CryptoPP, 0.59, "TSumoraSHA256", &makeAdapter<TSumoraSHA256>, S::Classic},
     {htSHA512, "SHA512", "SHA512", 64, true, {"sha2512"}, {"sha512", "sha512sum"},
-     L::RHash, 1.34, "TSumoraSHA512", &makeAdapter<TSumoraSHA512>},
+     L::RHash, 1.34, "TSumoraSHA512", &makeAdapter<TSumoraSHA512>, S::Classic},
     {htRipeMD128, "RipeMD128", "RMD128", 16, true, {"rmd128"}, {"rmd128"},
-     L::CryptoPP, 2.08, "TSumoraRIPEMD128", &makeAdapter<TSumoraRIPEMD128>},
+     L::CryptoPP, 2.08, "TSumoraRIPEMD128", &makeAdapter<TSumoraRIPEMD128>, S::Classic},
     {htRipeMD160, "RipeMD160", "RMD160", 20, true, {"rmd160"}, {"rmd160", "ripemd160"},
-     L::RHash, 1.89, "TSumoraRIPEMD160", &makeAdapter<TSumoraRIPEMD160>},
+     L::RHash, 1.89, "TSumoraRIPEMD160", &makeAdapter<TSumoraRIPEMD160>, S::Classic},
     // Built on MD4's code.
     {htED2K, "ED2K", "ED2K", 16, false, {"edonkey"}, {"ed2k"},
-     L::RHash, 0.80, "TSumoraED2K", &makeAdapter<TSumoraED2K>},
+     L::RHash, 0.80, "TSumoraED2K", &makeAdapter<TSumoraED2K>, S::Classic},
+    // The newer types print their digests in lower case, as their sum tools do.
+    {htSHA224, "SHA224", "SHA224", 28, false, {"sha2224"}, {"sha224", "sha224sum"},
+     L::CryptoPP, 0.62, "TSumoraSHA224", &makeAdapter<TSumoraSHA224>, S::Plain},
+    {htSHA384, "SHA384", "SHA384", 48, false, {"sha2384"}, {"sha384", "sha384sum"},
+     L::RHash, 1.05, "TSumoraSHA384", &makeAdapter<TSumoraSHA384>, S::Plain},
+    {htSHA3_224, "SHA3-224", "SHA3-224", 28, false, {}, {"sha3-224"},
+     L::OpenSSL, 1.96, "TSumoraSHA3_224", &makeAdapter<TSumoraSHA3_224>, S::Plain},
+    {htSHA3_256, "SHA3-256", "SHA3-256", 32, false, {}, {"sha3-256"},
+     L::OpenSSL, 2.03, "TSumoraSHA3_256", &makeAdapter<TSumoraSHA3_256>, S::Plain},
+    {htSHA3_384, "SHA3-384", "SHA3-384", 48, false, {}, {"sha3-384"},
+     L::OpenSSL, 2.63, "TSumoraSHA3_384", &makeAdapter<TSumoraSHA3_384>, S::Plain},
+    {htSHA3_512, "SHA3-512", "SHA3-512", 64, false, {}, {"sha3-512"},
+     L::OpenSSL, 4.05, "TSumoraSHA3_512", &makeAdapter<TSumoraSHA3_512>, S::Plain},
+    // b2sum's and rhash's tags, and OpenSSL's names with the digest size.
+    {htBLAKE2b, "BLAKE2b", "BLAKE2b", 64, false, {"b2", "blake2b512"}, {"b2", "blake2b"},
+     L::OpenSSL, 0.86, "TSumoraBLAKE2b", &makeAdapter<TSumoraBLAKE2b>, S::Plain},
+    {htBLAKE2s, "BLAKE2s", "BLAKE2s", 32, false, {"b2s", "blake2s256"}, {"blake2s", "b2s"},
+     L::OpenSSL, 1.50, "TSumoraBLAKE2s", &makeAdapter<TSumoraBLAKE2s>, S::Plain},
+    {htBLAKE3, "BLAKE3", "BLAKE3", 32, false, {"b3"}, {"b3", "blake3"},
+     L::BLAKE3C, 0.13, "TSumoraBLAKE3", &makeAdapter<TSumoraBLAKE3>, S::Plain},
+    // xxHash's own names for its functions (XXH3_64bits, XXH3_128bits).
+    {htXXH3, "XXH3", "XXH3", 8, false, {"xxh364bits", "xxh364"}, {"xxh3"},
+     L::XXHash, 0.015, "TSumoraXXH3", &makeAdapter<TSumoraXXH3>, S::Tagged},
+    {htXXH128, "XXH128", "XXH128", 16, false, {"xxh3128bits", "xxh3128"}, {"xxh128"},
+     L::XXHash, 0.016, "TSumoraXXH128", &makeAdapter<TSumoraXXH128>, S::Plain},
+    {htCRC32C, "CRC32C", "CRC32C", 4, false, {"crc32castagnoli"}, {"crc32c"},
+     L::ISAL, 0.019, "TSumoraCRC32C", &makeAdapter<TSumoraCRC32C>, S::Tagged},
+    // CRC-64/XZ, as xz and 7-Zip compute it.
+    {htCRC64, "CRC64", "CRC64", 8, false, {"crc64xz"}, {"crc64"},
+     L::ISAL, 0.019, "TSumoraCRC64", &makeAdapter<TSumoraCRC64>, S::Plain},
 }};
 // clang-format on
 
@@ -69,6 +101,18 @@ THashType HashTypeFromName(std::string_view s) {
         if (s == info.Name)
             return info.Type;
     return htNone;
+}
+
+THashType HashTypeFromNameAnyCase(std::string_view s) {
+    for (const THashTypeInfo& info : kHashTypes)
+        if (SameHash(s, info.Name)) // folds a-z only, as names are ASCII
+            return info.Type;
+    return htNone;
+}
+
+std::string HashTypeExtension(THashType t) {
+    const THashTypeInfo* info = HashTypeInfo(t);
+    return info && info->Extensions[0] ? info->Extensions[0] : std::string();
 }
 
 THashType HashTypeFromAlias(std::string_view s) {

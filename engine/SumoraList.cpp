@@ -47,8 +47,8 @@ double slowestLane(const std::vector<std::vector<THashType>>& plan) {
 } // namespace
 
 TSumoraList::TSumoraList() {
-    for (THashType t = htFirst; t <= htLast; ++t)
-        Items[std::size_t(t)] = TSumora::CreateByType(t);
+    // ED2K's adapter is asked whether it borrows MD4's digest whatever the selection.
+    Items[htED2K] = TSumora::CreateByType(htED2K);
 }
 
 TSumoraList::~TSumoraList() {
@@ -65,6 +65,13 @@ void TSumoraList::Init(THashTypes types, std::uint64_t size) {
     Abandon();
     // none has no adapter; keeping its bit would only make every loop test an empty slot.
     Types = types & AllHashTypes();
+    // Adapters are made when first chosen: some libraries take milliseconds to start (OpenSSL
+    // reads its configuration and loads providers), which a command hashing one small file
+    // with CRC32 would otherwise pay for every type. The lanes are idle here, and PlanLanes
+    // hands the set to them under the lock.
+    for (THashType t = htFirst; t <= htLast; ++t)
+        if (HasHashType(Types, t) && !Items[std::size_t(t)])
+            Items[std::size_t(t)] = TSumora::CreateByType(t);
     // ED2K of data within its first block is MD4 of the same data: beside MD4 it takes MD4's
     // digest rather than hash the bytes a second time.
     auto& ed2k = static_cast<TSumoraED2K&>(*Items[htED2K]);

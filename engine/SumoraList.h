@@ -10,7 +10,8 @@
 #include <thread>
 #include <vector>
 
-// One adapter per hash type, driving the active ones over the same bytes.
+// One adapter per hash type, made when the type is first chosen, driving the active ones over
+// the same bytes.
 //
 // Lanes: when the active types cost more than one core carries (by their NsPerByte in the
 // hash-type table) and MaxLanes allows, Init splits them into lanes of about equal cost, each
@@ -64,7 +65,8 @@ public:
     THashTypes Types = 0;
     // The types that take the bytes: all of Types but an ED2K that borrows MD4's digest.
     THashTypes FedTypes = 0;
-    std::array<std::unique_ptr<TSumora>, htLast + 1> Items; // slot 0 stays empty
+    // Slot 0 stays empty, and so does the slot of a type never chosen (ED2K's is always made).
+    std::array<std::unique_ptr<TSumora>, htLast + 1> Items;
 
 private:
     struct TSlot {

@@ -18,3 +18,10 @@ TVerificationFormat VerifyFormatFromName(std::string_view name) {
             return TVerificationFormat(f);
     return vfNone;
 }
+
+std::string VerificationFileExtension(TVerificationFormat format, THashType type) {
+    if (format == vfSFV)
+        return "sfv";
+    const std::string extension = HashTypeExtension(type);
+    return extension.empty() ? "sum" : extension;
+}

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "engine/HashTypes.h"
+
 #include <string>
 #include <string_view>
 
@@ -20,3 +22,8 @@ std::string VerifyFormatName(TVerificationFormat format);
 // Exact, case-sensitive match against the names, the empty name first; vfNone when nothing
 // matches.
 TVerificationFormat VerifyFormatFromName(std::string_view name);
+
+// The extension a list of this format and type is saved under, so that its name tells both
+// (other tools and the checksum reader go by it): "sfv" for SFV, the type's usual one for a sum
+// list ("md5", "sha3-256", "b3"), "sum" for a sum list whose type is not known ("Auto").
+std::string VerificationFileExtension(TVerificationFormat format, THashType type);

@@ -121,12 +121,23 @@ void TVerificationWriter::SaveToFile(const std::string& path) const {
 }
 
 void TVerificationWriter::WriteToStream(std::ostream& stream) const {
-    WriteLine(stream, HeaderLine());
+    const std::string_view ending = LineEnding();
+    if (Layout() == TSumLines::Classic) // HeaderLine refuses an unknown format
+        WriteLine(stream, HeaderLine(), ending);
     if (!OnNextFile)
         return;
     const THashFile* entry = nullptr;
     while (OnNextFile(entry))
-        WriteLine(stream, EntryLine(*entry));
+        WriteLine(stream, EntryLine(*entry), ending);
+}
+
+TSumLines TVerificationWriter::Layout() const {
+    const THashTypeInfo* info = HashTypeInfo(HashType);
+    return Format == vfSUM && info ? info->SumLines : TSumLines::Classic;
+}
+
+std::string_view TVerificationWriter::LineEnding() const {
+    return Layout() == TSumLines::Classic ? "\r\n" : "\n";
 }
 
 std::string TVerificationWriter::HeaderLine(std::time_t when) const {
@@ -145,18 +156,24 @@ std::string TVerificationWriter::EntryLine(const THashFile& entry) const {
         return name + " " + digest;
     case vfSUM: {
         // A line break would end the line, and coreutils reads a backslash as an escape.
-        if (FileNameNeedsEscape(name))
-            return "\\" + digest + "  " + EscapeFileName(name);
-        return digest + "  " + name;
+        const bool escape = FileNameNeedsEscape(name);
+        const std::string written = escape ? EscapeFileName(name) : name;
+        const THashTypeInfo* info =
+            HashTypeInfo(HashType == htNone ? hashes.FirstType() : HashType);
+        if (info && info->SumLines == TSumLines::Tagged)
+            return (escape ? "\\" : "") + std::string(info->Name) + " (" + written +
+                   ") = " + digest;
+        return (escape ? "\\" : "") + digest + "  " + written;
     }
     default:
         throw unsupportedFormat(Format);
     }
 }
 
-void TVerificationWriter::WriteLine(std::ostream& stream, std::string_view text) {
+void TVerificationWriter::WriteLine(std::ostream& stream, std::string_view text,
+                                    std::string_view ending) {
     std::string line(text);
-    line += "\r\n";
+    line += ending;
     stream.write(line.data(), std::streamsize(line.size()));
     if (stream)
         return;

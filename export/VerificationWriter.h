@@ -47,8 +47,14 @@ public:
     std::string HeaderLine(std::time_t when) const;
     std::string EntryLine(const THashFile& entry) const;
 
-    // text and CR LF; EWriteError unless every byte was written.
-    static void WriteLine(std::ostream& stream, std::string_view text);
+    // text and the line ending; EWriteError unless every byte was written.
+    static void WriteLine(std::ostream& stream, std::string_view text,
+                          std::string_view ending = "\r\n");
+    // How the list is laid out: a sum list of a newer type as its own tools write it (the
+    // type's row), everything else as the program always wrote it: a comment line first, CR LF.
+    // "Auto" takes the classic layout; an entry whose first type reads tags gets a tag line.
+    TSumLines Layout() const;
+    std::string_view LineEnding() const;
 
     THashType HashType = htNone; // htNone is "Auto": the entry's lowest-numbered digest
     TVerificationFormat Format = vfNone;

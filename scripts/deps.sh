@@ -4,9 +4,12 @@
 set -euo pipefail
 pkgs=(g++ make cmake pkgconf ninja-build
       libcrypto++-dev librhash-dev libisal-dev  # the digest code
+      libb2-dev libxxhash-dev                   # BLAKE2 with SIMD, XXH3/XXH128
+      librust-blake3-dev  # BLAKE3's official C and assembly sources, built at build time
       libssl-dev zlib1g-dev libdeflate-dev      # digest code only timed and tested against it
       libgtest-dev libgmock-dev libbenchmark-dev
       rhash  # checks the SFV files the export tests write (coreutils checks the sum files)
+      b3sum xxhash xz-utils  # peers the tests check digests and lists against
       qt6-base-dev fonts-dejavu-core gettext
       clang-format  # the test command checks the house style
       # The package test: cpack's dependency list, the Debian checker, the desktop validators

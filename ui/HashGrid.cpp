@@ -31,7 +31,7 @@ THashGrid::THashGrid(QMenu* hashTypesMenu, QWidget* parent) : QWidget(parent) {
     grid->setVerticalSpacing(0);
     QFont digestFont = QFontDatabase::systemFont(QFontDatabase::FixedFont);
     digestFont.setPixelSize(13);
-    for (THashType t = htFirst; t <= htLast; ++t) {
+    for (THashType t = htFirst; t <= htLastClassic; ++t) {
         const QString suffix = QLatin1String(HashTypeInfo(t)->ShortName);
         THashTypeRow& row = Rows[std::size_t(t)];
         row.SelectButton = flatButton(this, "SB_Select" + suffix, Images::SelectOne, "");
@@ -81,7 +81,7 @@ THashGrid::THashGrid(QMenu* hashTypesMenu, QWidget* parent) : QWidget(parent) {
 
 THashTypes THashGrid::Selected() const {
     THashTypes types = 0;
-    for (THashType t = htFirst; t <= htLast; ++t)
+    for (THashType t = htFirst; t <= htLastClassic; ++t)
         if (Rows[std::size_t(t)].CheckBox->isChecked())
             types |= HashTypeBit(t);
     return types;
@@ -89,14 +89,14 @@ THashTypes THashGrid::Selected() const {
 
 void THashGrid::SetSelected(THashTypes types) {
     Setting = true;
-    for (THashType t = htFirst; t <= htLast; ++t)
+    for (THashType t = htFirst; t <= htLastClassic; ++t)
         Rows[std::size_t(t)].CheckBox->setChecked(HasHashType(types, t));
     Setting = false;
     emit SelectionChanged(Selected());
 }
 
 void THashGrid::ShowHashes(const THashList& list, bool upper) {
-    for (THashType t = htFirst; t <= htLast; ++t) {
+    for (THashType t = htFirst; t <= htLastClassic; ++t) {
         QLineEdit* e = Rows[std::size_t(t)].Edit;
         e->setText(QString::fromStdString(ApplyHashCase(list.GetHash(t), upper)));
         e->setCursorPosition(0); // long digests show their beginning
@@ -104,20 +104,20 @@ void THashGrid::ShowHashes(const THashList& list, bool upper) {
 }
 
 void THashGrid::Recase(bool upper) {
-    for (THashType t = htFirst; t <= htLast; ++t) {
+    for (THashType t = htFirst; t <= htLastClassic; ++t) {
         QLineEdit* e = Rows[std::size_t(t)].Edit;
         e->setText(QString::fromStdString(ApplyHashCase(e->text().toStdString(), upper)));
     }
 }
 
 void THashGrid::Clear() {
-    for (THashType t = htFirst; t <= htLast; ++t)
+    for (THashType t = htFirst; t <= htLastClassic; ++t)
         Rows[std::size_t(t)].Edit->clear();
 }
 
 void THashGrid::FillHashList(THashList& list) const {
     list.Clear();
-    for (THashType t = htFirst; t <= htLast; ++t) {
+    for (THashType t = htFirst; t <= htLastClassic; ++t) {
         const THashTypeRow& row = Rows[std::size_t(t)];
         if (row.CheckBox->isChecked() && !row.Edit->text().isEmpty())
             list.SetHash(t, row.Edit->text().toStdString());

@@ -130,7 +130,7 @@ TFormMain::TFormMain(const std::vector<std::string>& arguments, QWidget* parent)
 
     // Hints go to the status bar only: no pop-up tooltips anywhere in the program.
     QApplication::instance()->installEventFilter(this);
-    for (THashType t = htFirst; t <= htLast; ++t) {
+    for (THashType t = htFirst; t <= htLastClassic; ++t) {
         const QString name = QString::fromStdString(" (" + HashTypeName(t) + ")");
         const THashTypeRow& row = Grid->Row(t);
         row.CopyButton->setStatusTip(row.CopyButton->statusTip() + name);
@@ -237,7 +237,7 @@ void TFormMain::CreateActions() {
     on(ActionVerifyChecksumFile, &TFormMain::ActionVerifyChecksumFileExecute);
     connect(ActionExit, &QAction::triggered, this, &QWidget::close);
     connect(ActionSelectAll, &QAction::triggered, this,
-            [this] { SetSelectedHashTypes(AllHashTypes()); });
+            [this] { SetSelectedHashTypes(ClassicHashTypes()); });
     connect(ActionSelectNone, &QAction::triggered, this, [this] { SetSelectedHashTypes(0); });
     connect(ActionViewLog, &QAction::triggered, this, [] { ShowNonModal(FormLogViewer); });
     connect(ActionAbout, &QAction::triggered, this, [] { ShowNonModal(FormAbout); });

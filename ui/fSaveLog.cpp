@@ -123,7 +123,7 @@ void TFormSaveLog::FormCreate() {
     selectNumber(ComboBox_FileFormat, Config.SaveLogFormat, 0);
 
     ComboBox_HashType->addItem(QString::fromStdString(sHashTypeAuto.Text()), int(htNone));
-    for (THashType t = htFirst; t <= htLast; ++t)
+    for (THashType t = htFirst; t <= htLastClassic; ++t)
         ComboBox_HashType->addItem(QString::fromStdString(HashTypeName(t)), int(t));
     selectNumber(ComboBox_HashType, Config.SaveLogHashType, 0);
 

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <sstream>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -309,5 +310,121 @@ TEST_F(ChecksumCheckTest, HelpNamesTheOption) {
     EXPECT_NE(r.Out.find("-c, --check"), std::string::npos);
     EXPECT_NE(r.Out.find("--quiet"), std::string::npos);
 }
+
+// Lists of the newer types as the other tools write them check OK, and a changed file FAILED.
+// The files: a short one, one in a sub-folder, and one of many BLAKE3 chunks and XXH3 stripes.
+struct PeerListCase {
+    const char* Label;
+    const char* Writer; // run in the folder with the file names after it, output to List
+    const char* List;
+};
+
+class PeerLists : public testing::TestWithParam<PeerListCase> {};
+
+std::string bigInput() {
+    std::string s(102400, '\0');
+    for (std::size_t i = 0; i < s.size(); ++i)
+        s[i] = char(i % 251);
+    return s;
+}
+
+const char* const kPeerFiles = " abc.txt sub/def.txt big.bin";
+
+TEST_P(PeerLists, SumorasumChecksThem) {
+    const PeerListCase& c = GetParam();
+    TempFolder dir;
+    dir.Write("abc.txt", "abc");
+    dir.Write("sub/def.txt", "def");
+    dir.Write("big.bin", bigInput());
+    const std::string folder = "cd '" + dir.Path.string() + "' && ";
+    int status = 0;
+    shell(folder + c.Writer + kPeerFiles + " > " + c.List, status);
+    ASSERT_EQ(status, 0) << c.Writer;
+    const std::string list = dir.File(c.List);
+    const std::string written = TempFolder::Read(list);
+    ASSERT_FALSE(written.empty());
+
+    Result r = run({"-c", list});
+    EXPECT_EQ(r.Status, 0) << r.Out << r.Err << written;
+    EXPECT_EQ(r.Err, "");
+    // One line per entry, every one OK, each file named.
+    const auto entries = std::count(written.begin(), written.end(), '\n');
+    EXPECT_EQ(std::count(r.Out.begin(), r.Out.end(), '\n'), entries) << r.Out;
+    for (const char* name : {"abc.txt: OK\n", "sub/def.txt: OK\n", "big.bin: OK\n"})
+        EXPECT_NE(r.Out.find(name), std::string::npos) << name << "\n" << r.Out;
+
+    std::string big = bigInput();
+    big[70000] ^= 1;
+    dir.Write("big.bin", big);
+    r = run({"-c", list});
+    EXPECT_EQ(r.Status, 1) << r.Out;
+    EXPECT_NE(r.Out.find("big.bin: FAILED\n"), std::string::npos) << r.Out;
+    EXPECT_EQ(r.Out.find("big.bin: OK\n"), std::string::npos) << r.Out;
+    EXPECT_NE(r.Out.find("abc.txt: OK\n"), std::string::npos) << r.Out;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Tools, PeerLists,
+    testing::Values(
+        PeerListCase{"B3sum", "b3sum", "B3SUMS"}, PeerListCase{"B3sumB3", "b3sum", "list.b3"},
+        PeerListCase{"B2sum", "b2sum", "B2SUMS"}, PeerListCase{"B2sumB2", "b2sum", "list.b2"},
+        PeerListCase{"B2sumTag", "b2sum --tag", "list.txt"},
+        PeerListCase{"Sha224sum", "sha224sum", "SHA224SUMS"},
+        PeerListCase{"Sha384sumTag", "sha384sum --tag", "checksums.txt"},
+        PeerListCase{"XxhsumH3", "xxhsum -H3", "list.txt"},
+        PeerListCase{"XxhsumH2", "xxhsum -H2", "list.xxh128"},
+        PeerListCase{"XxhsumH2Tag", "xxhsum -H2 --tag", "list.txt"},
+        PeerListCase{"RhashBsdSha3", "rhash --bsd --sha3-224 --sha3-256 --sha3-384 --sha3-512",
+                     "list.txt"},
+        PeerListCase{"RhashBsdBlake2Crc32c", "rhash --bsd --blake2b --blake2s --crc32c",
+                     "list.txt"},
+        PeerListCase{"RhashSha3_256", "rhash --sha3-256", "list.sha3-256"},
+        PeerListCase{"RhashCrc32c", "rhash --crc32c", "list.crc32c"}),
+    [](const testing::TestParamInfo<PeerListCase>& info) { return std::string(info.param.Label); });
+
+// What sumorasum -a prints for the newer types, kept as a list, passes the other tools' checks,
+// and fails them once a file changed. (b3sum -c reads no tag lines; it checks the window's sum
+// lists instead, in the export tests.)
+struct OwnListCase {
+    const char* Label;
+    const char* Types;
+    const char* Checker; // the list's name follows
+};
+
+class OwnListsForPeers : public testing::TestWithParam<OwnListCase> {};
+
+TEST_P(OwnListsForPeers, ThePeerAcceptsThem) {
+    const OwnListCase& c = GetParam();
+    TempFolder dir;
+    dir.Write("abc.txt", "abc");
+    dir.Write("sub/def.txt", "def");
+    dir.Write("big.bin", bigInput());
+    const std::string folder = "cd '" + dir.Path.string() + "' && ";
+    int status = 0;
+    shell(folder + SUMORASUM_EXE + " -a " + c.Types + kPeerFiles + " > out.txt", status);
+    ASSERT_EQ(status, 0);
+    const std::string written = TempFolder::Read(dir.File("out.txt"));
+    std::string output = shell(folder + c.Checker + " out.txt 2>&1", status);
+    EXPECT_EQ(status, 0) << output << written;
+    for (const char* name : {"abc.txt", "sub/def.txt", "big.bin"})
+        EXPECT_NE(output.find(name), std::string::npos) << name << "\n" << output;
+
+    std::string big = bigInput();
+    big[70000] ^= 1;
+    dir.Write("big.bin", big);
+    output = shell(folder + c.Checker + " out.txt 2>&1", status);
+    EXPECT_NE(status, 0) << output;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Tools, OwnListsForPeers,
+    testing::Values(OwnListCase{"BLAKE2b", "BLAKE2b", "b2sum -c"},
+                    OwnListCase{"XXH3", "XXH3", "xxhsum -c"},
+                    OwnListCase{"XXH128", "xxh128", "xxhsum -c"},
+                    OwnListCase{"SHA224", "SHA224", "sha224sum -c"},
+                    OwnListCase{"SHA384", "sha384", "sha384sum -c"},
+                    OwnListCase{"SHA3", "SHA3-224,SHA3-256,SHA3-384,SHA3-512", "rhash -c"},
+                    OwnListCase{"BLAKE2sAndCRC32C", "blake2s,crc32c,BLAKE2b", "rhash -c"}),
+    [](const testing::TestParamInfo<OwnListCase>& info) { return std::string(info.param.Label); });
 
 } // namespace

@@ -94,7 +94,7 @@ protected:
     fs::path Dir;
 };
 
-TEST_F(SumoraSumTest, AllTypesInAscendingOrderByDefault) {
+TEST_F(SumoraSumTest, TheTenClassicTypesInAscendingOrderByDefault) {
     const std::string p = path("abc.txt");
     Result r = run({p});
     EXPECT_EQ(r.Status, 0);
@@ -147,7 +147,56 @@ TEST_F(SumoraSumTest, ChosenTypesComeOutAscendingWhateverTheirOrder) {
                              s + ") = a9993e364706816aba3e25717850c26c9cd0d89d\n");
     }
     EXPECT_EQ(run({"-aMD5", e}).Out, "MD5 (" + e + ") = d41d8cd98f00b204e9800998ecf8427e\n");
-    EXPECT_EQ(run({"--algorithms=all", e}).Out, run({e}).Out);
+    EXPECT_EQ(run({"-a", "md5", e}).Out, run({"-aMD5", e}).Out) << "names in any case";
+    // all is every type, the ten of the default first.
+    const std::string every = run({"--algorithms=all", e}).Out;
+    const std::string ten = run({e}).Out;
+    EXPECT_EQ(std::count(ten.begin(), ten.end(), '\n'), 10);
+    EXPECT_EQ(std::count(every.begin(), every.end(), '\n'), 23);
+    EXPECT_EQ(every.rfind(ten, 0), 0u);
+    EXPECT_EQ(run({"-a", "ALL", e}).Out, every);
+}
+
+// The newer types by name in any case, printed with their names as the other tools tag them,
+// in lower case as they print them; the digests are the published ones and the other tools'.
+TEST_F(SumoraSumTest, NewerTypesAsTheirToolsTagThem) {
+    const std::string p = path("abc.txt");
+    Result r = run({"-a",
+                    "crc64,CRC32C,xxh128,Xxh3,blake3,BLAKE2S,blake2b,sha3-512,SHA3-384,Sha3-256,"
+                    "sha3-224,sha384,SHA224",
+                    p});
+    EXPECT_EQ(r.Status, 0) << r.Err;
+    const std::pair<const char*, const char*> lines[] = {
+        {"SHA224", "23097d223405d8228642a477bda255b32aadbce4bda0b3f7e36c9da7"},
+        {"SHA384", "cb00753f45a35e8bb5a03d699ac65007272c32ab0eded1631a8b605a43ff5bed8086072ba1e7cc2"
+                   "358baeca134c825a7"},
+        {"SHA3-224", "e642824c3f8cf24ad09234ee7d3c766fc9a3a5168d0c94ad73b46fdf"},
+        {"SHA3-256", "3a985da74fe225b2045c172d6bd390bd855f086e3e9d525b46bfe24511431532"},
+        {"SHA3-384", "ec01498288516fc926459f58e2c6ad8df9b473cb0fc08c2596da7cf0e49be4b298d88cea927a"
+                     "c7f539f1edf228376d25"},
+        {"SHA3-512", "b751850b1a57168a5693cd924b6b096e08f621827444f70d884f5d0240d2712e10e116e9192a"
+                     "f3c91a7ec57647e3934057340b4cf408d5a56592f8274eec53f0"},
+        {"BLAKE2b", "ba80a53f981c4d0d6a2797b69f12f6e94c212f14685ac4b74b12bb6fdbffa2d17d87c5392aab79"
+                    "2dc252d5de4533cc9518d38aa8dbf1925ab92386edd4009923"},
+        {"BLAKE2s", "508c5e8c327c14e2e1a72ba34eeb452f37458b209ed63a294d999b4c86675982"},
+        {"BLAKE3", "6437b3ac38465133ffb63b75273a8db548c558465d79db03fd359c6cd5bd9d85"},
+        {"XXH3", "78af5f94892f3950"},
+        {"XXH128", "06b05ab6733a618578af5f94892f3950"},
+        {"CRC32C", "364b3fb7"},
+        {"CRC64", "2cd8094a1a277627"}, // xz's check of "abc"
+    };
+    std::string expected;
+    for (const auto& [name, digest] : lines)
+        expected += std::string(name) + " (" + p + ") = " + digest + "\n";
+    EXPECT_EQ(r.Out, expected);
+    // xxhsum -H3 prints the same line for the same file.
+    fs::current_path(Dir);
+    FILE* pipe = popen(("cd '" + Dir.string() + "' && xxhsum -H3 abc.txt").c_str(), "r");
+    ASSERT_NE(pipe, nullptr);
+    char buffer[256] = {};
+    const std::size_t n = fread(buffer, 1, sizeof buffer - 1, pipe);
+    pclose(pipe);
+    EXPECT_EQ(std::string(buffer, n), run({"-a", "XXH3", "abc.txt"}).Out);
 }
 
 TEST_F(SumoraSumTest, BadPathsAreReportedAndTheRestHashed) {
@@ -212,10 +261,14 @@ TEST_F(SumoraSumTest, UsageErrorsExitWithTwo) {
     };
     const std::string p = path("abc.txt");
     const Case cases[] = {
-        {{"-a", "md5", p},
-         "sumorasum: unknown hash type 'md5'; valid names: CRC32,MD2,MD4,MD5,SHA1,"
-         "SHA256,SHA512,RipeMD128,RipeMD160,ED2K,all\n"},
+        {{"-a", "whirlpool", p},
+         "sumorasum: unknown hash type 'whirlpool'; valid names: CRC32,MD2,MD4,MD5,SHA1,"
+         "SHA256,SHA512,RipeMD128,RipeMD160,ED2K,SHA224,SHA384,SHA3-224,SHA3-256,SHA3-384,"
+         "SHA3-512,BLAKE2b,BLAKE2s,BLAKE3,XXH3,XXH128,CRC32C,CRC64,all\n"},
+        // Other tools' spellings are for reading lists; -a takes the names alone.
         {{"-a", "RMD160", p}, "sumorasum: unknown hash type 'RMD160'"},
+        {{"-a", "SHA3_256", p}, "sumorasum: unknown hash type 'SHA3_256'"},
+        {{"-a", "b3", p}, "sumorasum: unknown hash type 'b3'"},
         {{"-a", ",", p}, "sumorasum: no hash type given"},
         {{p, "-a"}, "sumorasum: -a needs a list of hash types"},
         {{"--bogus", p}, "sumorasum: unknown option '--bogus'"},
@@ -262,6 +315,16 @@ TEST_F(SumoraSumTest, HelpAndVersion) {
     EXPECT_EQ(help.Status, 0);
     EXPECT_NE(help.Out.find("Usage: sumorasum [-a TYPES] PATH..."), std::string::npos);
     EXPECT_NE(help.Out.find("--threads N"), std::string::npos);
+    // The default is the classic ten, named; the newer types are named apart from them.
+    const std::size_t classic = help.Out.find("without -a, the ten classic types:\n");
+    ASSERT_NE(classic, std::string::npos) << help.Out;
+    const std::size_t ten =
+        help.Out.find("CRC32,MD2,MD4,MD5,SHA1,SHA256,SHA512,RipeMD128,RipeMD160,ED2K\n", classic);
+    const std::size_t newer = help.Out.find("SHA224,SHA384,SHA3-224,SHA3-256,SHA3-384,SHA3-512,"
+                                            "BLAKE2b,BLAKE2s,BLAKE3,XXH3,XXH128,CRC32C,CRC64\n");
+    EXPECT_NE(ten, std::string::npos) << help.Out;
+    EXPECT_NE(newer, std::string::npos) << help.Out;
+    EXPECT_LT(ten, newer);
     Result version = run({"--version"});
     EXPECT_EQ(version.Status, 0);
     EXPECT_EQ(version.Out.rfind("sumorasum ", 0), 0u);

@@ -25,14 +25,14 @@ THashTypes types(std::initializer_list<THashType> list) {
     return s;
 }
 
-// The ten hash types selected by a set, ignoring bit 0 ("none").
+// The hash types selected by a set, ignoring bit 0 ("none").
 THashTypes realTypes(THashTypes s) {
     return s & AllHashTypes();
 }
 
 void expectDefaults(const TConfig& c) {
     EXPECT_FALSE(c.UpperCaseHash);
-    EXPECT_EQ(c.HashTypes, AllHashTypes());
+    EXPECT_EQ(c.HashTypes, ClassicHashTypes());
     EXPECT_EQ(c.SaveLogHashType, htNone);
     EXPECT_EQ(c.SaveLogFormat, vfSFV);
     EXPECT_EQ(c.SaveLogFileName, "");
@@ -290,7 +290,7 @@ TEST(Config, LoadReadsOnlyAnExistingFile) {
     // No file: nothing changes, and that is no error.
     EXPECT_TRUE(c.Load(dir.File("Settings.ini")));
     EXPECT_TRUE(c.UpperCaseHash);
-    EXPECT_EQ(c.HashTypes, AllHashTypes());
+    EXPECT_EQ(c.HashTypes, ClassicHashTypes());
     // A folder of that name does not count.
     fs::create_directory(dir.File("Settings.ini"));
     EXPECT_TRUE(c.Load(dir.File("Settings.ini")));

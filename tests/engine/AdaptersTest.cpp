@@ -32,7 +32,7 @@ TEST_P(KnownAnswerTest, OnePieceAndSmallPiecesGiveThePublishedDigest) {
 }
 
 std::string answerName(const testing::TestParamInfo<KnownAnswer>& info) {
-    return HashTypeName(info.param.Type) + "_" + std::to_string(info.index);
+    return TestNameOf(info.param.Type) + "_" + std::to_string(info.index);
 }
 
 INSTANTIATE_TEST_SUITE_P(Published, KnownAnswerTest, testing::ValuesIn(KnownAnswers()), answerName);
@@ -47,7 +47,7 @@ TEST(Adapters, CreateByTypeGivesTheTableClass) {
 }
 
 TEST(Adapters, CreateByTypeRefusesOutOfRange) {
-    for (int t : {0, 11, -1}) {
+    for (int t : {0, htLast + 1, -1}) {
         try {
             TSumora::CreateByType(t);
             ADD_FAILURE() << "no exception for " << t;

@@ -4,11 +4,38 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 namespace {
 
-constexpr TDigestLibrary kLibraries[] = {TDigestLibrary::CryptoPP, TDigestLibrary::OpenSSL,
-                                         TDigestLibrary::RHash,    TDigestLibrary::Zlib,
-                                         TDigestLibrary::ISAL,     TDigestLibrary::Deflate};
+constexpr TDigestLibrary kLibraries[] = {
+    TDigestLibrary::CryptoPP, TDigestLibrary::OpenSSL, TDigestLibrary::RHash,
+    TDigestLibrary::Zlib,     TDigestLibrary::ISAL,    TDigestLibrary::Deflate,
+    TDigestLibrary::B2,       TDigestLibrary::XXHash,  TDigestLibrary::BLAKE3C};
+
+// How many libraries have each type's code: bench_engine compares them all.
+int librariesOf(THashType t) {
+    switch (t) {
+    case htED2K: // built on MD4, no core of its own
+        return 0;
+    case htMD2:
+    case htRipeMD128:
+    case htBLAKE3:
+    case htXXH3:
+    case htXXH128:
+    case htCRC64:
+        return 1;
+    case htMD4: // OpenSSL's sits in the legacy provider, seldom loaded
+    case htCRC32C:
+        return 2;
+    case htCRC32:
+    case htBLAKE2b:
+    case htBLAKE2s:
+        return 4;
+    default:
+        return 3;
+    }
+}
 
 std::string digestInPieces(TDigestCore& core, THashType t, const std::string& data,
                            std::size_t piece) {
@@ -41,41 +68,84 @@ TEST_P(CoreAnswerTest, EveryLibraryGivesThePublishedDigest) {
         EXPECT_EQ(digestInPieces(*core, k.Type, data, 262144), k.Digest)
             << DigestLibraryName(lib) << " after a Final, the core starts again";
     }
-    // Crypto++ alone has MD2 and RipeMD128; ED2K is built on MD4 and has no core.
-    const int expected = k.Type == htED2K                           ? 0
-                         : k.Type == htMD2 || k.Type == htRipeMD128 ? 1
-                         : k.Type == htCRC32                        ? 4
-                         : k.Type == htMD4                          ? 2
-                                                                    : 3;
-    EXPECT_GE(libraries, expected);
+    EXPECT_GE(libraries, librariesOf(k.Type));
 }
 
 std::string answerName(const testing::TestParamInfo<KnownAnswer>& info) {
-    return HashTypeName(info.param.Type) + "_" + std::to_string(info.index);
+    return TestNameOf(info.param.Type) + "_" + std::to_string(info.index);
 }
 
 INSTANTIATE_TEST_SUITE_P(Published, CoreAnswerTest, testing::ValuesIn(KnownAnswers()), answerName);
 
-// The adapters never depend on a library that can lack its algorithm at run time (OpenSSL's
-// providers): every core they ask for exists. (The one piece looked up at run time, ISA-L's
-// CRC32 code for a shared core, has its fall-back tested below.)
+// The adapters never lack their algorithm at run time: a type whose row names OpenSSL, whose
+// providers may lack it, also has code in a library that cannot (librhash or Crypto++), which
+// the engine takes then; the classic ten never depend on OpenSSL at all. (The one piece looked
+// up at run time, ISA-L's CRC32 code for a shared core, has its fall-back tested below; the
+// OpenSSL fall-back runs in test_engine_without_openssl_digests.)
 TEST(DigestCores, TheEngineUsesOnlyLibrariesThatCannotFailAtRunTime) {
     for (THashType t = htFirst; t <= htLast; ++t) {
         const TDigestLibrary lib = EngineDigestLibrary(t);
-        EXPECT_TRUE(lib == TDigestLibrary::CryptoPP || lib == TDigestLibrary::RHash ||
-                    lib == TDigestLibrary::ISAL)
-            << HashTypeName(t) << " " << DigestLibraryName(lib);
+        EXPECT_NE(lib, TDigestLibrary::Zlib);
+        EXPECT_NE(lib, TDigestLibrary::Deflate);
+        EXPECT_NE(lib, TDigestLibrary::B2);
+        if (lib == TDigestLibrary::OpenSSL) {
+            EXPECT_GT(t, htLastClassic) << HashTypeName(t);
+            EXPECT_TRUE(CreateDigestCore(t, TDigestLibrary::RHash) ||
+                        CreateDigestCore(t, TDigestLibrary::CryptoPP))
+                << HashTypeName(t) << " has no code to fall back on";
+        }
         if (t == htED2K)
             continue;
         auto core = CreateEngineDigestCore(t);
         ASSERT_NE(core, nullptr) << HashTypeName(t);
         EXPECT_EQ(core->DigestSize(), std::size_t(HashTypeInfo(t)->DigestBytes));
     }
-    for (TDigestLibrary lib :
-         {TDigestLibrary::OpenSSL, TDigestLibrary::Zlib, TDigestLibrary::Deflate})
+    for (TDigestLibrary lib : {TDigestLibrary::Zlib, TDigestLibrary::Deflate, TDigestLibrary::B2})
         for (THashType t = htFirst; t <= htLast; ++t)
             EXPECT_EQ(CreateDigestCore(t, lib), nullptr)
                 << "the engine builds in " << DigestLibraryName(lib);
+}
+
+// Run with an OpenSSL configuration that loads no digests (SUMORA_EXPECT_NO_OPENSSL_DIGESTS set,
+// see CMakeLists.txt): OpenSSL's cores are missing, and the engine's come from the fall-back.
+TEST(DigestCores, TypesOfOpenSSLFallBackWhenItsProvidersLackThem) {
+    const bool providersStripped = std::getenv("SUMORA_EXPECT_NO_OPENSSL_DIGESTS") != nullptr;
+    int openSSLRows = 0;
+    for (THashType t = htFirst; t <= htLast; ++t) {
+        if (EngineDigestLibrary(t) != TDigestLibrary::OpenSSL)
+            continue;
+        ++openSSLRows;
+        EXPECT_EQ(CreateDigestCore(t, TDigestLibrary::OpenSSL) == nullptr, providersStripped)
+            << HashTypeName(t);
+        auto core = CreateEngineDigestCore(t);
+        ASSERT_NE(core, nullptr) << HashTypeName(t);
+        EXPECT_EQ(core->DigestSize(), std::size_t(HashTypeInfo(t)->DigestBytes));
+    }
+    EXPECT_GT(openSSLRows, 0);
+}
+
+// Fed in pieces of odd sizes, across blocks, chunks and stripes (BLAKE3 1024-byte chunks, XXH3
+// 1024-byte stripes blocks, SHA-3 rates), every library's code gives what it gives in one piece.
+TEST(DigestCores, PiecesOfAnySizeGiveTheOnePieceDigest) {
+    const std::string data = PseudoRandomBytes().substr(0, 300007);
+    for (THashType t = htFirst; t <= htLast; ++t) {
+        for (TDigestLibrary lib : kLibraries) {
+            auto core = CreateTrialDigestCore(t, lib);
+            if (!core)
+                continue;
+            for (std::size_t size : {std::size_t(1025), std::size_t(8193), data.size()}) {
+                const std::string part = data.substr(0, size);
+                const std::string whole = digestInPieces(*core, t, part, size);
+                for (std::size_t piece : {1, 7, 63, 65, 1023, 4097, 65537}) {
+                    if (piece == 1 && size > 8193)
+                        continue; // byte by byte only where it stays quick for MD2
+                    EXPECT_EQ(digestInPieces(*core, t, part, piece), whole)
+                        << HashTypeName(t) << " " << DigestLibraryName(lib) << " " << size
+                        << " in pieces of " << piece;
+                }
+            }
+        }
+    }
 }
 
 // CRC32 beside other types takes ISA-L's 128-bit code, looked up at run time; where it is

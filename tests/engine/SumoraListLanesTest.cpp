@@ -109,14 +109,19 @@ const std::vector<std::size_t> kAllSizes = [] {
     s.insert(s.end(), {ED2KBlockSize - 1, ED2KBlockSize, ED2KBlockSize + 1});
     return s;
 }();
-constexpr THashTypes kAllButMD2 = AllHashTypes() & ~HashTypeBit(htMD2);
+constexpr THashTypes kAllButMD2 = ClassicHashTypes() & ~HashTypeBit(htMD2);
+constexpr THashTypes kNewer = AllHashTypes() & ~ClassicHashTypes();
 
 INSTANTIATE_TEST_SUITE_P(
     Lanes, LanesTest,
-    testing::Values(TLaneCase{"AllTenOneLane", AllHashTypes(), 1, 1, kSmallSizes},
+    testing::Values(TLaneCase{"AllTenOneLane", ClassicHashTypes(), 1, 1, kSmallSizes},
                     // MD2 bounds the ten: a lane of its own, the nine in another.
-                    TLaneCase{"AllTenTwoLanes", AllHashTypes(), 2, 2, kSmallSizes},
-                    TLaneCase{"AllTenThreeAllowed", AllHashTypes(), 3, 2, kSmallSizes},
+                    TLaneCase{"AllTenTwoLanes", ClassicHashTypes(), 2, 2, kSmallSizes},
+                    TLaneCase{"AllTenThreeAllowed", ClassicHashTypes(), 3, 2, kSmallSizes},
+                    // MD2 bounds every type as well; the thirteen newer ones, SHA-3 the
+                    // costliest, fill three lanes.
+                    TLaneCase{"EveryTypeThreeAllowed", AllHashTypes(), 3, 2, kSmallSizes},
+                    TLaneCase{"NewerThirteenThreeLanes", kNewer, 3, 3, kSmallSizes},
                     TLaneCase{"NineOneLane", kAllButMD2, 1, 1, kAllSizes},
                     TLaneCase{"NineTwoLanes", kAllButMD2, 2, 2, kAllSizes},
                     TLaneCase{"NineThreeLanes", kAllButMD2, 3, 3, kAllSizes},
@@ -148,16 +153,18 @@ TEST_P(PlanTest, RunsOnTheCallingThreadOnlyWhereOneCoreKeepsUp) {
 
 INSTANTIATE_TEST_SUITE_P(
     Selections, PlanTest,
-    testing::Values(TPlanCase{"CRC32AndSHA1", HashTypeBit(htCRC32) | HashTypeBit(htSHA1),
-                              UINT64_MAX, true},
-                    TPlanCase{"MD4", HashTypeBit(htMD4), UINT64_MAX, true},
-                    TPlanCase{"None", 0, UINT64_MAX, true},
-                    // An input that fits in one buffer is not worth the hand-over.
-                    TPlanCase{"AllInOneBuffer", AllHashTypes(), 262144, true},
-                    TPlanCase{"RipeMD160InOneBuffer", HashTypeBit(htRipeMD160), 262144, true},
-                    // Reading the next buffer overlaps hashing this one.
-                    TPlanCase{"RipeMD160", HashTypeBit(htRipeMD160), UINT64_MAX, false},
-                    TPlanCase{"MD2", HashTypeBit(htMD2), UINT64_MAX, false}),
+    testing::Values(
+        TPlanCase{"CRC32AndSHA1", HashTypeBit(htCRC32) | HashTypeBit(htSHA1), UINT64_MAX, true},
+        TPlanCase{"MD4", HashTypeBit(htMD4), UINT64_MAX, true},
+        TPlanCase{"None", 0, UINT64_MAX, true},
+        // An input that fits in one buffer is not worth the hand-over.
+        TPlanCase{"AllInOneBuffer", AllHashTypes(), 262144, true},
+        TPlanCase{"SHA3_512", HashTypeBit(htSHA3_512), UINT64_MAX, false},
+        TPlanCase{"XXH3AndCRC32C", HashTypeBit(htXXH3) | HashTypeBit(htCRC32C), UINT64_MAX, true},
+        TPlanCase{"RipeMD160InOneBuffer", HashTypeBit(htRipeMD160), 262144, true},
+        // Reading the next buffer overlaps hashing this one.
+        TPlanCase{"RipeMD160", HashTypeBit(htRipeMD160), UINT64_MAX, false},
+        TPlanCase{"MD2", HashTypeBit(htMD2), UINT64_MAX, false}),
     [](const testing::TestParamInfo<TPlanCase>& info) { return std::string(info.param.Name); });
 
 // ED2K of data within its first block is MD4 of it: beside MD4 and with the size known, it

@@ -44,7 +44,9 @@ TEST_P(ChecksumLineTest, ReadsTheEntry) {
     }
 }
 
-const THashTypes k32 = bit(htMD2) | bit(htMD4) | bit(htMD5) | bit(htRipeMD128) | bit(htED2K);
+const THashTypes k32 =
+    bit(htMD2) | bit(htMD4) | bit(htMD5) | bit(htRipeMD128) | bit(htED2K) | bit(htXXH128);
+const THashTypes k8 = bit(htCRC32) | bit(htCRC32C);
 const THashTypes k40 = bit(htSHA1) | bit(htRipeMD160);
 
 INSTANTIATE_TEST_SUITE_P(
@@ -122,7 +124,7 @@ INSTANTIATE_TEST_SUITE_P(
                              kMd5 + "  a" + std::string(1, '\0') + "b", TChecksumSyntax::GNU, "a",
                              "/d/a", kMd5, bit(htMD5)},
                     LineCase{"CrcSumLine", "/d/x", "352441C2  f", TChecksumSyntax::GNU, "f", "/d/f",
-                             "352441C2", bit(htCRC32)}),
+                             "352441C2", k8}),
     [](const testing::TestParamInfo<LineCase>& info) { return std::string(info.param.Label); });
 
 // Lines that fit two forms take the list's: from its name, else from the lines that fit only
@@ -255,7 +257,7 @@ INSTANTIATE_TEST_SUITE_P(
         TypeSourceCase{"NameFits", "/d/x.md5", kMd5 + "  f\n", GNU, bit(htMD5), false, 0},
         // Sum file, "Auto", saved as x.md5: CRC32 values.
         TypeSourceCase{"Md5ListOfCrcValues", "/d/x.md5", "352441C2  f\n352441C2  g\n", GNU,
-                       bit(htCRC32), true, 2},
+                       HashTypesOfDigestLength(8), true, 2},
         TypeSourceCase{"SumsListOfSha1Values", "/d/SHA256SUMS", kSha1 + "  f\n", GNU, k40, true, 1},
         TypeSourceCase{"UnnamedListTellsNothing", "/d/list.txt", kMd5 + "  f\n", GNU, k32, true, 0},
         TypeSourceCase{"TagInAMisnamedList", "/d/x.md5", "SHA1 (f) = " + kSha1 + "\n", BSD,

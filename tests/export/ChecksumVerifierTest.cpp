@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <cstdio>
 #include <map>
 #include <memory>
@@ -196,11 +198,14 @@ TEST_P(WriterEveryType, ReadsBackOkAsTheTypeWritten) {
                      hashes.GetHash(result.Matched) == hashes.GetHash(c.HashType)))
             << name << ": " << HashTypeName(result.Matched);
     }
+    // A tag line names its type whatever the list's name says.
+    const bool tagged =
+        c.Format == vfSUM && HashTypeInfo(c.HashType)->SumLines == TSumLines::Tagged;
     const THashType named = HashTypeFromChecksumFileName(c.FileName);
-    const bool contradicts = named != htNone && named != c.HashType;
+    const bool contradicts = named != htNone && named != c.HashType && !tagged;
     EXPECT_EQ(o.NameMismatches, contradicts ? int(log.size()) : 0);
-    // SFV's own CRC32 and a fitting name tell the type; otherwise the length does.
-    const bool told = named == c.HashType || (c.Format == vfSFV && c.HashType == htCRC32);
+    // SFV's own CRC32, a fitting name and a tag line tell the type; otherwise the length does.
+    const bool told = named == c.HashType || tagged || (c.Format == vfSFV && c.HashType == htCRC32);
     EXPECT_TRUE(told ? o.NoneFromLength : o.AllFromLength);
     // Only the types a digest of this length may be are computed.
     for (THashTypes types : o.Batches)
@@ -212,16 +217,23 @@ std::vector<EveryTypeCase> everyTypeCases() {
     std::vector<EveryTypeCase> cases;
     for (THashType t = htFirst; t <= htLast; ++t) {
         const THashTypeInfo* info = HashTypeInfo(t);
-        const std::string name = info->ShortName;
-        cases.push_back({"Sfv" + name, vfSFV, t, "x.sfv"});
-        cases.push_back({"SfvUnnamed" + name, vfSFV, t, "list.txt"});
+        // Test names take letters, digits and '_' only.
+        std::string name = info->ShortName;
+        std::replace(name.begin(), name.end(), '-', '_');
+        // Eight digits in SFV are CRC32, as every SFV reader takes them: another type of that
+        // length goes into sum lists only.
+        if (t == htCRC32 || info->DigestBytes != 4) {
+            cases.push_back({"Sfv" + name, vfSFV, t, "x.sfv"});
+            cases.push_back({"SfvUnnamed" + name, vfSFV, t, "list.txt"});
+        }
         // CRC32's own extension is SFV's; its sum lists go by the type's name.
         cases.push_back({"Sum" + name, vfSUM, t,
                          std::string("x.") + (t == htCRC32 ? "crc32" : info->Extensions[0])});
         cases.push_back({"SumUnnamed" + name, vfSUM, t, "checksums.txt"});
         // The name of another type's list.
-        cases.push_back(
-            {"SumMisnamed" + name, vfSUM, t, t == htSHA256 ? "SHA512SUMS" : "SHA256SUMS"});
+        // The name of a type of another length: one of the same length cannot be told apart.
+        cases.push_back({"SumMisnamed" + name, vfSUM, t,
+                         info->DigestBytes == 32 ? "SHA512SUMS" : "SHA256SUMS"});
     }
     return cases;
 }
@@ -358,7 +370,8 @@ TEST(ChecksumVerifierTest, EachFileIsHandedOutOnceWithEveryCandidateType) {
     verifier.Add(ParseChecksumText(tags, "/d/out.txt"));
     verifier.Add(ParseChecksumText(
         abc.GetHash(htSHA1) + "  abc\n" + abc.GetHash(htCRC32) + "  other\n", "/d/list"));
-    ASSERT_EQ(verifier.Count(), 12);
+    const int tagged = HashTypesCount(AllHashTypes()); // one tag line per type
+    ASSERT_EQ(verifier.Count(), tagged + 2);
 
     THashTypes types = 0;
     std::vector<std::string> paths;
@@ -368,19 +381,19 @@ TEST(ChecksumVerifierTest, EachFileIsHandedOutOnceWithEveryCandidateType) {
     EXPECT_EQ(verifier.Outstanding(), 1);
     // The next set of types waits until this batch has ended.
     const std::vector<int> decided = verifier.FileDone("/d/abc", abc);
-    EXPECT_EQ(decided.size(), 11u);
-    EXPECT_EQ(verifier.Result(10).Matched, htSHA1);        // SHA1 and RipeMD160 were candidates
+    EXPECT_EQ(decided.size(), std::size_t(tagged + 1));
+    EXPECT_EQ(verifier.Result(tagged).Matched, htSHA1);    // SHA1 and RipeMD160 were candidates
     EXPECT_TRUE(verifier.FileDone("/d/abc", abc).empty()); // ended already
     ASSERT_TRUE(verifier.NextBatch(types, paths));
     EXPECT_EQ(paths, std::vector<std::string>{"/d/other"});
-    EXPECT_EQ(types, HashTypeBit(htCRC32));
+    EXPECT_EQ(types, HashTypesOfDigestLength(8)); // every type of 8 digits: CRC32, CRC32C
     verifier.FileSkipped("/d/other");
     EXPECT_FALSE(verifier.NextBatch(types, paths));
-    EXPECT_EQ(verifier.Counts().OK, 11);
+    EXPECT_EQ(verifier.Counts().OK, tagged + 1);
     EXPECT_EQ(verifier.Counts().Pending, 1);
 
     verifier.Restart();
-    EXPECT_EQ(verifier.Counts().Pending, 12);
+    EXPECT_EQ(verifier.Counts().Pending, tagged + 2);
     ASSERT_TRUE(verifier.NextBatch(types, paths));
     EXPECT_EQ(paths, std::vector<std::string>{"/d/abc"});
 
@@ -389,7 +402,7 @@ TEST(ChecksumVerifierTest, EachFileIsHandedOutOnceWithEveryCandidateType) {
     EXPECT_EQ(verifier.Outstanding(), 0);
     EXPECT_FALSE(verifier.NextBatch(types, paths));
     EXPECT_TRUE(verifier.FileDone("/d/abc", abc).empty());
-    EXPECT_EQ(verifier.Counts().Pending, 12);
+    EXPECT_EQ(verifier.Counts().Pending, tagged + 2);
 }
 
 TEST(ChecksumVerifierTest, EntriesThatComeWhileTheirFileIsReadJoinOrWait) {

@@ -1,6 +1,8 @@
 // Files the writer saves are read back by the common checksum tools: md5sum and sha1sum
-// (coreutils) for sum files, rhash for SFV files.
+// (coreutils) for sum files, rhash for SFV files; for the newer types their own tools (b3sum,
+// b2sum, xxhsum, sha224sum, sha384sum, rhash).
 
+#include "export/VerificationFormat.h"
 #include "export/VerificationWriter.h"
 
 #include "../support/TempFolder.h"
@@ -113,7 +115,9 @@ TEST_P(Interop, TheToolAcceptsEveryFileAndNoticesAChangedOne) {
         entry = log[cursor++].get();
         return true;
     };
-    const std::string checksums = dir.File(c.Format == vfSFV ? "checksums.sfv" : "checksums.sum");
+    // Named as the window names it: some tools go by the extension.
+    const std::string checksums =
+        dir.File("checksums." + VerificationFileExtension(c.Format, c.HashType));
     writer.SaveToFile(checksums);
 
     const TRun accepted = run(dir.Path, c.Tool, checksums);
@@ -134,6 +138,7 @@ TEST_P(Interop, TheToolAcceptsEveryFileAndNoticesAChangedOne) {
 
 const THashTypes kCrcMd5Sha1 = HashTypeBit(htCRC32) | HashTypeBit(htMD5) | HashTypeBit(htSHA1);
 const THashTypes kMd5Sha1 = HashTypeBit(htMD5) | HashTypeBit(htSHA1);
+const THashTypes kNewer = AllHashTypes() & ~ClassicHashTypes();
 
 INSTANTIATE_TEST_SUITE_P(
     Tools, Interop,
@@ -146,7 +151,19 @@ INSTANTIATE_TEST_SUITE_P(
                     "FAILED"},
         InteropCase{"SfvCrc32BareNames", vfSFV, htCRC32, kCrcMd5Sha1, false, "rhash -c", "ERR"},
         InteropCase{"SfvCrc32FullPaths", vfSFV, htCRC32, kCrcMd5Sha1, true, "rhash -c", "ERR"},
-        InteropCase{"SfvAutoPicksCrc32", vfSFV, htNone, kCrcMd5Sha1, false, "rhash -c", "ERR"}),
+        InteropCase{"SfvAutoPicksCrc32", vfSFV, htNone, kCrcMd5Sha1, false, "rhash -c", "ERR"},
+        // The newer types, each checked by its own tool.
+        InteropCase{"Sha224", vfSUM, htSHA224, kNewer, false, "sha224sum -c", "FAILED"},
+        InteropCase{"Sha384FullPaths", vfSUM, htSHA384, kNewer, true, "sha384sum -c", "FAILED"},
+        InteropCase{"Blake2b", vfSUM, htBLAKE2b, kNewer, false, "b2sum -c", "FAILED"},
+        InteropCase{"Blake3", vfSUM, htBLAKE3, kNewer, false, "b3sum -c", "FAILED"},
+        InteropCase{"Blake3FullPaths", vfSUM, htBLAKE3, kNewer, true, "b3sum -c", "FAILED"},
+        InteropCase{"Xxh3", vfSUM, htXXH3, kNewer, false, "xxhsum -c", "FAILED"},
+        InteropCase{"Xxh128", vfSUM, htXXH128, kNewer, false, "xxhsum -c", "FAILED"},
+        InteropCase{"Sha3_256", vfSUM, htSHA3_256, kNewer, false, "rhash -c", "ERR"},
+        InteropCase{"Sha3_512FullPaths", vfSUM, htSHA3_512, kNewer, true, "rhash -c", "ERR"},
+        InteropCase{"Blake2s", vfSUM, htBLAKE2s, kNewer, false, "rhash -c", "ERR"},
+        InteropCase{"Crc32c", vfSUM, htCRC32C, kNewer, false, "rhash -c", "ERR"}),
     [](const testing::TestParamInfo<InteropCase>& info) { return info.param.Name; });
 
 } // namespace

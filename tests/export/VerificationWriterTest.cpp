@@ -209,6 +209,90 @@ INSTANTIATE_TEST_SUITE_P(
                    {"C:notes.txt " + kCrc, "relative.txt " + kCrc}}),
     [](const testing::TestParamInfo<LayoutCase>& info) { return info.param.Name; });
 
+// Sum lists of the newer types as their own tools write them (b3sum -c refuses a comment line
+// and reads a CR as part of the name): no header, LF; XXH3 and CRC32C as tag lines, since xxhsum
+// reads 16 digits alone as XXH64 and rhash 8 as CRC32. SFV and "Auto" keep the classic layout.
+struct NewerLayoutCase {
+    const char* Name;
+    TVerificationFormat Format;
+    THashType HashType;
+    std::vector<EntryRow> Entries;
+    std::string Text; // after the header, when Header
+    bool Header;
+};
+
+void PrintTo(const NewerLayoutCase& c, std::ostream* os) {
+    *os << c.Name;
+}
+
+class NewerTypesLayout : public testing::TestWithParam<NewerLayoutCase> {};
+
+TEST_P(NewerTypesLayout, AsTheTypesOwnToolsWriteThem) {
+    const NewerLayoutCase& c = GetParam();
+    TLog log(c.Entries);
+    TVerificationWriter writer = writerFor(c.Format, c.HashType, false);
+    writer.OnNextFile = log.Next();
+    std::ostringstream out;
+    writer.WriteToStream(out);
+    if (c.Header) {
+        const auto [header, rest] = splitHeader(out.str());
+        EXPECT_TRUE(header.starts_with(kHeaderStart)) << header;
+        EXPECT_EQ(rest, c.Text);
+    } else {
+        EXPECT_EQ(out.str(), c.Text);
+    }
+}
+
+const std::string kB3 = "6437b3ac38465133ffb63b75273a8db548c558465d79db03fd359c6cd5bd9d85";
+const std::string kXxh3 = "78af5f94892f3950";
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, NewerTypesLayout,
+    testing::Values(NewerLayoutCase{"Blake3PlainLines",
+                                    vfSUM,
+                                    htBLAKE3,
+                                    {{"/d/abc.txt", {{htBLAKE3, kB3}, {htXXH3, kXxh3}}},
+                                     {"/d/two  spaces", {{htBLAKE3, kB3}}}},
+                                    kB3 + "  abc.txt\n" + kB3 + "  two  spaces\n",
+                                    false},
+                    NewerLayoutCase{"EmptyBlake3ListIsEmpty", vfSUM, htBLAKE3, {}, "", false},
+                    NewerLayoutCase{"Xxh3Tagged",
+                                    vfSUM,
+                                    htXXH3,
+                                    {{"/d/abc.txt", {{htBLAKE3, kB3}, {htXXH3, kXxh3}}},
+                                     {"/d/a\nb", {{htXXH3, kXxh3}}},
+                                     {"/d/back\\slash", {{htXXH3, kXxh3}}}},
+                                    "XXH3 (abc.txt) = " + kXxh3 + "\n\\XXH3 (a\\nb) = " + kXxh3 +
+                                        "\n\\XXH3 (back\\\\slash) = " + kXxh3 + "\n",
+                                    false},
+                    NewerLayoutCase{"Crc32cTagged",
+                                    vfSUM,
+                                    htCRC32C,
+                                    {{"/d/abc.txt", {{htCRC32C, "364b3fb7"}}}},
+                                    "CRC32C (abc.txt) = 364b3fb7\n",
+                                    false},
+                    NewerLayoutCase{"Blake3EscapedName",
+                                    vfSUM,
+                                    htBLAKE3,
+                                    {{"/d/a\nb", {{htBLAKE3, kB3}}}},
+                                    "\\" + kB3 + "  a\\nb\n",
+                                    false},
+                    NewerLayoutCase{"SfvKeepsItsLayout",
+                                    vfSFV,
+                                    htBLAKE3,
+                                    {{"/d/abc.txt", {{htBLAKE3, kB3}}}},
+                                    "abc.txt " + kB3 + "\r\n",
+                                    true},
+                    NewerLayoutCase{
+                        "AutoIsClassicWithTagsWhereNeeded",
+                        vfSUM,
+                        htNone,
+                        {{"/d/abc.txt", {{htXXH3, kXxh3}, {htCRC64, "2cd8094a1a277627"}}},
+                         {"/d/md5.txt", {{htMD5, kMd5}, {htBLAKE3, kB3}}}},
+                        "XXH3 (abc.txt) = " + kXxh3 + "\r\n" + kMd5 + "  md5.txt\r\n",
+                        true}),
+    [](const testing::TestParamInfo<NewerLayoutCase>& info) { return info.param.Name; });
+
 TEST(VerificationWriter, StartsWithAutoNoFormatAndBareNames) {
     const TVerificationWriter writer;
     EXPECT_EQ(writer.HashType, htNone);

@@ -124,7 +124,7 @@ protected:
     }
 
     // A worker on its own queue, reporting to Recorder.
-    TSumoraThread& NewWorker(THashTypes types = 0x7FE) {
+    TSumoraThread& NewWorker(THashTypes types = ClassicHashTypes()) {
         Worker = std::make_unique<TSumoraThread>();
         Worker->FileQueue = &Queue;
         Worker->AttachReceiver(&Recorder);
@@ -193,8 +193,8 @@ TEST_P(WorkerSequence, PostsExactlyTheseNotifications) {
         EXPECT_TRUE(record->Properties.Valid);
         EXPECT_EQ(record->Properties.Size, c.Sizes[i]);
         EXPECT_EQ(record->ErrorText, "");
-        const THashList expected = HashBytes(data[i], AllHashTypes());
-        ASSERT_EQ(record->Hashes.Types, AllHashTypes());
+        const THashList expected = HashBytes(data[i], ClassicHashTypes());
+        ASSERT_EQ(record->Hashes.Types, ClassicHashTypes());
         for (THashType t = htFirst; t <= htLast; ++t)
             EXPECT_EQ(record->Hashes.GetHash(t), expected.GetHash(t)) << HashTypeName(t);
         total += c.Sizes[i];
@@ -281,7 +281,7 @@ TEST_F(WorkerTest, SkipOfTheSecondOfThreeFiles) {
     ASSERT_NE(b, nullptr);
     EXPECT_EQ(b->Hashes.Types, 0u);
     EXPECT_TRUE(b->Properties.Valid);
-    EXPECT_EQ(Recorder.Record("c")->Hashes.Types, AllHashTypes());
+    EXPECT_EQ(Recorder.Record("c")->Hashes.Types, ClassicHashTypes());
 }
 
 TEST_F(WorkerTest, CancelWithFilesWaitingReportsIdleBeforeTheSkippedFile) {
@@ -442,7 +442,7 @@ TEST_P(WorkerSkipTiming, SkipsExactlyTheNamedFile) {
         EXPECT_EQ(std::count(lines.begin(), lines.end(), "FileDone " + std::string(name)),
                   skipped ? 0 : 1)
             << name;
-        EXPECT_EQ(Recorder.Record(name)->Hashes.Types, skipped ? 0u : AllHashTypes()) << name;
+        EXPECT_EQ(Recorder.Record(name)->Hashes.Types, skipped ? 0u : ClassicHashTypes()) << name;
         if (skipped) {
             // Named at the next gate: before the next file starts, or after the batch ends.
             const auto at = std::find(lines.begin(), lines.end(), skippedLine);
@@ -658,7 +658,7 @@ TEST_F(WorkerTest, AFileThatVanishesBeforeItsPropertiesAreReadIsReportedAndKept)
     EXPECT_FALSE(record->Properties.Valid);
     EXPECT_EQ(record->ErrorText, "[ESumoraError] Failed to read file properties");
     EXPECT_EQ(record->Hashes.Types, 0u);
-    EXPECT_EQ(Recorder.Record("c")->Hashes.Types, AllHashTypes());
+    EXPECT_EQ(Recorder.Record("c")->Hashes.Types, ClassicHashTypes());
 }
 
 struct NotRegularCase {
@@ -722,7 +722,7 @@ TEST_F(WorkerTest, AReceiverThatWantsNoPropertiesOrProgressGetsTheRestUnchanged)
             "WorkerMessage [EFOpenError] Unable to open file \"" + fifo + "\": Not a regular file",
             "FileStarted link", "FileDone link", "FileStarted gone",
             "WorkerMessage [ESumoraError] Failed to read file properties", "WorkerIdle"}));
-    const THashList expected = HashBytes(data, AllHashTypes());
+    const THashList expected = HashBytes(data, ClassicHashTypes());
     for (const char* name : {"a", "link"}) {
         THashFile* record = Recorder.Record(name);
         ASSERT_NE(record, nullptr);
@@ -1100,14 +1100,13 @@ TEST_P(WorkerRecordState, IsInProgressUntilTheWorkerIsDoneWithIt) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Endings, WorkerRecordState,
-                         testing::Values(EndingCase{"Done", TEnding::Done, AllHashTypes(), true},
-                                         EndingCase{"Skipped", TEnding::Skipped, 0, true},
-                                         EndingCase{"Failed", TEnding::Failed, 0, true},
-                                         EndingCase{"Stopped", TEnding::Stopped, 0, false}),
-                         [](const testing::TestParamInfo<EndingCase>& info) {
-                             return info.param.Name;
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    Endings, WorkerRecordState,
+    testing::Values(EndingCase{"Done", TEnding::Done, ClassicHashTypes(), true},
+                    EndingCase{"Skipped", TEnding::Skipped, 0, true},
+                    EndingCase{"Failed", TEnding::Failed, 0, true},
+                    EndingCase{"Stopped", TEnding::Stopped, 0, false}),
+    [](const testing::TestParamInfo<EndingCase>& info) { return info.param.Name; });
 
 TEST_F(WorkerTest, ARecordThatFailsBeforeItsPropertiesEndsItsWorkToo) {
     Queue.Push((Dir / "missing").string());

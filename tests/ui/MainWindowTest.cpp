@@ -90,7 +90,7 @@ class MainWindowTest : public QObject {
             },
             20000);
     }
-    void createMain(THashTypes types = AllHashTypes()) {
+    void createMain(THashTypes types = ClassicHashTypes()) {
         Config.SetDefaults();
         Config.HashTypes = types;
         Main = std::make_unique<TFormMain>();
@@ -118,8 +118,8 @@ private slots:
 
     void firstStartDefaults() {
         createMain();
-        QCOMPARE(Main->GetSelectedHashTypes(), AllHashTypes());
-        QCOMPARE(Main->Worker()->HashTypes.load(), AllHashTypes());
+        QCOMPARE(Main->GetSelectedHashTypes(), ClassicHashTypes());
+        QCOMPARE(Main->Worker()->HashTypes.load(), ClassicHashTypes());
         QCOMPARE(Main->findChild<QToolButton*>("TB_AddFiles")->toolButtonStyle(),
                  Qt::ToolButtonIconOnly);
         QVERIFY(!Main->MessagesVisible());
@@ -141,7 +141,7 @@ private slots:
         QCOMPARE(Main->GetSelectedHashTypes(), HashTypeBit(htSHA256));
         QCOMPARE(Main->Worker()->HashTypes.load(), HashTypeBit(htSHA256));
         Main->ActionSelectAll->trigger();
-        QCOMPARE(Main->Worker()->HashTypes.load(), AllHashTypes());
+        QCOMPARE(Main->Worker()->HashTypes.load(), ClassicHashTypes());
         Main->ActionSelectNone->trigger();
         QCOMPARE(Main->Worker()->HashTypes.load(), THashTypes(0));
     }
@@ -529,7 +529,7 @@ private slots:
         createMain();
         Main->findChild<QCheckBox*>("CheckBoxMD2")->setChecked(false);
         Main->close();
-        QCOMPARE(Config.HashTypes, AllHashTypes() & ~HashTypeBit(htMD2));
+        QCOMPARE(Config.HashTypes, ClassicHashTypes() & ~HashTypeBit(htMD2));
         QVERIFY(Config.MainFormLocation.HasBounds);
         QCOMPARE(Config.MainFormLocation.Width, Main->width());
     }
