@@ -202,11 +202,10 @@ private slots:
         for (int i = 0; i < Main->Job()->Log().Count(); ++i)
             logged << QString::fromStdString(Main->Job()->Log().Items(i)->FileName);
         QCOMPARE(logged.size(), 4); // the hidden folder is not entered
-        // The two top-level files come first, in listing order, then the sub-folder depth first.
-        QVERIFY(logged.mid(0, 2).contains(tree.filePath("top.txt")));
-        QVERIFY(logged.mid(0, 2).contains(tree.filePath(".dotfile")));
-        QCOMPARE(logged.mid(2), (QStringList{tree.filePath("sub/inner.txt"),
-                                             tree.filePath("sub/deeper/deep.txt")}));
+        // The two top-level files come first, in byte order, then the sub-folder depth first.
+        QCOMPARE(logged, (QStringList{tree.filePath(".dotfile"), tree.filePath("top.txt"),
+                                      tree.filePath("sub/inner.txt"),
+                                      tree.filePath("sub/deeper/deep.txt")}));
     }
 
     void aRunOfThousandsOfFilesEndsWithTheLastOneShown() {
