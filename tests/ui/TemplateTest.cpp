@@ -31,8 +31,8 @@ private slots:
                                  << "Finished";
         QTest::newRow("engine") << "usumora.snotsupportedhashtype"
                                 << "Not supported hash type: %s";
-        QTest::newRow("unit symbol") << "ufunctions.ssizekb"
-                                     << "KB";
+        QTest::newRow("unit symbol") << "ufunctions.ssizekib"
+                                     << "KiB";
         QTest::newRow("action") << "tformmain.actionaddfiles.caption"
                                 << "Add Files";
         QTest::newRow("hint") << "tformmain.actionskip.hint"

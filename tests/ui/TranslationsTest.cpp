@@ -1,5 +1,6 @@
 #include "i18n/Languages.h"
 #include "i18n/TranslationKit.h"
+#include "pipeline/DisplayText.h"
 #include "texts/ResourceStrings.h"
 #include "ui/Forms.h"
 #include "ui/fLogViewer.h"
@@ -24,18 +25,25 @@ private slots:
         QTest::addColumn<QString>("logViewer");
         QTest::addColumn<QString>("finished");
         QTest::addColumn<QString>("cancelButton");
+        // 1024-based figures in binary units, as the language writes them.
+        QTest::addColumn<QString>("size");
+        QTest::addColumn<QString>("speed");
         QTest::newRow("German") << "de"
                                 << "Dateien hinzufügen"
                                 << "Einstellungen"
                                 << "Protokollanzeige"
                                 << "Fertig"
-                                << "Abbrechen";
+                                << "Abbrechen"
+                                << "390.63 KiB"
+                                << "2.38 MiB/s";
         QTest::newRow("Russian") << "ru"
                                  << "Добавить файлы"
                                  << "Настройки"
                                  << "Просмотр журнала"
                                  << "Готово"
-                                 << "Отмена";
+                                 << "Отмена"
+                                 << "390.63 КиБ"
+                                 << "2.38 МиБ/с";
     }
     void startedWithLangShowsTheLanguage() {
         QFETCH(QString, code);
@@ -44,6 +52,8 @@ private slots:
         QFETCH(QString, logViewer);
         QFETCH(QString, finished);
         QFETCH(QString, cancelButton);
+        QFETCH(QString, size);
+        QFETCH(QString, speed);
 
         TLanguages langs;
         langs.ApplicationBase = "sumora";
@@ -59,6 +69,9 @@ private slots:
         const QString shownFinished =
             QString::fromStdString(FindResourceString("fmain.sstatusfinished")->Text());
         const QString shownCancel = QString::fromStdString(ToolkitText("Cancel"));
+        const TNumberFormat points{",", "."};
+        const QString shownSize = QString::fromStdString(SizeToText(400000, points));
+        const QString shownSpeed = QString::fromStdString(SpeedToText(2500000, points));
         delete FormMain;
         FormMain = nullptr;
         ReleaseTranslator();
@@ -70,6 +83,8 @@ private slots:
         QCOMPARE(shownLogViewer, logViewer);
         QCOMPARE(shownFinished, finished);
         QCOMPARE(shownCancel, cancelButton);
+        QCOMPARE(shownSize, size);
+        QCOMPARE(shownSpeed, speed);
     }
 };
 
