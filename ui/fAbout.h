@@ -4,16 +4,14 @@
 
 class QLabel;
 
-// Product name, version and release date, with the maker's addresses. A right-click on the
-// header copies a one-line identification of the build.
+// Product name, version and release date, with the makers. A right-click on the header copies
+// a one-line identification of the build.
 class TFormAbout : public QDialog {
     Q_OBJECT
 public:
     explicit TFormAbout(QWidget* mainWindow = nullptr);
 
     static const char* const Author;
-    static const char* const Email;
-    static const char* const Website; // host name; the home page is https://<host>/
 
     // "Sumora <version> (<YYYY-MM-DD>)"
     static QString IdentificationLine();
@@ -25,6 +23,4 @@ protected:
 
 private:
     QWidget* Panel_Header;
-    QLabel* Label_Email;
-    QLabel* Label_Website;
 };

@@ -45,8 +45,8 @@ private slots:
                                 << "Log Viewer";
         QTest::newRow("column") << "tformlogviewer.listview.columns[2].caption"
                                 << "Size";
-        QTest::newRow("about") << "tformabout.label_email2.caption"
-                               << "Email:";
+        QTest::newRow("about") << "tformabout.label_author2.caption"
+                               << "Author:";
     }
 
     void holdsMessageAndWindowTextsByKey() {
