@@ -14,6 +14,7 @@
 #include <QVBoxLayout>
 
 const char* const TFormAbout::Author = "The Sumora developers";
+const char* const TFormAbout::Licence = "MIT License";
 
 namespace {
 constexpr int kAfterShow = 1025;
@@ -81,11 +82,14 @@ TFormAbout::TFormAbout(QWidget* mainWindow) : QDialog(mainWindow) {
     };
     // The project has no web site or mail address yet, so the box names none.
     auto* author = named(new QLabel(this), "Label_Author");
+    auto* licence = named(new QLabel(this), "Label_License");
     auto* details = new QGridLayout;
     details->setContentsMargins(32, 12, 16, 16);
     details->setHorizontalSpacing(24);
     details->addWidget(bold("Label_Author2", "Author:"), 0, 0);
     details->addWidget(author, 0, 1);
+    details->addWidget(bold("Label_License2", "License:"), 1, 0);
+    details->addWidget(licence, 1, 1);
     details->setColumnStretch(1, 1);
 
     auto* layout = new QVBoxLayout(this);
@@ -97,6 +101,7 @@ TFormAbout::TFormAbout(QWidget* mainWindow) : QDialog(mainWindow) {
     // Names are not texts to translate; they are filled in after.
     title->setText(QStringLiteral("Sumora"));
     author->setText(QString::fromUtf8(Author));
+    licence->setText(QString::fromUtf8(Licence));
     // The labels keep their (possibly translated) captions and get the values appended.
     version->setText(version->text() + QLatin1Char(' ') + QString::fromStdString(VersionText()));
     date->setText(date->text() + QLatin1Char(' ') + releaseDateText());

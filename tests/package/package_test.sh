@@ -63,6 +63,19 @@ metainfo="$usr/share/metainfo/io.github.sumora.Sumora.metainfo.xml"
 grep -q '<id>io.github.sumora.Sumora</id>' "$metainfo" || fail "AppStream id"
 grep -q '<launchable type="desktop-id">io.github.sumora.Sumora.desktop</launchable>' "$metainfo" ||
   fail "AppStream launchable"
+# The MIT licence, named alike by the AppStream data and the copyright file, whose text is the
+# project's LICENSE.
+grep -q '<project_license>MIT</project_license>' "$metainfo" || fail "AppStream project_license"
+copyright="$usr/share/doc/sumora/copyright"
+[ "$(sed -n '/^Files: \*$/,/^$/s/^License: //p' "$copyright")" = MIT ] ||
+  fail "the copyright file does not license the program under MIT"
+# The last License paragraph holds LICENSE's text below its title and copyright line.
+src=$(cd "$(dirname "$0")/../.." && pwd)
+expected=$(tail -n +5 "$src/LICENSE" | sed 's/^$/./; s/^/ /')
+actual=$(awk '/^License: MIT$/ { text = ""; on = 1; next } on { text = text $0 "\n" }
+              END { printf "%s", text }' "$copyright")
+[ -n "$expected" ] && [ "$actual" = "$expected" ] ||
+  fail "the copyright file's MIT text differs from LICENSE"
 # No placeholder address reaches a user: not in the programs (the About box, the saved lists'
 # header), the desktop data, the copyright file or the user guide.
 grep -l 'example\.org' "$usr/bin/sumora" "$usr/bin/sumorasum" "$metainfo" \
