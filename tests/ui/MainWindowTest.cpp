@@ -378,6 +378,9 @@ private slots:
         QVERIFY(waitFinished(2));
         QVERIFY(FormCompareFiles->isVisible());
         QVERIFY(!FormCompareFiles->Matched());
+        // The file dropped first is File A.
+        QCOMPARE(FormCompareFiles->findChild<QLineEdit*>("Edit_FileA")->text(), path("a.bin"));
+        QCOMPARE(FormCompareFiles->findChild<QLineEdit*>("Edit_FileB")->text(), path("b.bin"));
         QVERIFY(!Main->ActionCompareToNextFile->isChecked());
         QStringList lines = messages();
         QCOMPARE(lines.size(), 3);
