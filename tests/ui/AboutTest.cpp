@@ -81,7 +81,8 @@ private slots:
             QTest::mouseClick(label, Qt::LeftButton);
         }
         QCOMPARE(Catcher.Opened, QList<QUrl>());
-        QCOMPARE(about.findChild<QLabel*>("Label_Author")->text(), QString("The Sumora developers"));
+        QCOMPARE(about.findChild<QLabel*>("Label_Author")->text(),
+                 QString("The Sumora developers"));
         QCOMPARE(about.findChild<QLabel*>("Label_License2")->text(), QString("License:"));
         QCOMPARE(about.findChild<QLabel*>("Label_License")->text(), QString("MIT License"));
     }
