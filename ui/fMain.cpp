@@ -45,7 +45,6 @@
 #include <QMimeData>
 #include <QProgressBar>
 #include <QScopeGuard>
-#include <QStackedWidget>
 #include <QStatusTipEvent>
 #include <QTimer>
 #include <QToolBar>
@@ -373,51 +372,27 @@ void TFormMain::CreateControls() {
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
 
-    // The hint panels lie over the path field until the first path is added.
-    PathStack = new QStackedWidget(central);
-    auto* hints = new QWidget(PathStack);
-    auto* hintLayout = new QVBoxLayout(hints);
-    hintLayout->setContentsMargins(0, 0, 0, 0);
-    hintLayout->setSpacing(0);
-    Panel_DragAndDrop = new QLabel(QStringLiteral("Drag and drop your files and folders"), hints);
-    Panel_DragAndDrop->setObjectName(QStringLiteral("Panel_DragAndDrop"));
-    Panel_HoldControl = new QLabel(
-        QStringLiteral("Hold SHIFT to compare to next or CTRL to compare two files"), hints);
-    Panel_HoldControl->setObjectName(QStringLiteral("Panel_HoldControl"));
-    for (auto [label, pixels, height] :
-         {std::tuple{Panel_DragAndDrop, 19, 32}, std::tuple{Panel_HoldControl, 13, 16}}) {
-        QFont f = label->font();
-        f.setPixelSize(pixels);
-        label->setFont(f);
-        label->setAlignment(Qt::AlignCenter);
-        label->setFixedHeight(height);
-        label->setStyleSheet(QStringLiteral("color: navy"));
-        hintLayout->addWidget(label);
-    }
-    // The drop area holds the keyboard focus at start (Enter or Space there adds files), rather
-    // than the first read-only field below it.
-    Panel_DragAndDrop->setFocusPolicy(Qt::StrongFocus);
-    Panel_DragAndDrop->setStyleSheet(
-        QStringLiteral("QLabel { color: navy } QLabel:focus { border: 1px dotted navy }"));
-    Panel_DragAndDrop->setFocus();
-    auto* pathRow = new QWidget(PathStack);
+    // The path field is there from the start and holds the focus, so a path can be typed (or
+    // Enter pressed for the file dialog) at once; the drop hint is its placeholder.
+    auto* pathRow = new QWidget(central);
     auto* pathLayout = new QHBoxLayout(pathRow);
     pathLayout->setContentsMargins(16, 8, 16, 8);
     pathLayout->setSpacing(2);
     EditFile = new QLineEdit(pathRow);
     EditFile->setObjectName(QStringLiteral("EditFile"));
+    EditFile->setPlaceholderText(QStringLiteral("Drag and drop your files and folders"));
+    EditFile->setStatusTip(
+        QStringLiteral("Hold SHIFT to compare to next or CTRL to compare two files"));
     EditFile->installEventFilter(this);
-    Panel_DragAndDrop->installEventFilter(this);
+    EditFile->setFocus();
     SB_Rehash = new QToolButton(pathRow);
     SB_Rehash->setObjectName(QStringLiteral("SB_Rehash"));
     SB_Rehash->setDefaultAction(ActionRehashFile);
     SB_Rehash->setAutoRaise(true);
     pathLayout->addWidget(EditFile);
     pathLayout->addWidget(SB_Rehash);
-    PathStack->addWidget(hints);
-    PathStack->addWidget(pathRow);
-    PathStack->setFixedHeight(48);
-    layout->addWidget(PathStack);
+    pathRow->setFixedHeight(48);
+    layout->addWidget(pathRow);
 
     GroupBoxFileInfo = new QGroupBox(central);
     GroupBoxFileInfo->setObjectName(QStringLiteral("GroupBoxFileInfo"));
@@ -562,13 +537,6 @@ void TFormMain::dropEvent(QDropEvent* e) {
 bool TFormMain::eventFilter(QObject* watched, QEvent* e) {
     if (e->type() == QEvent::ToolTip)
         return true; // hints appear in the status bar only, never as pop-ups
-    if (watched == Panel_DragAndDrop && e->type() == QEvent::KeyPress) {
-        const int key = static_cast<QKeyEvent*>(e)->key();
-        if (key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Space) {
-            ActionAddFiles->trigger();
-            return true;
-        }
-    }
     if (watched == EditFile && e->type() == QEvent::KeyPress) {
         const int key = static_cast<QKeyEvent*>(e)->key();
         if (key == Qt::Key_Return || key == Qt::Key_Enter) {
@@ -655,17 +623,7 @@ void TFormMain::ApplySettings(bool initial) {
 
 // ---- Adding paths -----------------------------------------------------------------------------
 
-void TFormMain::HideHintPanels() {
-    const bool hadFocus = focusWidget() == Panel_DragAndDrop;
-    Panel_DragAndDrop->hide();
-    Panel_HoldControl->hide();
-    PathStack->setCurrentIndex(1);
-    if (hadFocus)
-        EditFile->setFocus(); // the path field takes the drop area's place
-}
-
 void TFormMain::AddPath(const std::string& path, bool updateCounts) {
-    HideHintPanels();
     if (Verification && Verification->Running()) {
         DeferredPaths.push_back(AbsolutePath(path));
         return;
@@ -680,8 +638,6 @@ void TFormMain::AddPath(const std::string& path, bool updateCounts) {
 }
 
 void TFormMain::AddPaths(const std::vector<std::string>& paths) {
-    if (!paths.empty())
-        HideHintPanels();
     if (Verification && Verification->Running()) {
         for (const std::string& p : paths)
             DeferredPaths.push_back(AbsolutePath(p));
@@ -711,9 +667,7 @@ void TFormMain::OpenCommandLinePaths(const std::vector<std::string>& arguments) 
 void TFormMain::FollowVerification(TFormVerify* verification) {
     Verification = verification;
     connect(verification, &TFormVerify::ActiveChanged, this, [this](bool active) {
-        if (active) {
-            HideHintPanels();
-        } else {
+        if (!active) {
             PushHashTypes();
             if (!FJob->Busy())
                 SetStatusText(tr8(sStatusFinished));

@@ -18,7 +18,6 @@ class QLabel;
 class QLineEdit;
 class QMenu;
 class QProgressBar;
-class QStackedWidget;
 class QTimer;
 class QToolBar;
 class QToolButton;
@@ -57,7 +56,6 @@ public:
     void FollowVerification(TFormVerify* verification);
     void VerifyChecksumFiles(const std::vector<std::string>& files);
     void CheckModifierKeys(Qt::KeyboardModifiers modifiers);
-    void HideHintPanels();
     void UpdateFileCounts();
     void SetStatusText(const QString& text);
     void ShowProgress(int percent);
@@ -159,9 +157,6 @@ private:
     bool Shown = false;
 
     QToolBar* MainToolBar;
-    QStackedWidget* PathStack;
-    QLabel* Panel_DragAndDrop;
-    QLabel* Panel_HoldControl;
     QLineEdit* EditFile;
     QToolButton* SB_Rehash;
     QGroupBox* GroupBoxFileInfo;

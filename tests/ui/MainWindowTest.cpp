@@ -125,7 +125,10 @@ private slots:
         QVERIFY(!Main->MessagesVisible());
         QCOMPARE(Main->height(), Main->CollapsedHeight());
         QCOMPARE(Main->minimumSize(), Main->size());
-        QVERIFY(Main->findChild<QLabel*>("Panel_DragAndDrop")->isVisible());
+        // The path field is there from the start, the drop hint as its placeholder.
+        auto* edit = Main->findChild<QLineEdit*>("EditFile");
+        QVERIFY(edit->isVisible());
+        QCOMPARE(edit->placeholderText(), QString("Drag and drop your files and folders"));
         QCOMPARE(Main->findChild<QToolButton*>("SB_CopyRMD128")->statusTip(),
                  QString("Copy to clipboard (RipeMD128)"));
         QCOMPARE(Main->findChild<QToolButton*>("SB_CompareRMD160")->statusTip(),
@@ -150,7 +153,6 @@ private slots:
         writeFile(path("abc.txt"), "abc");
         createMain(HashTypeBit(htCRC32) | HashTypeBit(htMD5));
         drop({path("abc.txt")});
-        QVERIFY(!Main->findChild<QLabel*>("Panel_DragAndDrop")->isVisible());
         QVERIFY(waitFinished(1));
         QCOMPARE(field("EditFile"), path("abc.txt"));
         QCOMPARE(field("EditCRC32"), QString("352441c2")); // shown in the lower-case setting
@@ -429,7 +431,6 @@ private slots:
     void rehashOfBlanksOpensTheFileDialog() {
         writeFile(path("abc.txt"), "abc");
         createMain(HashTypeBit(htCRC32));
-        Main->HideHintPanels();
         Main->findChild<QLineEdit*>("EditFile")->setText("  \t ");
         Script.Answers.push_back(QStringList{path("abc.txt")});
         QTest::keyClick(Main->findChild<QLineEdit*>("EditFile"), Qt::Key_Return);

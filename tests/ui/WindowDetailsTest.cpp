@@ -3,6 +3,7 @@
 #include "config/ProgramFolder.h"
 #include "i18n/Languages.h"
 #include "pipeline/uThreads.h"
+#include "session/HashJob.h"
 #include "ui/Dialogs.h"
 #include "ui/Forms.h"
 #include "ui/StatusBar.h"
@@ -21,6 +22,7 @@
 #include <QMenu>
 #include <QProgressBar>
 #include <QScreen>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
 
@@ -128,16 +130,28 @@ private slots:
         QVERIFY(!FormLogViewer->isVisible());
     }
 
-    void focusStartsInTheDropAreaThenThePathField() {
+    // On a first start the focus is in the path field, where a typed path and Enter hash it,
+    // and Enter on the empty field opens the file dialog.
+    void focusStartsInThePathField() {
+        QTemporaryDir dir;
+        const QString file = dir.filePath("typed.txt");
+        {
+            QFile f(file);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write("abc");
+        }
         createMain();
-        auto* dropArea = Main->findChild<QLabel*>("Panel_DragAndDrop");
-        QCOMPARE(QApplication::focusWidget(), dropArea);
-        // Enter there opens the file dialog (answered: cancelled).
-        Script.Answers.push_back(QStringList{});
-        QTest::keyClick(dropArea, Qt::Key_Return);
+        auto* edit = Main->findChild<QLineEdit*>("EditFile");
+        QVERIFY(edit->isVisible());
+        QCOMPARE(QApplication::focusWidget(), edit);
+        Script.Answers.push_back(QStringList{}); // the file dialog, cancelled
+        QTest::keyClick(edit, Qt::Key_Return);
         QVERIFY(Script.Answers.empty());
-        Main->AddPaths({"/no/such/file"});
-        QCOMPARE(QApplication::focusWidget(), Main->findChild<QLineEdit*>("EditFile"));
+        QTest::keyClicks(edit, file);
+        QTest::keyClick(edit, Qt::Key_Return);
+        QTRY_COMPARE(Main->Job()->Log().Count(), 1);
+        QCOMPARE(QString::fromStdString(Main->Job()->Log().Items(0)->FileName), file);
+        QCOMPARE(QApplication::focusWidget(), edit);
     }
 
     void tabReachesCopyAndCompare() {
