@@ -74,6 +74,7 @@ SUMORA_RESOURCESTRING(sLogFileNotSaved, "fmain.slogfilenotsaved", "Log file not 
 SUMORA_RESOURCESTRING(sVerifyDialogTitle, "fmain.sverifydialogtitle", "Verify checksum files");
 SUMORA_RESOURCESTRING(sChecksumFilesFilter, "fmain.schecksumfilesfilter", "Checksum files");
 SUMORA_RESOURCESTRING(sAllFilesFilter, "fmain.sallfilesfilter", "All files");
+SUMORA_RESOURCESTRING(sDigestFieldName, "fmain.sdigestfieldname", "%s digest");
 
 const char* const TFormMain::UserGuideFile = "README.md";
 const char* const TFormMain::ForumAddress = ""; // no forum yet: the menu item stays hidden
@@ -145,12 +146,18 @@ TFormMain::TFormMain(const std::vector<std::string>& arguments, QWidget* parent)
 
     // Hints go to the status bar only: no pop-up tooltips anywhere in the program.
     QApplication::instance()->installEventFilter(this);
+    // The hints of icon-only buttons name them for a screen reader too.
     for (THashType t = htFirst; t <= htLast; ++t) {
         const QString name = QString::fromStdString(" (" + HashTypeName(t) + ")");
         const THashTypeRow& row = Grid->Row(t);
-        row.CopyButton->setStatusTip(row.CopyButton->statusTip() + name);
-        row.CompareButton->setStatusTip(row.CompareButton->statusTip() + name);
+        for (QToolButton* b : {row.SelectButton, row.CopyButton, row.CompareButton}) {
+            b->setStatusTip(b->statusTip() + name);
+            b->setAccessibleName(b->statusTip());
+        }
+        row.Edit->setAccessibleName(
+            QString::fromStdString(FormatText(sDigestFieldName.Text(), {HashTypeName(t)})));
     }
+    SB_Rehash->setAccessibleName(ActionRehashFile->statusTip());
 
     ShowProgress(-1);
     ShowSpeed(-1);
@@ -182,46 +189,49 @@ TSumoraThread* TFormMain::Worker() const {
 }
 
 void TFormMain::CreateActions() {
-    ActionAddFiles = makeAction(this, "ActionAddFiles", "Add Files", "Add Files", Images::AddFiles);
-    ActionAddFolder =
-        makeAction(this, "ActionAddFolder", "Add Folder", "Add Folder", Images::AddFolder);
-    ActionTextHash = makeAction(this, "ActionTextHash", "Hash Text", "Hash Text", Images::HashText);
-    ActionSettings = makeAction(this, "ActionSettings", "Settings", "", Images::Settings);
-    ActionExit = makeAction(this, "ActionExit", "Exit", "", -1);
+    ActionAddFiles = makeAction(this, "ActionAddFiles", "&Add Files", "Add Files", Images::AddFiles,
+                                QKeySequence(Qt::CTRL | Qt::Key_O));
+    ActionAddFolder = makeAction(this, "ActionAddFolder", "Add F&older", "Add Folder",
+                                 Images::AddFolder, QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_O));
+    ActionTextHash = makeAction(this, "ActionTextHash", "Hash &Text", "Hash Text", Images::HashText,
+                                QKeySequence(Qt::CTRL | Qt::Key_T));
+    ActionSettings = makeAction(this, "ActionSettings", "&Settings", "", Images::Settings);
+    ActionExit = makeAction(this, "ActionExit", "E&xit", "", -1);
     ActionRehashFile =
         makeAction(this, "ActionRehashFile", "", "Rehash current file", Images::Rehash);
-    ActionViewLog = makeAction(this, "ActionViewLog", "View Log", "View Log", Images::ViewLog);
-    ActionSaveLog = makeAction(this, "ActionSaveLog", "Save Log", "", Images::SaveLog,
+    ActionViewLog = makeAction(this, "ActionViewLog", "&View Log", "View Log", Images::ViewLog,
+                               QKeySequence(Qt::CTRL | Qt::Key_L));
+    ActionSaveLog = makeAction(this, "ActionSaveLog", "&Save Log", "", Images::SaveLog,
                                QKeySequence(Qt::CTRL | Qt::Key_S));
-    ActionClearLog = makeAction(this, "ActionClearLog", "Clear Log", "", Images::ClearLog);
-    ActionToggleMessages = makeAction(this, "ActionToggleMessages", "Toggle Messages",
+    ActionClearLog = makeAction(this, "ActionClearLog", "&Clear Log", "", Images::ClearLog);
+    ActionToggleMessages = makeAction(this, "ActionToggleMessages", "&Toggle Messages",
                                       "Toggle Messages", Images::ToggleMessages);
-    ActionCopyMessages = makeAction(this, "ActionCopyMessages", "Copy Messages", "", -1);
-    ActionClearMessages = makeAction(this, "ActionClearMessages", "Clear Messages", "", -1);
-    ActionSkip = makeAction(this, "ActionSkip", "Skip", "Skip current file", Images::Skip);
-    ActionCancel = makeAction(this, "ActionCancel", "Cancel", "Cancel all files", Images::Cancel);
-    ActionSelectAll = makeAction(this, "ActionSelectAll", "Select All", "", Images::SelectAll,
+    ActionCopyMessages = makeAction(this, "ActionCopyMessages", "C&opy Messages", "", -1);
+    ActionClearMessages = makeAction(this, "ActionClearMessages", "Clear &Messages", "", -1);
+    ActionSkip = makeAction(this, "ActionSkip", "&Skip", "Skip current file", Images::Skip);
+    ActionCancel = makeAction(this, "ActionCancel", "&Cancel", "Cancel all files", Images::Cancel);
+    ActionSelectAll = makeAction(this, "ActionSelectAll", "Select &All", "", Images::SelectAll,
                                  QKeySequence(Qt::CTRL | Qt::Key_Equal));
-    ActionSelectNone = makeAction(this, "ActionSelectNone", "Select None", "", Images::SelectNone,
+    ActionSelectNone = makeAction(this, "ActionSelectNone", "Select &None", "", Images::SelectNone,
                                   QKeySequence(Qt::CTRL | Qt::Key_Minus));
     ActionCompareToNextFile =
-        makeAction(this, "ActionCompareToNextFile", "Compare to next file (Hold SHIFT)", "", -1);
-    ActionCompareNextTwoFiles =
-        makeAction(this, "ActionCompareNextTwoFiles", "Compare next two files (Hold CTRL)", "", -1);
+        makeAction(this, "ActionCompareToNextFile", "Compare to next &file (Hold SHIFT)", "", -1);
+    ActionCompareNextTwoFiles = makeAction(this, "ActionCompareNextTwoFiles",
+                                           "Compare next &two files (Hold CTRL)", "", -1);
     ActionCompareToNextFile->setCheckable(true);
     ActionCompareNextTwoFiles->setCheckable(true);
     ActionExportToClipboard =
-        makeAction(this, "ActionExportToClipboard", "Export file info to clipboard", "", -1,
+        makeAction(this, "ActionExportToClipboard", "&Export file info to clipboard", "", -1,
                    QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_C));
-    ActionHelp = makeAction(this, "ActionHelp", "User Guide", "", -1, QKeySequence(Qt::Key_F1));
-    ActionForum = makeAction(this, "ActionForum", "Forum (online)", "", -1);
-    ActionHistory = makeAction(this, "ActionHistory", "Version History", "", -1);
-    ActionCopyrights = makeAction(this, "ActionCopyrights", "Copyrights", "", -1);
+    ActionHelp = makeAction(this, "ActionHelp", "&User Guide", "", -1, QKeySequence(Qt::Key_F1));
+    ActionForum = makeAction(this, "ActionForum", "&Forum (online)", "", -1);
+    ActionHistory = makeAction(this, "ActionHistory", "Version &History", "", -1);
+    ActionCopyrights = makeAction(this, "ActionCopyrights", "&Copyrights", "", -1);
     ActionAbout =
-        makeAction(this, "ActionAbout", "About", "", -1, QKeySequence(Qt::SHIFT | Qt::Key_F1));
+        makeAction(this, "ActionAbout", "&About", "", -1, QKeySequence(Qt::SHIFT | Qt::Key_F1));
     // Ctrl+Shift+V: V for verify; Ctrl+V alone stays the path field's paste.
     ActionVerifyChecksumFile =
-        makeAction(this, "ActionVerifyChecksumFile", "Verify Checksum File...",
+        makeAction(this, "ActionVerifyChecksumFile", "&Verify Checksum File...",
                    "Verify Checksum File", -1, QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_V));
     {
         QIcon icon(Images::GoodPicture(16));
@@ -288,17 +298,17 @@ void TFormMain::CreateMenus() {
         }
         return m;
     };
-    menu("MI_File", "File",
+    menu("MI_File", "&File",
          {ActionAddFiles, ActionAddFolder, nullptr, ActionVerifyChecksumFile, nullptr,
           ActionTextHash, nullptr, ActionSettings, nullptr, ActionExit});
-    menu("MI_Log", "Log",
+    menu("MI_Log", "&Log",
          {ActionViewLog, ActionSaveLog, ActionClearLog, nullptr, ActionToggleMessages,
           ActionCopyMessages, ActionClearMessages});
-    menu("MI_Options", "Options",
+    menu("MI_Options", "&Options",
          {ActionSkip, ActionCancel, nullptr, ActionSelectAll, ActionSelectNone, nullptr,
           ActionCompareToNextFile, ActionCompareNextTwoFiles, nullptr, ActionExportToClipboard});
-    MI_Language = menu("MI_Language", "Language", {});
-    menu("MI_Help", "Help",
+    MI_Language = menu("MI_Language", "L&anguage", {});
+    menu("MI_Help", "&Help",
          {ActionHelp, ActionForum, nullptr, ActionHistory, ActionCopyrights, ActionAbout});
 }
 

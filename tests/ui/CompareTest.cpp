@@ -42,10 +42,15 @@ private slots:
         QCOMPARE(text(c, "EditHashCompare"), QString(kMD5));
         QCOMPARE(text(c, "Label_HashType"), QString("MD5"));
         QVERIFY(c.Matched());
+        // The verdict is also in words, beside the picture and as the picture's name.
+        QCOMPARE(text(c, "Label_Result"), QString("Match"));
+        QCOMPARE(c.findChild<QLabel*>("Image_Good")->accessibleName(), QString("Match"));
 
         QTest::keyClick(c.findChild<QLineEdit*>("EditHashUser"), Qt::Key_0);
         QCOMPARE(text(c, "Label_Pasted"), QString());
         QVERIFY(!c.Matched());
+        QCOMPARE(text(c, "Label_Result"), QString("No match"));
+        QCOMPARE(c.findChild<QLabel*>("Image_Bad")->accessibleName(), QString("No match"));
     }
 
     void anyHashTypeWidensTheSearch() {

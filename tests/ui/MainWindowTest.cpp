@@ -550,7 +550,7 @@ private slots:
         english->trigger();
         QCOMPARE(Script.Shown.size(), 1);
         QCOMPARE(QString::fromStdString(Config.LanguageCode), QString("DEFAULT"));
-        QCOMPARE(Main->ActionAddFiles->text(), QString("Add Files")); // nothing re-translated
+        QCOMPARE(Main->ActionAddFiles->text(), QString("&Add Files")); // nothing re-translated
     }
 
     void saveLogWritesTheChosenFile() {

@@ -1,3 +1,4 @@
+#include "WindowTestSupport.h"
 #include "i18n/Languages.h"
 #include "i18n/TranslationKit.h"
 #include "pipeline/DisplayText.h"
@@ -8,6 +9,8 @@
 #include "ui/fSettings.h"
 
 #include <QAction>
+#include <QMenu>
+#include <QMenuBar>
 #include <QTest>
 
 // The windows built after start-up chose a shipped catalogue, as the program builds them.
@@ -29,7 +32,7 @@ private slots:
         QTest::addColumn<QString>("size");
         QTest::addColumn<QString>("speed");
         QTest::newRow("German") << "de"
-                                << "Dateien hinzufügen"
+                                << "Dateien &hinzufügen"
                                 << "Einstellungen"
                                 << "Protokollanzeige"
                                 << "Fertig"
@@ -37,7 +40,7 @@ private slots:
                                 << "390.63 KiB"
                                 << "2.38 MiB/s";
         QTest::newRow("Russian") << "ru"
-                                 << "Добавить файлы"
+                                 << "&Добавить файлы"
                                  << "Настройки"
                                  << "Просмотр журнала"
                                  << "Готово"
@@ -64,6 +67,22 @@ private slots:
         CreateForms({});
 
         const QString shownAddFiles = FormMain->findChild<QAction*>("ActionAddFiles")->text();
+        // The translated menus keep a mnemonic on every title and command, none taken twice.
+        QList<QStringList> menus{{}};
+        for (QMenu* menu : FormMain->menuBar()->findChildren<QMenu*>(Qt::FindDirectChildrenOnly)) {
+            menus.first() << menu->title();
+            if (menu == FormMain->MI_Language)
+                continue;
+            QStringList items;
+            for (QAction* a : menu->actions())
+                if (!a->isSeparator() && a->isVisible())
+                    items << a->text();
+            menus << items;
+        }
+        QString mnemonics;
+        for (const QStringList& texts : menus)
+            if (mnemonics.isEmpty())
+                mnemonics = MnemonicsProblem(texts);
         const QString shownSettings = FormSettings->windowTitle();
         const QString shownLogViewer = FormLogViewer->windowTitle();
         const QString shownFinished =
@@ -83,6 +102,8 @@ private slots:
         QCOMPARE(shownLogViewer, logViewer);
         QCOMPARE(shownFinished, finished);
         QCOMPARE(shownCancel, cancelButton);
+        QCOMPARE(menus.size(), 5);
+        QVERIFY2(mnemonics.isEmpty(), qPrintable(mnemonics));
         QCOMPARE(shownSize, size);
         QCOMPARE(shownSpeed, speed);
     }
