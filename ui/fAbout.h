@@ -4,8 +4,8 @@
 
 class QLabel;
 
-// Product name, version and release date, with the makers and the licence. A right-click on the header copies
-// a one-line identification of the build.
+// Product name, version and release date, with the makers and the licence. A right-click on the
+// header copies a one-line identification of the build.
 class TFormAbout : public QDialog {
     Q_OBJECT
 public:
