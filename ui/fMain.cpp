@@ -75,6 +75,14 @@ SUMORA_RESOURCESTRING(sVerifyDialogTitle, "fmain.sverifydialogtitle", "Verify ch
 SUMORA_RESOURCESTRING(sChecksumFilesFilter, "fmain.schecksumfilesfilter", "Checksum files");
 SUMORA_RESOURCESTRING(sAllFilesFilter, "fmain.sallfilesfilter", "All files");
 SUMORA_RESOURCESTRING(sDigestFieldName, "fmain.sdigestfieldname", "%s digest");
+SUMORA_RESOURCESTRING(sCaptionAddFiles, "fmain.scaptionaddfiles", "Files");
+SUMORA_RESOURCESTRING(sCaptionAddFolder, "fmain.scaptionaddfolder", "Folder");
+SUMORA_RESOURCESTRING(sCaptionHashText, "fmain.scaptionhashtext", "Text");
+SUMORA_RESOURCESTRING(sCaptionViewLog, "fmain.scaptionviewlog", "Log");
+SUMORA_RESOURCESTRING(sCaptionSaveLog, "fmain.scaptionsavelog", "Save");
+SUMORA_RESOURCESTRING(sCaptionVerify, "fmain.scaptionverify", "Verify");
+SUMORA_RESOURCESTRING(sCaptionSkip, "fmain.scaptionskip", "Skip");
+SUMORA_RESOURCESTRING(sCaptionCancel, "fmain.scaptioncancel", "Cancel");
 
 const char* const TFormMain::UserGuideFile = "README.md";
 const char* const TFormMain::ForumAddress = ""; // no forum yet: the menu item stays hidden
@@ -353,21 +361,24 @@ void TFormMain::CreateControls() {
     MainToolBar->setIconSize(QSize(32, 32));
     MainToolBar->setContextMenuPolicy(Qt::PreventContextMenu);
     addToolBar(Qt::TopToolBarArea, MainToolBar);
-    const std::pair<QAction*, const char*> buttons[] = {{ActionAddFiles, "TB_AddFiles"},
-                                                        {ActionAddFolder, "TB_AddFolder"},
-                                                        {ActionTextHash, "TB_HashText"},
-                                                        {nullptr, nullptr},
-                                                        {ActionViewLog, "TB_ViewLog"},
-                                                        {ActionSaveLog, "TB_SaveLog"},
-                                                        {ActionVerifyChecksumFile, "TB_Verify"},
-                                                        {nullptr, nullptr},
-                                                        {ActionSkip, "TB_Skip"},
-                                                        {ActionCancel, "TB_Cancel"}};
-    for (auto [action, name] : buttons) {
+    // Captions under the icons, one word each, so the toolbar stays narrow in every language.
+    const std::tuple<QAction*, const char*, const TResourceString*> buttons[] = {
+        {ActionAddFiles, "TB_AddFiles", &sCaptionAddFiles},
+        {ActionAddFolder, "TB_AddFolder", &sCaptionAddFolder},
+        {ActionTextHash, "TB_HashText", &sCaptionHashText},
+        {nullptr, nullptr, nullptr},
+        {ActionViewLog, "TB_ViewLog", &sCaptionViewLog},
+        {ActionSaveLog, "TB_SaveLog", &sCaptionSaveLog},
+        {ActionVerifyChecksumFile, "TB_Verify", &sCaptionVerify},
+        {nullptr, nullptr, nullptr},
+        {ActionSkip, "TB_Skip", &sCaptionSkip},
+        {ActionCancel, "TB_Cancel", &sCaptionCancel}};
+    for (auto [action, name, caption] : buttons) {
         if (!action) {
             MainToolBar->addSeparator();
             continue;
         }
+        action->setIconText(tr8(*caption));
         MainToolBar->addAction(action);
         QWidget* b = MainToolBar->widgetForAction(action);
         b->setObjectName(QLatin1String(name));
@@ -625,8 +636,14 @@ void TFormMain::PushHashTypes() {
 }
 
 void TFormMain::ApplySettings(bool initial) {
-    MainToolBar->setToolButtonStyle(Config.ToolbarCaptions ? Qt::ToolButtonTextBesideIcon
+    MainToolBar->setToolButtonStyle(Config.ToolbarCaptions ? Qt::ToolButtonTextUnderIcon
                                                            : Qt::ToolButtonIconOnly);
+    // With captions the window is at least as wide as its toolbar: no button goes behind "»".
+    if (const int toolbar = MainToolBar->sizeHint().width(); toolbar > minimumWidth()) {
+        setMinimumWidth(toolbar);
+        if (width() < toolbar)
+            resize(toolbar, height());
+    }
     if (!initial)
         RecaseHashFields(Config.UpperCaseHash);
 }

@@ -1,4 +1,5 @@
 #include "WindowTestSupport.h"
+#include "config/Config.h"
 #include "i18n/Languages.h"
 #include "i18n/TranslationKit.h"
 #include "pipeline/DisplayText.h"
@@ -12,6 +13,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QTest>
+#include <QToolButton>
 
 // The windows built after start-up chose a shipped catalogue, as the program builds them.
 class TranslationsTest : public QObject {
@@ -106,6 +108,48 @@ private slots:
         QVERIFY2(mnemonics.isEmpty(), qPrintable(mnemonics));
         QCOMPARE(shownSize, size);
         QCOMPARE(shownSpeed, speed);
+    }
+
+    // With toolbar captions on, the window opens wide enough for every button: none is left
+    // behind the toolbar's extension arrow, in any language.
+    void toolbarCaptionsStayInSight_data() {
+        QTest::addColumn<QString>("code");
+        QTest::newRow("English") << "en";
+        QTest::newRow("German") << "de";
+        QTest::newRow("Russian") << "ru";
+    }
+    void toolbarCaptionsStayInSight() {
+        QFETCH(QString, code);
+        TLanguages langs;
+        langs.ApplicationBase = "sumora";
+        TLanguageSources sources;
+        sources.Arguments = {"--lang", code.toStdString()};
+        langs.Detect = [sources] { return DetectLanguageCodes(sources); };
+        langs.ApplyLanguage(folder().toStdString(), "");
+        Config.SetDefaults();
+        Config.ToolbarCaptions = true;
+        CreateForms({});
+        FormMain->show();
+        QVERIFY(QTest::qWaitForWindowExposed(FormMain));
+        QStringList hidden;
+        const QStringList buttons{"TB_AddFiles", "TB_AddFolder", "TB_HashText", "TB_ViewLog",
+                                  "TB_SaveLog",  "TB_Verify",    "TB_Skip",     "TB_Cancel"};
+        for (const QString& name : buttons) {
+            auto* b = FormMain->findChild<QToolButton*>(name);
+            if (!b || !b->isVisible() || b->toolButtonStyle() == Qt::ToolButtonIconOnly)
+                hidden << name;
+        }
+        auto* more = FormMain->findChild<QToolButton*>("qt_toolbar_ext_button");
+        const bool moreShown = more && more->isVisible();
+        const int width = FormMain->width();
+        delete FormMain;
+        FormMain = nullptr;
+        Config.SetDefaults();
+        ReleaseTranslator();
+        ResetResourceStrings();
+
+        QVERIFY2(hidden.isEmpty(), qPrintable(hidden.join(", ")));
+        QVERIFY2(!moreShown, qPrintable(QString::number(width)));
     }
 };
 
