@@ -30,6 +30,8 @@ private slots:
         QTest::addColumn<QString>("logViewer");
         QTest::addColumn<QString>("finished");
         QTest::addColumn<QString>("cancelButton");
+        // The Language menu in the language of the run, each language beside its own name.
+        QTest::addColumn<QStringList>("languageMenu");
         // 1024-based figures in binary units, as the language writes them.
         QTest::addColumn<QString>("size");
         QTest::addColumn<QString>("speed");
@@ -39,6 +41,8 @@ private slots:
                                 << "Protokollanzeige"
                                 << "Fertig"
                                 << "Abbrechen"
+                                << QStringList{"Original (English)", "Automatisch erkennen",
+                                               "Deutsch", "Russisch - Русский"}
                                 << "390.63 KiB"
                                 << "2.38 MiB/s";
         QTest::newRow("Russian") << "ru"
@@ -47,6 +51,8 @@ private slots:
                                  << "Просмотр журнала"
                                  << "Готово"
                                  << "Отмена"
+                                 << QStringList{"Оригинал (English)", "Автоопределение",
+                                                "Немецкий - Deutsch", "Русский"}
                                  << "390.63 КиБ"
                                  << "2.38 МиБ/с";
     }
@@ -57,6 +63,7 @@ private slots:
         QFETCH(QString, logViewer);
         QFETCH(QString, finished);
         QFETCH(QString, cancelButton);
+        QFETCH(QStringList, languageMenu);
         QFETCH(QString, size);
         QFETCH(QString, speed);
 
@@ -81,6 +88,10 @@ private slots:
                     items << a->text();
             menus << items;
         }
+        QStringList shownLanguageMenu;
+        for (QAction* a : FormMain->MI_Language->actions())
+            if (!a->isSeparator())
+                shownLanguageMenu << a->text();
         QString mnemonics;
         for (const QStringList& texts : menus)
             if (mnemonics.isEmpty())
@@ -105,6 +116,7 @@ private slots:
         QCOMPARE(shownFinished, finished);
         QCOMPARE(shownCancel, cancelButton);
         QCOMPARE(menus.size(), 5);
+        QCOMPARE(shownLanguageMenu, languageMenu);
         QVERIFY2(mnemonics.isEmpty(), qPrintable(mnemonics));
         QCOMPARE(shownSize, size);
         QCOMPARE(shownSpeed, speed);
