@@ -638,7 +638,8 @@ void TFormMain::PushHashTypes() {
 void TFormMain::ApplySettings(bool initial) {
     MainToolBar->setToolButtonStyle(Config.ToolbarCaptions ? Qt::ToolButtonTextUnderIcon
                                                            : Qt::ToolButtonIconOnly);
-    // With captions the window is at least as wide as its toolbar: no button goes behind "»".
+    // The window is at least as wide as its toolbar, captions or not: no button goes behind
+    // the toolbar's extension arrow.
     if (const int toolbar = MainToolBar->sizeHint().width(); toolbar > minimumWidth()) {
         setMinimumWidth(toolbar);
         if (width() < toolbar)
