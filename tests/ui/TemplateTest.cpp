@@ -34,13 +34,13 @@ private slots:
         QTest::newRow("unit symbol") << "ufunctions.ssizekib"
                                      << "KiB";
         QTest::newRow("action") << "tformmain.actionaddfiles.caption"
-                                << "Add Files";
+                                << "&Add Files";
         QTest::newRow("hint") << "tformmain.actionskip.hint"
                               << "Skip current file";
         QTest::newRow("button's own hint") << "tformmain.tb_savelog.hint"
                                            << "Save Log";
         QTest::newRow("menu") << "tformmain.mi_options.caption"
-                              << "Options";
+                              << "&Options";
         QTest::newRow("window") << "tformlogviewer.caption"
                                 << "Log Viewer";
         QTest::newRow("column") << "tformlogviewer.listview.columns[2].caption"

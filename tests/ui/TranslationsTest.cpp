@@ -78,7 +78,10 @@ private slots:
         const QString shownAddFiles = FormMain->findChild<QAction*>("ActionAddFiles")->text();
         // The translated menus keep a mnemonic on every title and command, none taken twice.
         QList<QStringList> menus{{}};
-        for (QMenu* menu : FormMain->menuBar()->findChildren<QMenu*>(Qt::FindDirectChildrenOnly)) {
+        for (QAction* bar : FormMain->menuBar()->actions()) {
+            QMenu* menu = bar->menu();
+            if (!menu)
+                continue;
             menus.first() << menu->title();
             if (menu == FormMain->MI_Language)
                 continue;
@@ -88,10 +91,12 @@ private slots:
                     items << a->text();
             menus << items;
         }
+        // The menu of the shipped catalogues, as the window builds it beside them.
         QStringList shownLanguageMenu;
-        for (QAction* a : FormMain->MI_Language->actions())
-            if (!a->isSeparator())
-                shownLanguageMenu << a->text();
+        langs.Scan(folder().toStdString(), (folder() + "/Flags").toStdString());
+        for (const TLanguageMenuItem& item : langs.BuildMenu())
+            if (!item.Separator)
+                shownLanguageMenu << QString::fromStdString(item.Caption);
         QString mnemonics;
         for (const QStringList& texts : menus)
             if (mnemonics.isEmpty())

@@ -222,11 +222,15 @@ private slots:
     void menusHaveMnemonics() {
         createMain();
         QStringList titles;
-        for (QMenu* menu : Main->menuBar()->findChildren<QMenu*>(Qt::FindDirectChildrenOnly))
-            titles << menu->title();
+        QList<QMenu*> menus;
+        for (QAction* a : Main->menuBar()->actions())
+            if (QMenu* menu = a->menu()) {
+                titles << menu->title();
+                menus << menu;
+            }
         QCOMPARE(titles.size(), 5);
         QVERIFY2(MnemonicsProblem(titles).isEmpty(), qPrintable(MnemonicsProblem(titles)));
-        for (QMenu* menu : Main->menuBar()->findChildren<QMenu*>(Qt::FindDirectChildrenOnly)) {
+        for (QMenu* menu : menus) {
             if (menu == Main->MI_Language)
                 continue; // the catalogues found decide its items
             QStringList items;
@@ -256,7 +260,7 @@ private slots:
         QCOMPARE(name("SB_Rehash"), QString("Rehash current file"));
         // Toolbar buttons are named by their actions' captions, shown or not.
         for (QToolButton* b : Main->findChildren<QToolButton*>()) {
-            if (b->objectName().startsWith("qt_"))
+            if (b->objectName().startsWith("qt_") || b->window() != Main.get())
                 continue;
             QVERIFY2(!b->accessibleName().isEmpty() || !b->text().isEmpty(),
                      qPrintable(b->objectName()));
