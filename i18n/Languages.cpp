@@ -19,6 +19,9 @@ SUMORA_RESOURCESTRING(sSelectedDifferentLanguage, "ulanguages.sselecteddifferent
                       "Please restart the application.\r\n");
 SUMORA_RESOURCESTRING(sLanguage, "ulanguages.slanguage", "Language");
 SUMORA_RESOURCESTRING(sTranslators, "ulanguages.stranslators", "Translators");
+// The built-in English, named in the language of the run with "English" beside it.
+SUMORA_RESOURCESTRING(sOriginalLanguage, "ulanguages.soriginallanguage", "Original");
+SUMORA_RESOURCESTRING(sAutodetect, "ulanguages.sautodetect", "Autodetect");
 
 TLanguages Languages;
 
@@ -278,13 +281,26 @@ bool ParseLanguageFile(const std::string& fileName, TLanguageInfo& info) {
     return true;
 }
 
+std::string LanguageNameKey(const std::string& code) {
+    std::string key = "ulanguages.languagename.";
+    for (char c : code)
+        key += lowerAscii(c);
+    return key;
+}
+
+std::string LocalLanguageName(const TLanguageInfo& info) {
+    std::string name = info.Header.LanguageName;
+    if (const TTranslator* translator = InstalledTranslator(); translator && !name.empty())
+        translator->TranslateTextProperty(LanguageNameKey(info.Code), name);
+    return name;
+}
+
 std::string LanguageCaption(const TLanguageInfo& info) {
-    if (info.Header.LanguageName.empty())
+    const std::string name = LocalLanguageName(info);
+    if (name.empty())
         return "[" + info.Code + "]";
-    std::string caption = info.Header.LanguageName;
-    if (!info.Header.LanguageNameNative.empty())
-        caption += " - " + info.Header.LanguageNameNative;
-    return caption;
+    const std::string& native = info.Header.LanguageNameNative;
+    return native.empty() || native == name ? name : name + " - " + native;
 }
 
 std::string FoldUtf8(std::string_view text) {
@@ -402,10 +418,10 @@ std::vector<TLanguageMenuItem> TLanguages::BuildMenu() {
             item.FlagFile = flagFile;
         items.push_back(std::move(item));
     };
-    add(kLanguageDefault, "Original (English)", "");
+    add(kLanguageDefault, sOriginalLanguage.Text() + " (English)", "");
     if (Entries.empty())
         return items;
-    add(kLanguageAutomatic, "Autodetect", "");
+    add(kLanguageAutomatic, sAutodetect.Text(), "");
     TLanguageMenuItem separator;
     separator.Separator = true;
     separator.Caption = "-";

@@ -59,8 +59,14 @@ bool ParseLanguageFile(const std::string& fileName, TLanguageInfo& info);
 // ignored) takes the rest of the item, spaces and control characters trimmed.
 void ParseHeaderItems(const std::vector<std::string>& items, TLanguageHeader& header);
 
-// "[code]" without a language name; otherwise the name, and " - " and the native name when
-// there is one.
+// The catalogue key of a language's name: "ulanguages.languagename." and the code in lower
+// case ("ulanguages.languagename.pt_br").
+std::string LanguageNameKey(const std::string& code);
+// The language's name in the language of this run, as the installed catalogue gives it under
+// LanguageNameKey (or by its English name); otherwise the English name of its header.
+std::string LocalLanguageName(const TLanguageInfo& info);
+// "[code]" without a language name; otherwise the local name, and " - " and the language's own
+// (native) name when there is one that differs: "Немецкий - Deutsch", "Deutsch".
 std::string LanguageCaption(const TLanguageInfo& info);
 
 // Order of the menu: language name, then country name, then code, each folded to lower case
@@ -107,8 +113,9 @@ public:
     void Scan(const std::string& folder, const std::string& flagFolder);
 
     // The Language menu: "Original (English)"; then, when catalogues were found, "Autodetect",
-    // a separator and one item per catalogue. Each non-separator item's code is appended to
-    // ItemCodes and its index becomes the tag.
+    // a separator and one item per catalogue (LanguageCaption). "Original" and "Autodetect" are
+    // translated. Each non-separator item's code is appended to ItemCodes and its index becomes
+    // the tag.
     std::vector<TLanguageMenuItem> BuildMenu();
     // A click on the item with this tag: raises OnSelect with its code.
     void ItemClick(int tag) const;

@@ -7,14 +7,16 @@
 #include <langinfo.h>
 #include <locale.h>
 
+// 1024-based figures carry the binary units, as GNOME and KDE show them. The keys are new
+// with the units, so a catalogue made for the old "KB" texts falls back to these.
 SUMORA_RESOURCESTRING(sSizeBytes, "ufunctions.ssizebytes", "B");
-SUMORA_RESOURCESTRING(sSizeKB, "ufunctions.ssizekb", "KB");
-SUMORA_RESOURCESTRING(sSizeMB, "ufunctions.ssizemb", "MB");
-SUMORA_RESOURCESTRING(sSizeGB, "ufunctions.ssizegb", "GB");
+SUMORA_RESOURCESTRING(sSizeKiB, "ufunctions.ssizekib", "KiB");
+SUMORA_RESOURCESTRING(sSizeMiB, "ufunctions.ssizemib", "MiB");
+SUMORA_RESOURCESTRING(sSizeGiB, "ufunctions.ssizegib", "GiB");
 SUMORA_RESOURCESTRING(sSpeedPerSecBytes, "ufunctions.sspeedpersecbytes", "B/s");
-SUMORA_RESOURCESTRING(sSpeedPerSecKB, "ufunctions.sspeedperseckb", "KB/s");
-SUMORA_RESOURCESTRING(sSpeedPerSecMB, "ufunctions.sspeedpersecmb", "MB/s");
-SUMORA_RESOURCESTRING(sSpeedPerSecGB, "ufunctions.sspeedpersecgb", "GB/s");
+SUMORA_RESOURCESTRING(sSpeedPerSecKiB, "ufunctions.sspeedperseckib", "KiB/s");
+SUMORA_RESOURCESTRING(sSpeedPerSecMiB, "ufunctions.sspeedpersecmib", "MiB/s");
+SUMORA_RESOURCESTRING(sSpeedPerSecGiB, "ufunctions.sspeedpersecgib", "GiB/s");
 
 namespace {
 
@@ -27,13 +29,13 @@ std::string groupDigits(std::string digits, std::string_view separator) {
 }
 
 // The bands above 999 shared by sizes and speeds.
-std::string scaled(double x, const TNumberFormat& format, const std::string& kb,
-                   const std::string& mb, const std::string& gb) {
+std::string scaled(double x, const TNumberFormat& format, const std::string& kib,
+                   const std::string& mib, const std::string& gib) {
     if (x < 1e6)
-        return FormatNumber2(x / 1024, format) + " " + kb;
+        return FormatNumber2(x / 1024, format) + " " + kib;
     if (x < 1e9)
-        return FormatNumber2(x / 1048576, format) + " " + mb;
-    return FormatNumber2(x / 1073741824, format) + " " + gb;
+        return FormatNumber2(x / 1048576, format) + " " + mib;
+    return FormatNumber2(x / 1073741824, format) + " " + gib;
 }
 
 } // namespace
@@ -71,7 +73,7 @@ std::string SizeToText(std::int64_t bytes, const TNumberFormat& format) {
         return {};
     if (bytes < 1000)
         return std::to_string(bytes) + " " + sSizeBytes.Text();
-    return scaled(double(bytes), format, sSizeKB, sSizeMB, sSizeGB);
+    return scaled(double(bytes), format, sSizeKiB, sSizeMiB, sSizeGiB);
 }
 
 std::string SpeedToText(double bytesPerSecond, const TNumberFormat& format) {
@@ -80,7 +82,7 @@ std::string SpeedToText(double bytesPerSecond, const TNumberFormat& format) {
     if (bytesPerSecond < 1000) // before rounding: 999.6 shows as 1000 B/s
         return std::to_string(std::int64_t(std::nearbyint(bytesPerSecond))) + " " +
                sSpeedPerSecBytes.Text();
-    return scaled(bytesPerSecond, format, sSpeedPerSecKB, sSpeedPerSecMB, sSpeedPerSecGB);
+    return scaled(bytesPerSecond, format, sSpeedPerSecKiB, sSpeedPerSecMiB, sSpeedPerSecGiB);
 }
 
 std::string IntToThousands(std::int64_t value, char separator) {

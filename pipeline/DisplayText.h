@@ -20,8 +20,8 @@ const TNumberFormat& UserNumberFormat();
 // x with the "#,##0.00" pattern; halves round away from zero.
 std::string FormatNumber2(double x, const TNumberFormat& format = UserNumberFormat());
 
-// "999 B", "0.98 KB", "953.67 MB", "4,656.61 GB": thresholds at powers of 1000, divisors powers
-// of 1024. Negative sizes give the empty text.
+// "999 B", "0.98 KiB", "953.67 MiB", "4,656.61 GiB": thresholds at powers of 1000, divisors
+// powers of 1024, named by the binary units. Negative sizes give the empty text.
 std::string SizeToText(std::int64_t bytes, const TNumberFormat& format = UserNumberFormat());
 
 // The same bands per second; below 1000 B/s a whole number, halves to even. Negative speeds

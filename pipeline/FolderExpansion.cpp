@@ -1,5 +1,6 @@
 #include "pipeline/FolderExpansion.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <dirent.h>
 #include <fcntl.h>
@@ -58,6 +59,10 @@ public:
             listing.push_back({std::string(name), isFolder});
         }
         ::closedir(dir);
+        // Byte order, as `ls` in the C locale, so two runs over one tree queue the same list
+        // whatever order the file system lists it in.
+        std::sort(listing.begin(), listing.end(),
+                  [](const TEntry& a, const TEntry& b) { return a.Name < b.Name; });
 
         const std::string prefix = folder.ends_with('/') ? folder : folder + '/';
         for (const TEntry& e : listing)

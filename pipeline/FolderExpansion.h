@@ -15,11 +15,12 @@ using TFolderErrorCallback = std::function<void(const std::string& folder, int e
 TPathKind GetPathKind(const std::string& path, int* error = nullptr);
 
 // Hands every file below folder to push the moment it is found, as the folder path with a
-// trailing "/" and the entry's name. Each folder is listed once and gone over twice, in the
-// order of the listing: first every entry that is not a folder (hidden files, FIFOs and
-// devices included: the worker decides what it can read), then each sub-folder not hidden by a
-// leading "." is searched the same way, depth first. A link to a folder is followed, but each
-// real folder (device and inode) is entered at most once, so a link loop ends. A folder that
+// trailing "/" and the entry's name. Each folder is listed once, its names sorted in byte
+// order (as `ls` sorts them in the C locale), and gone over twice in that order: first every
+// entry that is not a folder (hidden files, FIFOs and devices included: the worker decides what
+// it can read), then each sub-folder not hidden by a leading "." is searched the same way,
+// depth first. A link to a folder is followed, but each real folder (device and inode) is
+// entered at most once, so a link loop ends. A folder that
 // cannot be listed, in whole or in part, gives what was read and is named to onError.
 // The search ends early, pushing nothing more, once *cancel (when given) is true.
 void ExpandFolder(const std::string& folder, const TPathCallback& push,

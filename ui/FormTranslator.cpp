@@ -39,11 +39,16 @@ bool shownProperty(const char* property) {
 }
 
 // A button that shows an action takes its texts from that action; only a text of its own
-// (one that differs from the action's) is the button's to translate.
+// (one that differs from the action's) is the button's to translate. Its caption is the
+// action's icon text: the action's text without the mnemonic's "&" and a trailing "...".
 bool ownText(const QObject* object, const char* property, const QVariant& value) {
     const auto* button = qobject_cast<const QToolButton*>(object);
     const QAction* action = button ? button->defaultAction() : nullptr;
-    return !action || action->property(property) != value;
+    if (!action)
+        return true;
+    if (std::string_view(property) == "text")
+        return action->iconText() != value.toString();
+    return action->property(property) != value;
 }
 
 void translateObject(QObject* object, const char* formClass, const std::string& component) {

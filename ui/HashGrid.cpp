@@ -34,8 +34,10 @@ THashGrid::THashGrid(QMenu* hashTypesMenu, QWidget* parent) : QWidget(parent) {
     for (THashType t = htFirst; t <= htLastClassic; ++t) {
         const QString suffix = QLatin1String(HashTypeInfo(t)->ShortName);
         THashTypeRow& row = Rows[std::size_t(t)];
-        row.SelectButton = flatButton(this, "SB_Select" + suffix, Images::SelectOne, "");
+        row.SelectButton =
+            flatButton(this, "SB_Select" + suffix, Images::SelectOne, "Keep only this type");
         row.SelectButton->setFixedSize(16, 24);
+        row.SelectButton->setFocusPolicy(Qt::TabFocus);
         row.CheckBox = new QCheckBox(suffix, this);
         row.CheckBox->setObjectName("CheckBox" + suffix);
         QFont boxFont = row.CheckBox->font();

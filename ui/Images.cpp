@@ -1,7 +1,10 @@
 #include "ui/Images.h"
 
+#include <QGuiApplication>
 #include <QPainter>
 #include <QPainterPath>
+
+#include <algorithm>
 
 // The pictures are compiled into the static ui library; a static library's resources must be
 // registered by hand, once, before the first lookup.
@@ -23,25 +26,74 @@ QPixmap load(int size, int number) {
         QStringLiteral(":/icons/%1/%2.png").arg(size).arg(number, 2, 10, QLatin1Char('0')));
 }
 
+// The screens' scale (QT_SCALE_FACTOR, a HiDPI screen): pictures are made for it, so a 16-pixel
+// picture on a screen of scale 2 is the 32-pixel one, not a blurred enlargement.
+qreal deviceRatio() {
+    return qGuiApp ? std::max<qreal>(qGuiApp->devicePixelRatio(), 1) : 1;
+}
+
 QPixmap canvas(int size) {
-    QPixmap p(size, size);
+    const qreal ratio = deviceRatio();
+    QPixmap p(qRound(size * ratio), qRound(size * ratio));
+    p.setDevicePixelRatio(ratio);
     p.fill(Qt::transparent);
     return p;
+}
+
+// The freedesktop names of the desktop's icons for the standard commands among ours.
+const char* themeName(int number) {
+    switch (number) {
+    case AddFiles:
+        return "document-open";
+    case AddFolder:
+        return "folder-open";
+    case Cancel:
+        return "process-stop";
+    case Skip:
+        return "media-skip-forward";
+    case SelectAll:
+        return "edit-select-all";
+    case Rehash:
+        return "view-refresh";
+    case CopyToClipboard:
+        return "edit-copy";
+    case SaveLog:
+        return "document-save";
+    case ClearLog:
+        return "edit-clear";
+    case Settings:
+        return "preferences-system";
+    default:
+        return nullptr;
+    }
 }
 } // namespace
 
 QPixmap Small(int number) {
-    return load(16, number);
+    if (deviceRatio() <= 1)
+        return load(16, number);
+    QPixmap big = load(32, number);
+    const int side = qRound(16 * deviceRatio());
+    if (big.width() != side)
+        big = big.scaled(side, side, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+    big.setDevicePixelRatio(deviceRatio());
+    return big;
 }
 QPixmap Big(int number) {
     return load(32, number);
 }
 
-QIcon Icon(int number) {
+QIcon OwnIcon(int number) {
     QIcon icon;
-    icon.addPixmap(Small(number));
-    icon.addPixmap(Big(number));
+    icon.addPixmap(load(16, number));
+    icon.addPixmap(load(32, number));
     return icon;
+}
+
+QIcon Icon(int number) {
+    const char* name = themeName(number);
+    return name && QIcon::hasThemeIcon(QLatin1String(name)) ? QIcon::fromTheme(QLatin1String(name))
+                                                            : OwnIcon(number);
 }
 
 QIcon AppIcon() {

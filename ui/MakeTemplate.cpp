@@ -1,6 +1,7 @@
 // sumora-template: writes the translation template of the program, every translatable text
 // with its key, from the windows as they are built and the registered message texts.
 //   sumora-template OUTPUT.pot
+#include "i18n/Languages.h"
 #include "ui/FormTranslator.h"
 #include "ui/Forms.h"
 #include "ui/TemplateCatalogue.h"
@@ -27,6 +28,10 @@ int main(int argc, char** argv) {
     });
     CreateForms({});
     SetFormTextCollector({});
+    // The names of the languages found beside the program, for the Language menu.
+    for (const TLanguageInfo& language : Languages.Entries)
+        if (!language.Header.LanguageName.empty())
+            texts.emplace_back(LanguageNameKey(language.Code), language.Header.LanguageName);
     delete FormMain;
     FormMain = nullptr;
 

@@ -150,9 +150,11 @@ void TStatusBar::paintEvent(QPaintEvent*) {
         }
         if (i == Busy || i == Messages) {
             const QPixmap picture = PanelPicture(i);
-            if (!picture.isNull())
-                painter.drawPixmap(CenterRect(BoundsRect(picture.width(), picture.height()), r),
-                                   picture);
+            if (!picture.isNull()) {
+                // In logical pixels: a picture for a screen of scale 2 has twice the pixels.
+                const QSize size = picture.deviceIndependentSize().toSize();
+                painter.drawPixmap(CenterRect(BoundsRect(size.width(), size.height()), r), picture);
+            }
             continue;
         }
         painter.setPen(palette().color(QPalette::WindowText));

@@ -3,7 +3,6 @@
 #include "config/VersionInfo.h"
 #include "ui/FormTranslator.h"
 #include "ui/Images.h"
-#include "ui/OpenPath.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -12,12 +11,10 @@
 #include <QGridLayout>
 #include <QLabel>
 #include <QMouseEvent>
-#include <QUrl>
 #include <QVBoxLayout>
 
 const char* const TFormAbout::Author = "The Sumora developers";
-const char* const TFormAbout::Email = "support@sumora.example.org";
-const char* const TFormAbout::Website = "sumora.example.org";
+const char* const TFormAbout::Licence = "MIT License";
 
 namespace {
 constexpr int kAfterShow = 1025;
@@ -83,23 +80,16 @@ TFormAbout::TFormAbout(QWidget* mainWindow) : QDialog(mainWindow) {
         l->setFont(f);
         return l;
     };
+    // The project has no web site or mail address yet, so the box names none.
     auto* author = named(new QLabel(this), "Label_Author");
-    Label_Email = named(new QLabel(this), "Label_Email");
-    Label_Website = named(new QLabel(this), "Label_Website");
-    for (QLabel* link : {Label_Email, Label_Website}) {
-        link->setStyleSheet(QStringLiteral("color: blue"));
-        link->setCursor(Qt::PointingHandCursor);
-        link->installEventFilter(this);
-    }
+    auto* licence = named(new QLabel(this), "Label_License");
     auto* details = new QGridLayout;
     details->setContentsMargins(32, 12, 16, 16);
     details->setHorizontalSpacing(24);
     details->addWidget(bold("Label_Author2", "Author:"), 0, 0);
     details->addWidget(author, 0, 1);
-    details->addWidget(bold("Label_Email2", "Email:"), 1, 0);
-    details->addWidget(Label_Email, 1, 1);
-    details->addWidget(bold("Label_Website2", "Website:"), 2, 0);
-    details->addWidget(Label_Website, 2, 1);
+    details->addWidget(bold("Label_License2", "License:"), 1, 0);
+    details->addWidget(licence, 1, 1);
     details->setColumnStretch(1, 1);
 
     auto* layout = new QVBoxLayout(this);
@@ -108,11 +98,10 @@ TFormAbout::TFormAbout(QWidget* mainWindow) : QDialog(mainWindow) {
     layout->addLayout(details);
 
     TranslateForm(this, "TFormAbout");
-    // Names and addresses are not texts to translate; they are filled in after.
+    // Names are not texts to translate; they are filled in after.
     title->setText(QStringLiteral("Sumora"));
     author->setText(QString::fromUtf8(Author));
-    Label_Email->setText(QString::fromUtf8(Email));
-    Label_Website->setText(QString::fromUtf8(Website));
+    licence->setText(QString::fromUtf8(Licence));
     // The labels keep their (possibly translated) captions and get the values appended.
     version->setText(version->text() + QLatin1Char(' ') + QString::fromStdString(VersionText()));
     date->setText(date->text() + QLatin1Char(' ') + releaseDateText());
@@ -139,15 +128,6 @@ bool TFormAbout::eventFilter(QObject* watched, QEvent* event) {
         const auto* mouse = static_cast<QMouseEvent*>(event);
         if (watched == Panel_Header && mouse->button() == Qt::RightButton) {
             QApplication::clipboard()->setText(IdentificationLine());
-            return true;
-        }
-        if (mouse->button() == Qt::LeftButton && watched == Label_Email) {
-            OpenPath(this,
-                     QStringLiteral("mailto:%1?subject=Sumora").arg(QString::fromUtf8(Email)));
-            return true;
-        }
-        if (mouse->button() == Qt::LeftButton && watched == Label_Website) {
-            OpenPath(this, QStringLiteral("https://%1/").arg(QString::fromUtf8(Website)));
             return true;
         }
     }

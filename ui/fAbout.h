@@ -4,7 +4,7 @@
 
 class QLabel;
 
-// Product name, version and release date, with the maker's addresses. A right-click on the
+// Product name, version and release date, with the makers and the licence. A right-click on the
 // header copies a one-line identification of the build.
 class TFormAbout : public QDialog {
     Q_OBJECT
@@ -12,8 +12,7 @@ public:
     explicit TFormAbout(QWidget* mainWindow = nullptr);
 
     static const char* const Author;
-    static const char* const Email;
-    static const char* const Website; // host name; the home page is https://<host>/
+    static const char* const Licence; // the licence's own name, the same in every language
 
     // "Sumora <version> (<YYYY-MM-DD>)"
     static QString IdentificationLine();
@@ -25,6 +24,4 @@ protected:
 
 private:
     QWidget* Panel_Header;
-    QLabel* Label_Email;
-    QLabel* Label_Website;
 };

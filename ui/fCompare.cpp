@@ -15,6 +15,8 @@
 
 SUMORA_RESOURCESTRING(sAutoPastedFromClipboard, "fcompare.sautopastedfromclipboard",
                       "Auto pasted from clipboard");
+SUMORA_RESOURCESTRING(sHashesMatch, "fcompare.shashesmatch", "Match");
+SUMORA_RESOURCESTRING(sHashesDoNotMatch, "fcompare.shashesdonotmatch", "No match");
 
 QString TrimControlAndSpace(const QString& text) {
     qsizetype begin = 0, end = text.size();
@@ -71,6 +73,11 @@ TFormCompare::TFormCompare(QWidget* mainWindow) : QDialog(mainWindow) {
     }
     Image_Good = resultPicture(this, "Image_Good", Images::GoodPicture());
     Image_Bad = resultPicture(this, "Image_Bad", Images::BadPicture());
+    Label_Result = new QLabel(this);
+    Label_Result->setObjectName(QStringLiteral("Label_Result"));
+    QFont bold = Label_Result->font();
+    bold.setBold(true);
+    Label_Result->setFont(bold);
     CB_CompareToAnyHash =
         new QCheckBox(QStringLiteral("Compare to any of the available hash types"), this);
     CB_CompareToAnyHash->setObjectName(QStringLiteral("CB_CompareToAnyHash"));
@@ -88,7 +95,8 @@ TFormCompare::TFormCompare(QWidget* mainWindow) : QDialog(mainWindow) {
     grid->addWidget(Label_HashType, 2, 1);
     grid->addWidget(EditHashCompare, 3, 0, 1, 2);
     grid->addLayout(pictures, 0, 2, 4, 1, Qt::AlignCenter);
-    grid->addWidget(CB_CompareToAnyHash, 4, 0, 1, 3);
+    grid->addWidget(Label_Result, 4, 0, 1, 3);
+    grid->addWidget(CB_CompareToAnyHash, 5, 0, 1, 3);
     grid->setColumnStretch(0, 1);
     Image_Good->hide();
     TranslateForm(this, "TFormCompare");
@@ -158,6 +166,13 @@ void TFormCompare::UpdateComparison() {
     Label_HashType->setText(typeName);
     Image_Good->setVisible(match);
     Image_Bad->setVisible(!match);
+    const QString verdict =
+        QString::fromStdString((match ? sHashesMatch : sHashesDoNotMatch).Text());
+    Label_Result->setText(verdict);
+    Label_Result->setStyleSheet(match ? QStringLiteral("color: darkgreen")
+                                      : QStringLiteral("color: darkred"));
+    for (QLabel* picture : {Image_Good, Image_Bad})
+        picture->setAccessibleName(verdict);
     if (EditHashUser->isVisible() && EditHashUser->isEnabled())
         EditHashUser->setFocus();
 }

@@ -46,6 +46,7 @@ private:
     QLabel* Label_HashType;
     QLabel* Image_Good;
     QLabel* Image_Bad;
+    QLabel* Label_Result; // the picture's verdict in words, for every reader
     QCheckBox* CB_CompareToAnyHash;
     THashType CompareHashType = htNone;
     QString CompareHash;

@@ -17,6 +17,17 @@ SUMORA_RESOURCESTRING(sNumMatchedHashes, "fcomparefiles.snummatchedhashes",
 SUMORA_RESOURCESTRING(sMatchingHashes, "fcomparefiles.smatchinghashes", "Matching:");
 SUMORA_RESOURCESTRING(sNotMatchingHashes, "fcomparefiles.snotmatchinghashes", "Not matching:");
 
+namespace {
+// "CRC32, MD2, MD5": the names with a space after each comma, so a long list reads and wraps.
+QString typeList(THashTypes types) {
+    QStringList names;
+    for (THashType t = htFirst; t <= htLast; ++t)
+        if (HasHashType(types, t))
+            names << QString::fromStdString(HashTypeName(t));
+    return names.join(QStringLiteral(", "));
+}
+} // namespace
+
 QStringList CompareFilesReport(const THashFile& fileA, const THashFile& fileB, bool& matched) {
     THashTypes same = 0, different = 0;
     matched = fileA.Hashes.Compare(fileB.Hashes, same, different);
@@ -30,16 +41,14 @@ QStringList CompareFilesReport(const THashFile& fileA, const THashFile& fileB, b
     QStringList lines{QString::fromStdString(
         FormatText(sNumMatchedHashes, {std::to_string(m), std::to_string(m + x)}))};
     if (m > 0) {
-        lines << QString()
-              << QString::fromStdString(sMatchingHashes.Text() + " " + HashTypesToText(same));
+        lines << QString() << QString::fromStdString(sMatchingHashes.Text()) + ' ' + typeList(same);
         for (THashType t = htFirst; t <= htLast; ++t)
             if (HasHashType(same, t))
                 lines << line(t, fileA);
     }
     if (x > 0) {
         lines << QString()
-              << QString::fromStdString(sNotMatchingHashes.Text() + " " +
-                                        HashTypesToText(different));
+              << QString::fromStdString(sNotMatchingHashes.Text()) + ' ' + typeList(different);
         for (THashType t = htFirst; t <= htLast; ++t)
             if (HasHashType(different, t))
                 lines << line(t, fileA) << line(t, fileB);
@@ -76,7 +85,9 @@ TFormCompareFiles::TFormCompareFiles(QWidget* mainWindow) : QDialog(mainWindow) 
     Memo_Notes = new QPlainTextEdit(this);
     Memo_Notes->setObjectName(QStringLiteral("Memo_Notes"));
     Memo_Notes->setReadOnly(true);
-    Memo_Notes->setLineWrapMode(QPlainTextEdit::NoWrap);
+    // Long lines (a list of every type, a SHA512 digest) wrap rather than run out of sight.
+    Memo_Notes->setLineWrapMode(QPlainTextEdit::WidgetWidth);
+    Memo_Notes->setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
 
     auto* pictures = new QStackedLayout;
     pictures->setStackingMode(QStackedLayout::StackAll);
@@ -99,13 +110,16 @@ TFormCompareFiles::TFormCompareFiles(QWidget* mainWindow) : QDialog(mainWindow) 
     setFixedSize(sizeHint().expandedTo(QSize(481, 257)));
 }
 
-bool TFormCompareFiles::Compare(const THashFile& fileA, const THashFile& fileB) {
+bool TFormCompareFiles::Compare(const THashFile& latest, const THashFile& previous) {
     if (isVisible()) {
         raise();
         activateWindow();
     } else {
         show();
     }
+    // File A is the one hashed first, as a user who drops A and then B reads it.
+    const THashFile& fileA = previous;
+    const THashFile& fileB = latest;
     Memo_Notes->clear();
     Edit_FileA->setText(QFile::decodeName(QByteArray::fromStdString(fileA.FileName)));
     Edit_FileB->setText(QFile::decodeName(QByteArray::fromStdString(fileB.FileName)));

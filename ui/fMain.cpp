@@ -44,7 +44,6 @@
 #include <QMimeData>
 #include <QProgressBar>
 #include <QScopeGuard>
-#include <QStackedWidget>
 #include <QStatusTipEvent>
 #include <QTimer>
 #include <QToolBar>
@@ -74,6 +73,15 @@ SUMORA_RESOURCESTRING(sLogFileNotSaved, "fmain.slogfilenotsaved", "Log file not 
 SUMORA_RESOURCESTRING(sVerifyDialogTitle, "fmain.sverifydialogtitle", "Verify checksum files");
 SUMORA_RESOURCESTRING(sChecksumFilesFilter, "fmain.schecksumfilesfilter", "Checksum files");
 SUMORA_RESOURCESTRING(sAllFilesFilter, "fmain.sallfilesfilter", "All files");
+SUMORA_RESOURCESTRING(sDigestFieldName, "fmain.sdigestfieldname", "%s digest");
+SUMORA_RESOURCESTRING(sCaptionAddFiles, "fmain.scaptionaddfiles", "Files");
+SUMORA_RESOURCESTRING(sCaptionAddFolder, "fmain.scaptionaddfolder", "Folder");
+SUMORA_RESOURCESTRING(sCaptionHashText, "fmain.scaptionhashtext", "Text");
+SUMORA_RESOURCESTRING(sCaptionViewLog, "fmain.scaptionviewlog", "Log");
+SUMORA_RESOURCESTRING(sCaptionSaveLog, "fmain.scaptionsavelog", "Save");
+SUMORA_RESOURCESTRING(sCaptionVerify, "fmain.scaptionverify", "Verify");
+SUMORA_RESOURCESTRING(sCaptionSkip, "fmain.scaptionskip", "Skip");
+SUMORA_RESOURCESTRING(sCaptionCancel, "fmain.scaptioncancel", "Cancel");
 
 const char* const TFormMain::UserGuideFile = "README.md";
 const char* const TFormMain::ForumAddress = ""; // no forum yet: the menu item stays hidden
@@ -130,12 +138,18 @@ TFormMain::TFormMain(const std::vector<std::string>& arguments, QWidget* parent)
 
     // Hints go to the status bar only: no pop-up tooltips anywhere in the program.
     QApplication::instance()->installEventFilter(this);
+    // The hints of icon-only buttons name them for a screen reader too.
     for (THashType t = htFirst; t <= htLastClassic; ++t) {
         const QString name = QString::fromStdString(" (" + HashTypeName(t) + ")");
         const THashTypeRow& row = Grid->Row(t);
-        row.CopyButton->setStatusTip(row.CopyButton->statusTip() + name);
-        row.CompareButton->setStatusTip(row.CompareButton->statusTip() + name);
+        for (QToolButton* b : {row.SelectButton, row.CopyButton, row.CompareButton}) {
+            b->setStatusTip(b->statusTip() + name);
+            b->setAccessibleName(b->statusTip());
+        }
+        row.Edit->setAccessibleName(
+            QString::fromStdString(FormatText(sDigestFieldName.Text(), {HashTypeName(t)})));
     }
+    SB_Rehash->setAccessibleName(ActionRehashFile->statusTip());
 
     ShowProgress(-1);
     ShowSpeed(-1);
@@ -170,46 +184,49 @@ TSumoraThread* TFormMain::Worker() const {
 }
 
 void TFormMain::CreateActions() {
-    ActionAddFiles = makeAction(this, "ActionAddFiles", "Add Files", "Add Files", Images::AddFiles);
-    ActionAddFolder =
-        makeAction(this, "ActionAddFolder", "Add Folder", "Add Folder", Images::AddFolder);
-    ActionTextHash = makeAction(this, "ActionTextHash", "Hash Text", "Hash Text", Images::HashText);
-    ActionSettings = makeAction(this, "ActionSettings", "Settings", "", Images::Settings);
-    ActionExit = makeAction(this, "ActionExit", "Exit", "", -1);
+    ActionAddFiles = makeAction(this, "ActionAddFiles", "&Add Files", "Add Files", Images::AddFiles,
+                                QKeySequence(Qt::CTRL | Qt::Key_O));
+    ActionAddFolder = makeAction(this, "ActionAddFolder", "Add F&older", "Add Folder",
+                                 Images::AddFolder, QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_O));
+    ActionTextHash = makeAction(this, "ActionTextHash", "Hash &Text", "Hash Text", Images::HashText,
+                                QKeySequence(Qt::CTRL | Qt::Key_T));
+    ActionSettings = makeAction(this, "ActionSettings", "&Settings", "", Images::Settings);
+    ActionExit = makeAction(this, "ActionExit", "E&xit", "", -1);
     ActionRehashFile =
         makeAction(this, "ActionRehashFile", "", "Rehash current file", Images::Rehash);
-    ActionViewLog = makeAction(this, "ActionViewLog", "View Log", "View Log", Images::ViewLog);
-    ActionSaveLog = makeAction(this, "ActionSaveLog", "Save Log", "", Images::SaveLog,
+    ActionViewLog = makeAction(this, "ActionViewLog", "&View Log", "View Log", Images::ViewLog,
+                               QKeySequence(Qt::CTRL | Qt::Key_L));
+    ActionSaveLog = makeAction(this, "ActionSaveLog", "&Save Log", "", Images::SaveLog,
                                QKeySequence(Qt::CTRL | Qt::Key_S));
-    ActionClearLog = makeAction(this, "ActionClearLog", "Clear Log", "", Images::ClearLog);
-    ActionToggleMessages = makeAction(this, "ActionToggleMessages", "Toggle Messages",
+    ActionClearLog = makeAction(this, "ActionClearLog", "&Clear Log", "", Images::ClearLog);
+    ActionToggleMessages = makeAction(this, "ActionToggleMessages", "&Toggle Messages",
                                       "Toggle Messages", Images::ToggleMessages);
-    ActionCopyMessages = makeAction(this, "ActionCopyMessages", "Copy Messages", "", -1);
-    ActionClearMessages = makeAction(this, "ActionClearMessages", "Clear Messages", "", -1);
-    ActionSkip = makeAction(this, "ActionSkip", "Skip", "Skip current file", Images::Skip);
-    ActionCancel = makeAction(this, "ActionCancel", "Cancel", "Cancel all files", Images::Cancel);
-    ActionSelectAll = makeAction(this, "ActionSelectAll", "Select All", "", Images::SelectAll,
+    ActionCopyMessages = makeAction(this, "ActionCopyMessages", "C&opy Messages", "", -1);
+    ActionClearMessages = makeAction(this, "ActionClearMessages", "Clear &Messages", "", -1);
+    ActionSkip = makeAction(this, "ActionSkip", "&Skip", "Skip current file", Images::Skip);
+    ActionCancel = makeAction(this, "ActionCancel", "&Cancel", "Cancel all files", Images::Cancel);
+    ActionSelectAll = makeAction(this, "ActionSelectAll", "Select &All", "", Images::SelectAll,
                                  QKeySequence(Qt::CTRL | Qt::Key_Equal));
-    ActionSelectNone = makeAction(this, "ActionSelectNone", "Select None", "", Images::SelectNone,
+    ActionSelectNone = makeAction(this, "ActionSelectNone", "Select &None", "", Images::SelectNone,
                                   QKeySequence(Qt::CTRL | Qt::Key_Minus));
     ActionCompareToNextFile =
-        makeAction(this, "ActionCompareToNextFile", "Compare to next file (Hold SHIFT)", "", -1);
-    ActionCompareNextTwoFiles =
-        makeAction(this, "ActionCompareNextTwoFiles", "Compare next two files (Hold CTRL)", "", -1);
+        makeAction(this, "ActionCompareToNextFile", "Compare to next &file (Hold SHIFT)", "", -1);
+    ActionCompareNextTwoFiles = makeAction(this, "ActionCompareNextTwoFiles",
+                                           "Compare next &two files (Hold CTRL)", "", -1);
     ActionCompareToNextFile->setCheckable(true);
     ActionCompareNextTwoFiles->setCheckable(true);
     ActionExportToClipboard =
-        makeAction(this, "ActionExportToClipboard", "Export file info to clipboard", "", -1,
+        makeAction(this, "ActionExportToClipboard", "&Export file info to clipboard", "", -1,
                    QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_C));
-    ActionHelp = makeAction(this, "ActionHelp", "User Guide", "", -1, QKeySequence(Qt::Key_F1));
-    ActionForum = makeAction(this, "ActionForum", "Forum (online)", "", -1);
-    ActionHistory = makeAction(this, "ActionHistory", "Version History", "", -1);
-    ActionCopyrights = makeAction(this, "ActionCopyrights", "Copyrights", "", -1);
+    ActionHelp = makeAction(this, "ActionHelp", "&User Guide", "", -1, QKeySequence(Qt::Key_F1));
+    ActionForum = makeAction(this, "ActionForum", "&Forum (online)", "", -1);
+    ActionHistory = makeAction(this, "ActionHistory", "Version &History", "", -1);
+    ActionCopyrights = makeAction(this, "ActionCopyrights", "&Copyrights", "", -1);
     ActionAbout =
-        makeAction(this, "ActionAbout", "About", "", -1, QKeySequence(Qt::SHIFT | Qt::Key_F1));
+        makeAction(this, "ActionAbout", "&About", "", -1, QKeySequence(Qt::SHIFT | Qt::Key_F1));
     // Ctrl+Shift+V: V for verify; Ctrl+V alone stays the path field's paste.
     ActionVerifyChecksumFile =
-        makeAction(this, "ActionVerifyChecksumFile", "Verify Checksum File...",
+        makeAction(this, "ActionVerifyChecksumFile", "&Verify Checksum File...",
                    "Verify Checksum File", -1, QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_V));
     {
         QIcon icon(Images::GoodPicture(16));
@@ -276,17 +293,17 @@ void TFormMain::CreateMenus() {
         }
         return m;
     };
-    menu("MI_File", "File",
+    menu("MI_File", "&File",
          {ActionAddFiles, ActionAddFolder, nullptr, ActionVerifyChecksumFile, nullptr,
           ActionTextHash, nullptr, ActionSettings, nullptr, ActionExit});
-    menu("MI_Log", "Log",
+    menu("MI_Log", "&Log",
          {ActionViewLog, ActionSaveLog, ActionClearLog, nullptr, ActionToggleMessages,
           ActionCopyMessages, ActionClearMessages});
-    menu("MI_Options", "Options",
+    menu("MI_Options", "&Options",
          {ActionSkip, ActionCancel, nullptr, ActionSelectAll, ActionSelectNone, nullptr,
           ActionCompareToNextFile, ActionCompareNextTwoFiles, nullptr, ActionExportToClipboard});
-    MI_Language = menu("MI_Language", "Language", {});
-    menu("MI_Help", "Help",
+    MI_Language = menu("MI_Language", "L&anguage", {});
+    menu("MI_Help", "&Help",
          {ActionHelp, ActionForum, nullptr, ActionHistory, ActionCopyrights, ActionAbout});
 }
 
@@ -333,21 +350,24 @@ void TFormMain::CreateControls() {
     MainToolBar->setIconSize(QSize(32, 32));
     MainToolBar->setContextMenuPolicy(Qt::PreventContextMenu);
     addToolBar(Qt::TopToolBarArea, MainToolBar);
-    const std::pair<QAction*, const char*> buttons[] = {{ActionAddFiles, "TB_AddFiles"},
-                                                        {ActionAddFolder, "TB_AddFolder"},
-                                                        {ActionTextHash, "TB_HashText"},
-                                                        {nullptr, nullptr},
-                                                        {ActionViewLog, "TB_ViewLog"},
-                                                        {ActionSaveLog, "TB_SaveLog"},
-                                                        {ActionVerifyChecksumFile, "TB_Verify"},
-                                                        {nullptr, nullptr},
-                                                        {ActionSkip, "TB_Skip"},
-                                                        {ActionCancel, "TB_Cancel"}};
-    for (auto [action, name] : buttons) {
+    // Captions under the icons, one word each, so the toolbar stays narrow in every language.
+    const std::tuple<QAction*, const char*, const TResourceString*> buttons[] = {
+        {ActionAddFiles, "TB_AddFiles", &sCaptionAddFiles},
+        {ActionAddFolder, "TB_AddFolder", &sCaptionAddFolder},
+        {ActionTextHash, "TB_HashText", &sCaptionHashText},
+        {nullptr, nullptr, nullptr},
+        {ActionViewLog, "TB_ViewLog", &sCaptionViewLog},
+        {ActionSaveLog, "TB_SaveLog", &sCaptionSaveLog},
+        {ActionVerifyChecksumFile, "TB_Verify", &sCaptionVerify},
+        {nullptr, nullptr, nullptr},
+        {ActionSkip, "TB_Skip", &sCaptionSkip},
+        {ActionCancel, "TB_Cancel", &sCaptionCancel}};
+    for (auto [action, name, caption] : buttons) {
         if (!action) {
             MainToolBar->addSeparator();
             continue;
         }
+        action->setIconText(tr8(*caption));
         MainToolBar->addAction(action);
         QWidget* b = MainToolBar->widgetForAction(action);
         b->setObjectName(QLatin1String(name));
@@ -362,51 +382,27 @@ void TFormMain::CreateControls() {
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
 
-    // The hint panels lie over the path field until the first path is added.
-    PathStack = new QStackedWidget(central);
-    auto* hints = new QWidget(PathStack);
-    auto* hintLayout = new QVBoxLayout(hints);
-    hintLayout->setContentsMargins(0, 0, 0, 0);
-    hintLayout->setSpacing(0);
-    Panel_DragAndDrop = new QLabel(QStringLiteral("Drag and drop your files and folders"), hints);
-    Panel_DragAndDrop->setObjectName(QStringLiteral("Panel_DragAndDrop"));
-    Panel_HoldControl = new QLabel(
-        QStringLiteral("Hold SHIFT to compare to next or CTRL to compare two files"), hints);
-    Panel_HoldControl->setObjectName(QStringLiteral("Panel_HoldControl"));
-    for (auto [label, pixels, height] :
-         {std::tuple{Panel_DragAndDrop, 19, 32}, std::tuple{Panel_HoldControl, 13, 16}}) {
-        QFont f = label->font();
-        f.setPixelSize(pixels);
-        label->setFont(f);
-        label->setAlignment(Qt::AlignCenter);
-        label->setFixedHeight(height);
-        label->setStyleSheet(QStringLiteral("color: navy"));
-        hintLayout->addWidget(label);
-    }
-    // The drop area holds the keyboard focus at start (Enter or Space there adds files), rather
-    // than the first read-only field below it.
-    Panel_DragAndDrop->setFocusPolicy(Qt::StrongFocus);
-    Panel_DragAndDrop->setStyleSheet(
-        QStringLiteral("QLabel { color: navy } QLabel:focus { border: 1px dotted navy }"));
-    Panel_DragAndDrop->setFocus();
-    auto* pathRow = new QWidget(PathStack);
+    // The path field is there from the start and holds the focus, so a path can be typed (or
+    // Enter pressed for the file dialog) at once; the drop hint is its placeholder.
+    auto* pathRow = new QWidget(central);
     auto* pathLayout = new QHBoxLayout(pathRow);
     pathLayout->setContentsMargins(16, 8, 16, 8);
     pathLayout->setSpacing(2);
     EditFile = new QLineEdit(pathRow);
     EditFile->setObjectName(QStringLiteral("EditFile"));
+    EditFile->setPlaceholderText(QStringLiteral("Drag and drop your files and folders"));
+    EditFile->setStatusTip(
+        QStringLiteral("Hold SHIFT to compare to next or CTRL to compare two files"));
     EditFile->installEventFilter(this);
-    Panel_DragAndDrop->installEventFilter(this);
+    EditFile->setFocus();
     SB_Rehash = new QToolButton(pathRow);
     SB_Rehash->setObjectName(QStringLiteral("SB_Rehash"));
     SB_Rehash->setDefaultAction(ActionRehashFile);
     SB_Rehash->setAutoRaise(true);
     pathLayout->addWidget(EditFile);
     pathLayout->addWidget(SB_Rehash);
-    PathStack->addWidget(hints);
-    PathStack->addWidget(pathRow);
-    PathStack->setFixedHeight(48);
-    layout->addWidget(PathStack);
+    pathRow->setFixedHeight(48);
+    layout->addWidget(pathRow);
 
     auto* hashTypesMenu = new QMenu(this);
     hashTypesMenu->setObjectName(QStringLiteral("PopupMenu_HashTypes"));
@@ -525,13 +521,6 @@ void TFormMain::dropEvent(QDropEvent* e) {
 bool TFormMain::eventFilter(QObject* watched, QEvent* e) {
     if (e->type() == QEvent::ToolTip)
         return true; // hints appear in the status bar only, never as pop-ups
-    if (watched == Panel_DragAndDrop && e->type() == QEvent::KeyPress) {
-        const int key = static_cast<QKeyEvent*>(e)->key();
-        if (key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Space) {
-            ActionAddFiles->trigger();
-            return true;
-        }
-    }
     if (watched == EditFile && e->type() == QEvent::KeyPress) {
         const int key = static_cast<QKeyEvent*>(e)->key();
         if (key == Qt::Key_Return || key == Qt::Key_Enter) {
@@ -604,25 +593,22 @@ void TFormMain::PushHashTypes() {
 }
 
 void TFormMain::ApplySettings(bool initial) {
-    MainToolBar->setToolButtonStyle(Config.ToolbarCaptions ? Qt::ToolButtonTextBesideIcon
+    MainToolBar->setToolButtonStyle(Config.ToolbarCaptions ? Qt::ToolButtonTextUnderIcon
                                                            : Qt::ToolButtonIconOnly);
+    // The window is at least as wide as its toolbar, captions or not: no button goes behind
+    // the toolbar's extension arrow.
+    if (const int toolbar = MainToolBar->sizeHint().width(); toolbar > minimumWidth()) {
+        setMinimumWidth(toolbar);
+        if (width() < toolbar)
+            resize(toolbar, height());
+    }
     if (!initial)
         FileView->Recase(Config.UpperCaseHash);
 }
 
 // ---- Adding paths -----------------------------------------------------------------------------
 
-void TFormMain::HideHintPanels() {
-    const bool hadFocus = focusWidget() == Panel_DragAndDrop;
-    Panel_DragAndDrop->hide();
-    Panel_HoldControl->hide();
-    PathStack->setCurrentIndex(1);
-    if (hadFocus)
-        EditFile->setFocus(); // the path field takes the drop area's place
-}
-
 void TFormMain::AddPath(const std::string& path, bool updateCounts) {
-    HideHintPanels();
     // A folder is walked in the background; its files reach the queue as they are found.
     std::vector<THashJob::TMissing> gone;
     FJob->Submit({AbsolutePath(path)}, 0, &gone);
@@ -635,8 +621,6 @@ void TFormMain::AddPath(const std::string& path, bool updateCounts) {
 }
 
 void TFormMain::AddPaths(const std::vector<std::string>& paths) {
-    if (!paths.empty())
-        HideHintPanels();
     std::vector<std::string> full;
     for (const std::string& p : paths)
         full.push_back(AbsolutePath(p));
@@ -663,7 +647,6 @@ void TFormMain::OpenCommandLinePaths(const std::vector<std::string>& arguments) 
 void TFormMain::VerifyChecksumFiles(const std::vector<std::string>& files) {
     if (files.empty() || !OnVerify)
         return;
-    HideHintPanels();
     OnVerify(files);
     UpdateActions();
 }

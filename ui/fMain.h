@@ -20,7 +20,6 @@ class QLabel;
 class QLineEdit;
 class QMenu;
 class QProgressBar;
-class QStackedWidget;
 class QTimer;
 class QToolBar;
 class QToolButton;
@@ -57,7 +56,6 @@ public:
     void VerifyChecksumFiles(const std::vector<std::string>& files);
     std::function<void(const std::vector<std::string>& checksumFiles)> OnVerify;
     void CheckModifierKeys(Qt::KeyboardModifiers modifiers);
-    void HideHintPanels();
     void UpdateFileCounts();
     void SetStatusText(const QString& text);
     void ShowProgress(int percent);
@@ -147,9 +145,6 @@ private:
     bool Shown = false;
 
     QToolBar* MainToolBar;
-    QStackedWidget* PathStack;
-    QLabel* Panel_DragAndDrop;
-    QLabel* Panel_HoldControl;
     QLineEdit* EditFile;
     QToolButton* SB_Rehash;
     QProgressBar* ProgressBar;

@@ -232,13 +232,11 @@ TEST_F(SumoraSumTest, AFolderStandsForItsFilesThenThoseOfItsVisibleSubFolders) {
     for (std::string line; std::getline(in, line);)
         lines.push_back(line);
     ASSERT_EQ(lines.size(), 3u) << r.Out;
-    // The listing order decides between the two files of the folder itself.
-    std::vector<std::string> first(lines.begin(), lines.begin() + 2);
-    std::sort(first.begin(), first.end());
-    EXPECT_EQ(first,
+    // The folder's own files in byte order, then the sub-folder's.
+    EXPECT_EQ(lines,
               (std::vector<std::string>{"CRC32 (" + path("folder/.hidden.txt") + ") = 352441C2",
-                                        "CRC32 (" + path("folder/top.txt") + ") = 352441C2"}));
-    EXPECT_EQ(lines[2], "CRC32 (" + path("folder/sub/deep.txt") + ") = 00000000");
+                                        "CRC32 (" + path("folder/top.txt") + ") = 352441C2",
+                                        "CRC32 (" + path("folder/sub/deep.txt") + ") = 00000000"}));
 }
 
 TEST_F(SumoraSumTest, FifosAndDevicesAreRefusedWithoutWaiting) {

@@ -178,6 +178,8 @@ TEST(LanguageFiles, Captions) {
     EXPECT_EQ(LanguageCaption(info), "[de]");
     info.Header.LanguageName = "German";
     EXPECT_EQ(LanguageCaption(info), "German - Deutsch");
+    info.Header.LanguageNameNative = "German"; // the same name twice is shown once
+    EXPECT_EQ(LanguageCaption(info), "German");
     info.Header.LanguageNameNative.clear();
     info.Header.CountryName = "Germany";
     EXPECT_EQ(LanguageCaption(info), "German");
@@ -344,6 +346,35 @@ TEST_F(LanguageFolder, MenuItemsChecksAndFlags) {
     Langs.ItemClick(-1);
     Langs.ItemClick(6);
     EXPECT_EQ(selected, (std::vector<std::string>{"de", "AUTOMATIC"}));
+}
+
+// A run in a language whose catalogue names the languages: the fixed items and the names are
+// in that language, each beside the language's own name, which stands alone where the two
+// agree. A language the catalogue does not name keeps its English name.
+TEST_F(LanguageFolder, MenuSpeaksTheLanguageOfTheRun) {
+    WriteUsualFiles();
+    Dir.Write("Languages/sumora.de.po",
+              kGerman + "\n#: ulanguages.soriginallanguage\nmsgid \"Original\"\n"
+                        "msgstr \"Urfassung\"\n\n"
+                        "#: ulanguages.sautodetect\nmsgid \"Autodetect\"\n"
+                        "msgstr \"Automatisch erkennen\"\n\n"
+                        "#: ulanguages.languagename.de\nmsgid \"German\"\nmsgstr \"Deutsch\"\n\n"
+                        "#: ulanguages.languagename.pt_br\nmsgid \"Portuguese\"\n"
+                        "msgstr \"Portugiesisch\"\n");
+    Langs.ApplyLanguage(Folder, "de");
+    Langs.Scan(Folder, Flags);
+    std::vector<std::string> captions;
+    for (const TLanguageMenuItem& item : Langs.BuildMenu())
+        captions.push_back(item.Caption);
+    EXPECT_EQ(captions,
+              (std::vector<std::string>{"Urfassung (English)", "Automatisch erkennen", "-", "[ru]",
+                                        "French - Fran\xC3\xA7"
+                                        "ais",
+                                        "Deutsch", "Portugiesisch"}));
+    TLanguageInfo pt;
+    ASSERT_TRUE(Langs.FindLanguage("pt_BR", pt));
+    EXPECT_EQ(LocalLanguageName(pt), "Portugiesisch");
+    EXPECT_EQ(LanguageNameKey("pt_BR"), "ulanguages.languagename.pt_br");
 }
 
 TEST_F(LanguageFolder, EmptySettingAutodetectsAndChecksAutodetect) {

@@ -36,7 +36,7 @@ for f in bin/sumora bin/sumorasum \
   share/sumora/History.txt share/sumora/Copyrights.txt \
   share/sumora/Languages/sumora.de.po share/sumora/Languages/Flags/de.png \
   "share/sumora/file-manager/Sumora checksums" \
-  share/applications/org.example.sumora.desktop share/metainfo/org.example.sumora.metainfo.xml \
+  share/applications/io.github.sumora.Sumora.desktop share/metainfo/io.github.sumora.Sumora.metainfo.xml \
   share/icons/hicolor/scalable/apps/sumora.svg \
   share/kio/servicemenus/sumora.desktop share/nemo/actions/sumora.nemo_action \
   share/man/man1/sumora.1.gz share/man/man1/sumorasum.1.gz \
@@ -52,12 +52,35 @@ for size in 16 32 48 64 128 256; do
 done
 [ -x "$usr/share/sumora/file-manager/Sumora checksums" ] || fail "the script is not executable"
 
-desktop-file-validate "$usr/share/applications/org.example.sumora.desktop" ||
+desktop-file-validate "$usr/share/applications/io.github.sumora.Sumora.desktop" ||
   fail "desktop-file-validate"
-grep -q '^Exec=sumora %F$' "$usr/share/applications/org.example.sumora.desktop" ||
+grep -q '^Exec=sumora %F$' "$usr/share/applications/io.github.sumora.Sumora.desktop" ||
   fail "the desktop entry does not open files"
-appstreamcli validate --no-net "$usr/share/metainfo/org.example.sumora.metainfo.xml" ||
+appstreamcli validate --no-net "$usr/share/metainfo/io.github.sumora.Sumora.metainfo.xml" ||
   fail "appstreamcli validate"
+# The AppStream id is the desktop entry's name, and both are the files' names.
+metainfo="$usr/share/metainfo/io.github.sumora.Sumora.metainfo.xml"
+grep -q '<id>io.github.sumora.Sumora</id>' "$metainfo" || fail "AppStream id"
+grep -q '<launchable type="desktop-id">io.github.sumora.Sumora.desktop</launchable>' "$metainfo" ||
+  fail "AppStream launchable"
+# The MIT licence, named alike by the AppStream data and the copyright file, whose text is the
+# project's LICENSE.
+grep -q '<project_license>MIT</project_license>' "$metainfo" || fail "AppStream project_license"
+copyright="$usr/share/doc/sumora/copyright"
+[ "$(sed -n '/^Files: \*$/,/^$/s/^License: //p' "$copyright")" = MIT ] ||
+  fail "the copyright file does not license the program under MIT"
+# The last License paragraph holds LICENSE's text below its title and copyright line.
+src=$(cd "$(dirname "$0")/../.." && pwd)
+expected=$(tail -n +5 "$src/LICENSE" | sed 's/^$/./; s/^/ /')
+actual=$(awk '/^License: MIT$/ { text = ""; on = 1; next } on { text = text $0 "\n" }
+              END { printf "%s", text }' "$copyright")
+[ -n "$expected" ] && [ "$actual" = "$expected" ] ||
+  fail "the copyright file's MIT text differs from LICENSE"
+# No placeholder address reaches a user: not in the programs (the About box, the saved lists'
+# header), the desktop data, the copyright file or the user guide.
+grep -l 'example\.org' "$usr/bin/sumora" "$usr/bin/sumorasum" "$metainfo" \
+  "$usr/share/applications/io.github.sumora.Sumora.desktop" "$usr/share/doc/sumora/copyright" \
+  "$usr/share/sumora/README.md" && fail "a placeholder address is shipped"
 for page in sumora sumorasum; do
   man -l "$usr/share/man/man1/$page.1.gz" 2>&1 >/dev/null | grep . && fail "man page $page"
   man -l "$usr/share/man/man1/$page.1.gz" 2>/dev/null | grep -q "^NAME" || fail "man page $page"

@@ -23,12 +23,12 @@ TEST_P(SizeToTextTest, WithEnglishSeparators) {
 INSTANTIATE_TEST_SUITE_P(
     Bands, SizeToTextTest,
     testing::Values(SizeCase{-1, ""}, SizeCase{0, "0 B"}, SizeCase{999, "999 B"},
-                    SizeCase{1000, "0.98 KB"}, SizeCase{999999, "976.56 KB"},
-                    SizeCase{1000000, "0.95 MB"}, SizeCase{1048576, "1.00 MB"},
-                    SizeCase{999999999, "953.67 MB"}, SizeCase{1000000000, "0.93 GB"},
-                    SizeCase{5000000000000, "4,656.61 GB"},
+                    SizeCase{1000, "0.98 KiB"}, SizeCase{400000, "390.63 KiB"},
+                    SizeCase{999999, "976.56 KiB"}, SizeCase{1000000, "0.95 MiB"},
+                    SizeCase{1048576, "1.00 MiB"}, SizeCase{999999999, "953.67 MiB"},
+                    SizeCase{1000000000, "0.93 GiB"}, SizeCase{5000000000000, "4,656.61 GiB"},
                     // 1152 / 1024 is exactly 1.125: halves round away from zero.
-                    SizeCase{1152, "1.13 KB"}, SizeCase{INT64_MAX, "8,589,934,592.00 GB"}));
+                    SizeCase{1152, "1.13 KiB"}, SizeCase{INT64_MAX, "8,589,934,592.00 GiB"}));
 
 struct SpeedCase {
     double BytesPerSecond;
@@ -45,15 +45,16 @@ INSTANTIATE_TEST_SUITE_P(Bands, SpeedToTextTest,
                          testing::Values(SpeedCase{-0.5, ""}, SpeedCase{0, "0 B/s"},
                                          SpeedCase{2.5, "2 B/s"}, SpeedCase{3.5, "4 B/s"},
                                          SpeedCase{999.4, "999 B/s"}, SpeedCase{999.6, "1000 B/s"},
-                                         SpeedCase{1000, "0.98 KB/s"}, SpeedCase{1536, "1.50 KB/s"},
-                                         SpeedCase{2500000, "2.38 MB/s"},
-                                         SpeedCase{3e12, "2,793.97 GB/s"}));
+                                         SpeedCase{1000, "0.98 KiB/s"},
+                                         SpeedCase{1536, "1.50 KiB/s"},
+                                         SpeedCase{2500000, "2.38 MiB/s"},
+                                         SpeedCase{3e12, "2,793.97 GiB/s"}));
 
 TEST(DisplayText, TheLocaleSeparatorsAreUsed) {
-    EXPECT_EQ(SizeToText(5000000000000, kGerman), "4.656,61 GB");
-    EXPECT_EQ(SizeToText(5000000000000, kFrench), "4\u202F656,61 GB");
-    EXPECT_EQ(SizeToText(5000000000000, kNoGrouping), "4656.61 GB");
-    EXPECT_EQ(SpeedToText(1536, kGerman), "1,50 KB/s");
+    EXPECT_EQ(SizeToText(5000000000000, kGerman), "4.656,61 GiB");
+    EXPECT_EQ(SizeToText(5000000000000, kFrench), "4\u202F656,61 GiB");
+    EXPECT_EQ(SizeToText(5000000000000, kNoGrouping), "4656.61 GiB");
+    EXPECT_EQ(SpeedToText(1536, kGerman), "1,50 KiB/s");
     // Whole bytes carry no separators at all.
     EXPECT_EQ(SizeToText(999, kGerman), "999 B");
 }
@@ -76,7 +77,7 @@ TEST(DisplayText, TheCLocaleHasAPointAndNoGrouping) {
     EXPECT_EQ(unknown.ThousandSeparator, "");
     // The tests run with LANG=C.UTF-8.
     EXPECT_EQ(UserNumberFormat().DecimalSeparator, ".");
-    EXPECT_EQ(SizeToText(5000000000000), "4656.61 GB");
+    EXPECT_EQ(SizeToText(5000000000000), "4656.61 GiB");
 }
 
 struct ThousandsCase {

@@ -76,6 +76,10 @@ TEST_F(FolderExpansionTest, FilesFirstThenVisibleSubFoldersDepthFirstEachFolderO
                                         "sub1/deeper/y.txt", "sub1/x.txt", "sub2/w.txt"}));
     EXPECT_TRUE(Errors.empty());
 
+    // Byte order within each folder, files before sub-folders.
+    EXPECT_EQ(names,
+              (std::vector<std::string>{".hidden.txt", "a.txt", "dangling", "fifo", "file-link",
+                                        "sub1/x.txt", "sub1/deeper/y.txt", "sub2/w.txt"}));
     // Root's own files come before any file of a sub-folder.
     for (std::size_t i = 0; i < 5; ++i)
         EXPECT_EQ(names[i].find('/'), std::string::npos) << names[i];
@@ -83,6 +87,26 @@ TEST_F(FolderExpansionTest, FilesFirstThenVisibleSubFoldersDepthFirstEachFolderO
     EXPECT_LT(position(names, "sub1/x.txt"), position(names, "sub1/deeper/y.txt"));
     const std::size_t w = position(names, "sub2/w.txt");
     EXPECT_TRUE(w < position(names, "sub1/x.txt") || w > position(names, "sub1/deeper/y.txt"));
+}
+
+// Each folder's names in byte order, files before sub-folders, whatever order they were made in
+// and the file system lists them: upper case before lower, "10" before "9", "_" between the
+// two cases, and a UTF-8 name after all of ASCII.
+TEST_F(FolderExpansionTest, EachFolderIsQueuedInByteOrderTheSameOnEveryRun) {
+    const fs::path top = Root / "order";
+    for (const char* dir : {"b-dir", "B-dir", "a-dir"})
+        fs::create_directories(top / dir);
+    for (const char* file : {"b", "\xc3\xa4", "_x", "a", "9", "Z", "10", "B", ".z", "b-dir/2",
+                             "b-dir/1", "B-dir/y", "a-dir/x", "a-dir/X"})
+        std::ofstream(top / file) << file;
+
+    const std::vector<std::string> first = Relative(Expand(top.string()));
+    EXPECT_EQ(first, (std::vector<std::string>{"order/.z", "order/10", "order/9", "order/B",
+                                               "order/Z", "order/_x", "order/a", "order/b",
+                                               "order/\xc3\xa4", "order/B-dir/y", "order/a-dir/X",
+                                               "order/a-dir/x", "order/b-dir/1", "order/b-dir/2"}));
+    EXPECT_EQ(Relative(Expand(top.string())), first);
+    EXPECT_TRUE(Errors.empty());
 }
 
 TEST_F(FolderExpansionTest, ACancelledSearchPushesNothingMore) {

@@ -66,15 +66,25 @@ private slots:
         QVERIFY(!about.isVisible());
     }
 
-    void linksOpenMailAndTheHomePage() {
+    // The project has no web site or mail address: the box names none, and no click on it
+    // opens anything.
+    void namesNoAddress() {
         TFormAbout about;
         about.show();
         Catcher.Opened.clear();
-        QTest::mouseClick(about.findChild<QLabel*>("Label_Email"), Qt::LeftButton);
-        QTest::mouseClick(about.findChild<QLabel*>("Label_Website"), Qt::LeftButton);
-        QCOMPARE(Catcher.Opened,
-                 (QList<QUrl>{QUrl("mailto:support@sumora.example.org?subject=Sumora"),
-                              QUrl("https://sumora.example.org/")}));
+        const QList<QLabel*> labels = about.findChildren<QLabel*>();
+        QVERIFY(labels.size() >= 5);
+        for (QLabel* label : labels) {
+            QVERIFY2(!label->text().contains('@') && !label->text().contains("://") &&
+                         !label->text().contains("example"),
+                     qPrintable(label->text()));
+            QTest::mouseClick(label, Qt::LeftButton);
+        }
+        QCOMPARE(Catcher.Opened, QList<QUrl>());
+        QCOMPARE(about.findChild<QLabel*>("Label_Author")->text(),
+                 QString("The Sumora developers"));
+        QCOMPARE(about.findChild<QLabel*>("Label_License2")->text(), QString("License:"));
+        QCOMPARE(about.findChild<QLabel*>("Label_License")->text(), QString("MIT License"));
     }
 
     void openPathWarnsWhenNothingOpens() {

@@ -8,6 +8,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QScrollBar>
 #include <QTest>
 
 namespace {
@@ -41,10 +42,15 @@ private slots:
         QCOMPARE(text(c, "EditHashCompare"), QString(kMD5));
         QCOMPARE(text(c, "Label_HashType"), QString("MD5"));
         QVERIFY(c.Matched());
+        // The verdict is also in words, beside the picture and as the picture's name.
+        QCOMPARE(text(c, "Label_Result"), QString("Match"));
+        QCOMPARE(c.findChild<QLabel*>("Image_Good")->accessibleName(), QString("Match"));
 
         QTest::keyClick(c.findChild<QLineEdit*>("EditHashUser"), Qt::Key_0);
         QCOMPARE(text(c, "Label_Pasted"), QString());
         QVERIFY(!c.Matched());
+        QCOMPARE(text(c, "Label_Result"), QString("No match"));
+        QCOMPARE(c.findChild<QLabel*>("Image_Bad")->accessibleName(), QString("No match"));
     }
 
     void anyHashTypeWidensTheSearch() {
@@ -101,28 +107,50 @@ private slots:
 
     void compareFilesReportsMatchesAndMismatches() {
         TFormCompareFiles d;
+        // b was hashed first, a after it: b is File A.
         THashFile a =
             file("/a", {{htCRC32, "352441C2"}, {htMD5, kMD5}, {htSHA1, kSHA1}, {htSHA256, "AA"}});
         THashFile b =
             file("/b", {{htCRC32, "352441c2"}, {htMD5, kMD5}, {htSHA1, "ffff"}, {htED2K, "bb"}});
         QVERIFY(!d.Compare(a, b));
         QVERIFY(!d.Matched());
-        QCOMPARE(d.findChild<QLineEdit*>("Edit_FileA")->text(), QString("/a"));
-        QCOMPARE(d.findChild<QLineEdit*>("Edit_FileB")->text(), QString("/b"));
+        QCOMPARE(d.findChild<QLineEdit*>("Edit_FileA")->text(), QString("/b"));
+        QCOMPARE(d.findChild<QLineEdit*>("Edit_FileB")->text(), QString("/a"));
         QCOMPARE(
             d.findChild<QPlainTextEdit*>("Memo_Notes")->toPlainText().split('\n'),
-            (QStringList{"Result: 2 out of 3 available hashes matched.", "", "Matching: CRC32,MD5",
-                         "* CRC32: 352441C2", QString("* MD5: ") + kMD5, "", "Not matching: SHA1",
-                         QString("* SHA1: ") + kSHA1, "* SHA1: ffff"}));
+            (QStringList{"Result: 2 out of 3 available hashes matched.", "", "Matching: CRC32, MD5",
+                         "* CRC32: 352441c2", QString("* MD5: ") + kMD5, "", "Not matching: SHA1",
+                         "* SHA1: ffff", QString("* SHA1: ") + kSHA1}));
 
         // Called again while open: everything is replaced.
         THashFile c = file("/c", {{htMD5, kMD5}});
         QVERIFY(d.Compare(c, a));
         QVERIFY(d.Matched());
-        QCOMPARE(d.findChild<QLineEdit*>("Edit_FileA")->text(), QString("/c"));
+        QCOMPARE(d.findChild<QLineEdit*>("Edit_FileA")->text(), QString("/a"));
+        QCOMPARE(d.findChild<QLineEdit*>("Edit_FileB")->text(), QString("/c"));
         QCOMPARE(d.findChild<QPlainTextEdit*>("Memo_Notes")->toPlainText().split('\n'),
                  (QStringList{"Result: 1 out of 1 available hashes matched.", "", "Matching: MD5",
                               QString("* MD5: ") + kMD5}));
+    }
+
+    // Every type differing: the list of names and the longest digests are all in sight, wrapped
+    // rather than cut off at the dialog's edge.
+    void aLongReportWrapsInsteadOfRunningOut() {
+        TFormCompareFiles d;
+        THashFile first("/first"), second("/second");
+        for (THashType t = htFirst; t <= htLast; ++t) {
+            const std::size_t digits = 2 * std::size_t(HashTypeInfo(t)->DigestBytes);
+            first.Hashes.SetHash(t, std::string(digits, 'a'));
+            second.Hashes.SetHash(t, std::string(digits, 'b'));
+        }
+        QVERIFY(!d.Compare(second, first));
+        QVERIFY(QTest::qWaitForWindowExposed(&d));
+        auto* memo = d.findChild<QPlainTextEdit*>("Memo_Notes");
+        const QString text = memo->toPlainText();
+        QVERIFY(text.contains("Not matching: CRC32, MD2, MD4, MD5, SHA1, SHA256, SHA512, "
+                              "RipeMD128, RipeMD160, ED2K"));
+        QVERIFY(text.contains("* SHA512: " + QString(128, 'a')));
+        QCOMPARE(memo->horizontalScrollBar()->maximum(), 0);
     }
 
     void compareFilesWithNothingInCommon() {

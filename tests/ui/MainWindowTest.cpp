@@ -125,7 +125,10 @@ private slots:
         QVERIFY(!Main->MessagesVisible());
         QCOMPARE(Main->height(), Main->CollapsedHeight());
         QCOMPARE(Main->minimumSize(), Main->size());
-        QVERIFY(Main->findChild<QLabel*>("Panel_DragAndDrop")->isVisible());
+        // The path field is there from the start, the drop hint as its placeholder.
+        auto* edit = Main->findChild<QLineEdit*>("EditFile");
+        QVERIFY(edit->isVisible());
+        QCOMPARE(edit->placeholderText(), QString("Drag and drop your files and folders"));
         QCOMPARE(Main->findChild<QToolButton*>("SB_CopyRMD128")->statusTip(),
                  QString("Copy to clipboard (RipeMD128)"));
         QCOMPARE(Main->findChild<QToolButton*>("SB_CompareRMD160")->statusTip(),
@@ -150,7 +153,6 @@ private slots:
         writeFile(path("abc.txt"), "abc");
         createMain(HashTypeBit(htCRC32) | HashTypeBit(htMD5));
         drop({path("abc.txt")});
-        QVERIFY(!Main->findChild<QLabel*>("Panel_DragAndDrop")->isVisible());
         QVERIFY(waitFinished(1));
         QCOMPARE(field("EditFile"), path("abc.txt"));
         QCOMPARE(field("EditCRC32"), QString("352441c2")); // shown in the lower-case setting
@@ -202,11 +204,10 @@ private slots:
         for (int i = 0; i < Main->Job()->Log().Count(); ++i)
             logged << QString::fromStdString(Main->Job()->Log().Items(i)->FileName);
         QCOMPARE(logged.size(), 4); // the hidden folder is not entered
-        // The two top-level files come first, in listing order, then the sub-folder depth first.
-        QVERIFY(logged.mid(0, 2).contains(tree.filePath("top.txt")));
-        QVERIFY(logged.mid(0, 2).contains(tree.filePath(".dotfile")));
-        QCOMPARE(logged.mid(2), (QStringList{tree.filePath("sub/inner.txt"),
-                                             tree.filePath("sub/deeper/deep.txt")}));
+        // The two top-level files come first, in byte order, then the sub-folder depth first.
+        QCOMPARE(logged, (QStringList{tree.filePath(".dotfile"), tree.filePath("top.txt"),
+                                      tree.filePath("sub/inner.txt"),
+                                      tree.filePath("sub/deeper/deep.txt")}));
     }
 
     void aRunOfThousandsOfFilesEndsWithTheLastOneShown() {
@@ -379,6 +380,9 @@ private slots:
         QVERIFY(waitFinished(2));
         QVERIFY(FormCompareFiles->isVisible());
         QVERIFY(!FormCompareFiles->Matched());
+        // The file dropped first is File A.
+        QCOMPARE(FormCompareFiles->findChild<QLineEdit*>("Edit_FileA")->text(), path("a.bin"));
+        QCOMPARE(FormCompareFiles->findChild<QLineEdit*>("Edit_FileB")->text(), path("b.bin"));
         QVERIFY(!Main->ActionCompareToNextFile->isChecked());
         QStringList lines = messages();
         QCOMPARE(lines.size(), 3);
@@ -427,7 +431,6 @@ private slots:
     void rehashOfBlanksOpensTheFileDialog() {
         writeFile(path("abc.txt"), "abc");
         createMain(HashTypeBit(htCRC32));
-        Main->HideHintPanels();
         Main->findChild<QLineEdit*>("EditFile")->setText("  \t ");
         Script.Answers.push_back(QStringList{path("abc.txt")});
         QTest::keyClick(Main->findChild<QLineEdit*>("EditFile"), Qt::Key_Return);
@@ -547,7 +550,7 @@ private slots:
         english->trigger();
         QCOMPARE(Script.Shown.size(), 1);
         QCOMPARE(QString::fromStdString(Config.LanguageCode), QString("DEFAULT"));
-        QCOMPARE(Main->ActionAddFiles->text(), QString("Add Files")); // nothing re-translated
+        QCOMPARE(Main->ActionAddFiles->text(), QString("&Add Files")); // nothing re-translated
     }
 
     void saveLogWritesTheChosenFile() {

@@ -31,22 +31,22 @@ private slots:
                                  << "Finished";
         QTest::newRow("engine") << "usumora.snotsupportedhashtype"
                                 << "Not supported hash type: %s";
-        QTest::newRow("unit symbol") << "ufunctions.ssizekb"
-                                     << "KB";
+        QTest::newRow("unit symbol") << "ufunctions.ssizekib"
+                                     << "KiB";
         QTest::newRow("action") << "tformmain.actionaddfiles.caption"
-                                << "Add Files";
+                                << "&Add Files";
         QTest::newRow("hint") << "tformmain.actionskip.hint"
                               << "Skip current file";
         QTest::newRow("button's own hint") << "tformmain.tb_savelog.hint"
                                            << "Save Log";
         QTest::newRow("menu") << "tformmain.mi_options.caption"
-                              << "Options";
+                              << "&Options";
         QTest::newRow("window") << "tformlogviewer.caption"
                                 << "Log Viewer";
         QTest::newRow("column") << "tformlogviewer.listview.columns[2].caption"
                                 << "Size";
-        QTest::newRow("about") << "tformabout.label_email2.caption"
-                               << "Email:";
+        QTest::newRow("about") << "tformabout.label_author2.caption"
+                               << "Author:";
     }
 
     void holdsMessageAndWindowTextsByKey() {

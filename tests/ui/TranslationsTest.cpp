@@ -1,5 +1,8 @@
+#include "WindowTestSupport.h"
+#include "config/Config.h"
 #include "i18n/Languages.h"
 #include "i18n/TranslationKit.h"
+#include "pipeline/DisplayText.h"
 #include "texts/ResourceStrings.h"
 #include "ui/Forms.h"
 #include "ui/fLogViewer.h"
@@ -7,7 +10,10 @@
 #include "ui/fSettings.h"
 
 #include <QAction>
+#include <QMenu>
+#include <QMenuBar>
 #include <QTest>
+#include <QToolButton>
 
 // The windows built after start-up chose a shipped catalogue, as the program builds them.
 class TranslationsTest : public QObject {
@@ -24,18 +30,31 @@ private slots:
         QTest::addColumn<QString>("logViewer");
         QTest::addColumn<QString>("finished");
         QTest::addColumn<QString>("cancelButton");
+        // The Language menu in the language of the run, each language beside its own name.
+        QTest::addColumn<QStringList>("languageMenu");
+        // 1024-based figures in binary units, as the language writes them.
+        QTest::addColumn<QString>("size");
+        QTest::addColumn<QString>("speed");
         QTest::newRow("German") << "de"
-                                << "Dateien hinzufügen"
+                                << "Dateien &hinzufügen"
                                 << "Einstellungen"
                                 << "Protokollanzeige"
                                 << "Fertig"
-                                << "Abbrechen";
+                                << "Abbrechen"
+                                << QStringList{"Original (English)", "Automatisch erkennen",
+                                               "Deutsch", "Russisch - Русский"}
+                                << "390.63 KiB"
+                                << "2.38 MiB/s";
         QTest::newRow("Russian") << "ru"
-                                 << "Добавить файлы"
+                                 << "&Добавить файлы"
                                  << "Настройки"
                                  << "Просмотр журнала"
                                  << "Готово"
-                                 << "Отмена";
+                                 << "Отмена"
+                                 << QStringList{"Оригинал (English)", "Автоопределение",
+                                                "Немецкий - Deutsch", "Русский"}
+                                 << "390.63 КиБ"
+                                 << "2.38 МиБ/с";
     }
     void startedWithLangShowsTheLanguage() {
         QFETCH(QString, code);
@@ -44,6 +63,9 @@ private slots:
         QFETCH(QString, logViewer);
         QFETCH(QString, finished);
         QFETCH(QString, cancelButton);
+        QFETCH(QStringList, languageMenu);
+        QFETCH(QString, size);
+        QFETCH(QString, speed);
 
         TLanguages langs;
         langs.ApplicationBase = "sumora";
@@ -54,11 +76,39 @@ private slots:
         CreateForms({});
 
         const QString shownAddFiles = FormMain->findChild<QAction*>("ActionAddFiles")->text();
+        // The translated menus keep a mnemonic on every title and command, none taken twice.
+        QList<QStringList> menus{{}};
+        for (QAction* bar : FormMain->menuBar()->actions()) {
+            QMenu* menu = bar->menu();
+            if (!menu)
+                continue;
+            menus.first() << menu->title();
+            if (menu == FormMain->MI_Language)
+                continue;
+            QStringList items;
+            for (QAction* a : menu->actions())
+                if (!a->isSeparator() && a->isVisible())
+                    items << a->text();
+            menus << items;
+        }
+        // The menu of the shipped catalogues, as the window builds it beside them.
+        QStringList shownLanguageMenu;
+        langs.Scan(folder().toStdString(), (folder() + "/Flags").toStdString());
+        for (const TLanguageMenuItem& item : langs.BuildMenu())
+            if (!item.Separator)
+                shownLanguageMenu << QString::fromStdString(item.Caption);
+        QString mnemonics;
+        for (const QStringList& texts : menus)
+            if (mnemonics.isEmpty())
+                mnemonics = MnemonicsProblem(texts);
         const QString shownSettings = FormSettings->windowTitle();
         const QString shownLogViewer = FormLogViewer->windowTitle();
         const QString shownFinished =
             QString::fromStdString(FindResourceString("fmain.sstatusfinished")->Text());
         const QString shownCancel = QString::fromStdString(ToolkitText("Cancel"));
+        const TNumberFormat points{",", "."};
+        const QString shownSize = QString::fromStdString(SizeToText(400000, points));
+        const QString shownSpeed = QString::fromStdString(SpeedToText(2500000, points));
         delete FormMain;
         FormMain = nullptr;
         ReleaseTranslator();
@@ -70,6 +120,53 @@ private slots:
         QCOMPARE(shownLogViewer, logViewer);
         QCOMPARE(shownFinished, finished);
         QCOMPARE(shownCancel, cancelButton);
+        QCOMPARE(menus.size(), 5);
+        QCOMPARE(shownLanguageMenu, languageMenu);
+        QVERIFY2(mnemonics.isEmpty(), qPrintable(mnemonics));
+        QCOMPARE(shownSize, size);
+        QCOMPARE(shownSpeed, speed);
+    }
+
+    // With toolbar captions on, the window opens wide enough for every button: none is left
+    // behind the toolbar's extension arrow, in any language.
+    void toolbarCaptionsStayInSight_data() {
+        QTest::addColumn<QString>("code");
+        QTest::newRow("English") << "en";
+        QTest::newRow("German") << "de";
+        QTest::newRow("Russian") << "ru";
+    }
+    void toolbarCaptionsStayInSight() {
+        QFETCH(QString, code);
+        TLanguages langs;
+        langs.ApplicationBase = "sumora";
+        TLanguageSources sources;
+        sources.Arguments = {"--lang", code.toStdString()};
+        langs.Detect = [sources] { return DetectLanguageCodes(sources); };
+        langs.ApplyLanguage(folder().toStdString(), "");
+        Config.SetDefaults();
+        Config.ToolbarCaptions = true;
+        CreateForms({});
+        FormMain->show();
+        QVERIFY(QTest::qWaitForWindowExposed(FormMain));
+        QStringList hidden;
+        const QStringList buttons{"TB_AddFiles", "TB_AddFolder", "TB_HashText", "TB_ViewLog",
+                                  "TB_SaveLog",  "TB_Verify",    "TB_Skip",     "TB_Cancel"};
+        for (const QString& name : buttons) {
+            auto* b = FormMain->findChild<QToolButton*>(name);
+            if (!b || !b->isVisible() || b->toolButtonStyle() == Qt::ToolButtonIconOnly)
+                hidden << name;
+        }
+        auto* more = FormMain->findChild<QToolButton*>("qt_toolbar_ext_button");
+        const bool moreShown = more && more->isVisible();
+        const int width = FormMain->width();
+        delete FormMain;
+        FormMain = nullptr;
+        Config.SetDefaults();
+        ReleaseTranslator();
+        ResetResourceStrings();
+
+        QVERIFY2(hidden.isEmpty(), qPrintable(hidden.join(", ")));
+        QVERIFY2(!moreShown, qPrintable(QString::number(width)));
     }
 };
 

@@ -3,6 +3,7 @@
 #include "config/ProgramFolder.h"
 #include "i18n/Languages.h"
 #include "pipeline/uThreads.h"
+#include "session/HashJob.h"
 #include "ui/Dialogs.h"
 #include "ui/Forms.h"
 #include "ui/StatusBar.h"
@@ -19,8 +20,11 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMenuBar>
 #include <QProgressBar>
 #include <QScreen>
+#include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
 
@@ -128,16 +132,28 @@ private slots:
         QVERIFY(!FormLogViewer->isVisible());
     }
 
-    void focusStartsInTheDropAreaThenThePathField() {
+    // On a first start the focus is in the path field, where a typed path and Enter hash it,
+    // and Enter on the empty field opens the file dialog.
+    void focusStartsInThePathField() {
+        QTemporaryDir dir;
+        const QString file = dir.filePath("typed.txt");
+        {
+            QFile f(file);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write("abc");
+        }
         createMain();
-        auto* dropArea = Main->findChild<QLabel*>("Panel_DragAndDrop");
-        QCOMPARE(QApplication::focusWidget(), dropArea);
-        // Enter there opens the file dialog (answered: cancelled).
-        Script.Answers.push_back(QStringList{});
-        QTest::keyClick(dropArea, Qt::Key_Return);
+        auto* edit = Main->findChild<QLineEdit*>("EditFile");
+        QVERIFY(edit->isVisible());
+        QCOMPARE(QApplication::focusWidget(), edit);
+        Script.Answers.push_back(QStringList{}); // the file dialog, cancelled
+        QTest::keyClick(edit, Qt::Key_Return);
         QVERIFY(Script.Answers.empty());
-        Main->AddPaths({"/no/such/file"});
-        QCOMPARE(QApplication::focusWidget(), Main->findChild<QLineEdit*>("EditFile"));
+        QTest::keyClicks(edit, file);
+        QTest::keyClick(edit, Qt::Key_Return);
+        QTRY_COMPARE(Main->Job()->Log().Count(), 1);
+        QCOMPARE(QString::fromStdString(Main->Job()->Log().Items(0)->FileName), file);
+        QCOMPARE(QApplication::focusWidget(), edit);
     }
 
     void tabReachesCopyAndCompare() {
@@ -147,13 +163,108 @@ private slots:
             QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
             reached << QApplication::focusWidget()->objectName();
         }
-        for (const char* name :
-             {"SB_CopyCRC32", "SB_CompareCRC32", "SB_CopyED2K", "SB_CompareED2K"})
+        for (const char* name : {"SB_SelectCRC32", "SB_CopyCRC32", "SB_CompareCRC32",
+                                 "SB_SelectED2K", "SB_CopyED2K", "SB_CompareED2K"})
             QVERIFY2(reached.contains(name), name);
-        // Copy follows the digest it copies.
-        const int at = int(reached.indexOf("EditMD5"));
-        QCOMPARE(reached.value(at + 1), QString("SB_CopyMD5"));
-        QCOMPARE(reached.value(at + 2), QString("SB_CompareMD5"));
+        // A row from its "keep only this type" arrow to its compare button.
+        const int at = int(reached.indexOf("SB_SelectMD5"));
+        QCOMPARE(reached.mid(at, 5), (QStringList{"SB_SelectMD5", "CheckBoxMD5", "EditMD5",
+                                                  "SB_CopyMD5", "SB_CompareMD5"}));
+        // The arrow works from the keyboard.
+        Main->findChild<QToolButton*>("SB_SelectMD5")->setFocus();
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+        QCOMPARE(Main->GetSelectedHashTypes(), HashTypeBit(htMD5));
+    }
+
+    // The commands a new user looks for have the shortcuts other desktop programs give them,
+    // and they work while the path field has the focus.
+    void shortcutsTriggerTheirActions_data() {
+        QTest::addColumn<QString>("action");
+        QTest::addColumn<QKeySequence>("keys");
+        QTest::newRow("Add Files") << "ActionAddFiles" << QKeySequence(Qt::CTRL | Qt::Key_O);
+        QTest::newRow("Add Folder")
+            << "ActionAddFolder" << QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_O);
+        QTest::newRow("Hash Text") << "ActionTextHash" << QKeySequence(Qt::CTRL | Qt::Key_T);
+        QTest::newRow("View Log") << "ActionViewLog" << QKeySequence(Qt::CTRL | Qt::Key_L);
+    }
+    void shortcutsTriggerTheirActions() {
+        QFETCH(QString, action);
+        QFETCH(QKeySequence, keys);
+        createMain();
+        auto* a = Main->findChild<QAction*>(action);
+        QVERIFY(a);
+        QCOMPARE(a->shortcut(), keys);
+        QSignalSpy triggered(a, &QAction::triggered);
+        auto* edit = Main->findChild<QLineEdit*>("EditFile");
+        QCOMPARE(QApplication::focusWidget(), edit);
+        QTest::keySequence(edit, keys); // a dialog it opens is answered: cancelled
+        QCOMPARE(triggered.count(), 1);
+        FormText->hide();
+        FormLogViewer->hide();
+    }
+
+    // No two commands of the window share a key.
+    void noShortcutIsTakenTwice() {
+        createMain();
+        QMap<QString, QString> owner;
+        for (QAction* a : Main->findChildren<QAction*>())
+            for (const QKeySequence& k : a->shortcuts()) {
+                const QString keys = k.toString();
+                QVERIFY2(!owner.contains(keys),
+                         qPrintable(keys + ": " + owner.value(keys) + ", " + a->objectName()));
+                owner.insert(keys, a->objectName());
+            }
+        QVERIFY(owner.size() >= 12);
+    }
+
+    // Every menu and every command in the fixed menus has a mnemonic of its own there, and
+    // Alt with a menu's letter opens it.
+    void menusHaveMnemonics() {
+        createMain();
+        QStringList titles;
+        QList<QMenu*> menus;
+        for (QAction* a : Main->menuBar()->actions())
+            if (QMenu* menu = a->menu()) {
+                titles << menu->title();
+                menus << menu;
+            }
+        QCOMPARE(titles.size(), 5);
+        QVERIFY2(MnemonicsProblem(titles).isEmpty(), qPrintable(MnemonicsProblem(titles)));
+        for (QMenu* menu : menus) {
+            if (menu == Main->MI_Language)
+                continue; // the catalogues found decide its items
+            QStringList items;
+            for (QAction* a : menu->actions())
+                if (!a->isSeparator() && a->isVisible())
+                    items << a->text();
+            QVERIFY(!items.isEmpty());
+            QVERIFY2(MnemonicsProblem(items).isEmpty(), qPrintable(MnemonicsProblem(items)));
+        }
+        auto* file = Main->findChild<QMenu*>("MI_File");
+        QVERIFY(!file->isVisible());
+        QTest::keyClick(Main.get(), Qt::Key_F, Qt::AltModifier);
+        QTRY_VERIFY(file->isVisible());
+        file->hide();
+    }
+
+    // A screen reader names each icon-only button and each digest field.
+    void iconOnlyButtonsAndDigestFieldsHaveNames() {
+        createMain();
+        auto name = [&](const char* object) {
+            return Main->findChild<QWidget*>(object)->accessibleName();
+        };
+        QCOMPARE(name("SB_SelectMD5"), QString("Keep only this type (MD5)"));
+        QCOMPARE(name("SB_CopyMD5"), QString("Copy to clipboard (MD5)"));
+        QCOMPARE(name("SB_CompareSHA256"), QString("Compare hash (SHA256)"));
+        QCOMPARE(name("EditRMD160"), QString("RipeMD160 digest"));
+        QCOMPARE(name("SB_Rehash"), QString("Rehash current file"));
+        // Toolbar buttons are named by their actions' captions, shown or not.
+        for (QToolButton* b : Main->findChildren<QToolButton*>()) {
+            if (b->objectName().startsWith("qt_") || b->window() != Main.get())
+                continue;
+            QVERIFY2(!b->accessibleName().isEmpty() || !b->text().isEmpty(),
+                     qPrintable(b->objectName()));
+        }
     }
 
     void helpOpensTheShippedGuideAndForumIsHidden() {
@@ -173,7 +284,7 @@ private slots:
             QFile::remove(guide);
         QCOMPARE(recorder.Opened, QList<QUrl>{QUrl::fromLocalFile(guide)});
         QCOMPARE(Script.Shown, QStringList());
-        QCOMPARE(Main->ActionHelp->text(), QString("User Guide"));
+        QCOMPARE(Main->ActionHelp->text(), QString("&User Guide"));
         QVERIFY(!Main->ActionForum->isVisible());
     }
 

@@ -30,3 +30,25 @@ inline QStringList MessageLines(const TFormMain& main) {
         lines << list->index(i, 0).data().toString();
     return lines;
 }
+
+// "" when each text has exactly one mnemonic ("&" before a character; "&&" stands for "&")
+// and no two texts share its letter, case ignored; otherwise what is wrong.
+inline QString MnemonicsProblem(const QStringList& texts) {
+    QStringList taken;
+    for (const QString& text : texts) {
+        QString marked;
+        for (qsizetype i = 0; i + 1 < text.size(); ++i)
+            if (text[i] == QLatin1Char('&')) {
+                if (text[i + 1] != QLatin1Char('&'))
+                    marked += text[i + 1];
+                ++i;
+            }
+        if (marked.size() != 1)
+            return QStringLiteral("not one mnemonic in \"%1\"").arg(text);
+        const QString letter = marked.toLower();
+        if (taken.contains(letter))
+            return QStringLiteral("\"%1\" takes %2 again").arg(text, letter);
+        taken << letter;
+    }
+    return {};
+}
