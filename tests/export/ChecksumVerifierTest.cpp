@@ -102,33 +102,42 @@ struct WriterCase {
     THashType Expected;
 };
 
-class WriterRoundTrip : public testing::TestWithParam<WriterCase> {};
-
-TEST_P(WriterRoundTrip, OurSavedFilesCheckOk) {
-    const WriterCase& c = GetParam();
-    TempFolder dir;
-    writeFiles(dir);
+// The log of the fixture's files with every digest, and a list of it written by the program's
+// writer; without full paths the sub-folder's file is left out (it is found only from its own
+// folder).
+std::vector<std::unique_ptr<THashFile>> writeLog(const TempFolder& dir, TVerificationFormat format,
+                                                 THashType type, bool fullPath,
+                                                 const std::string& fileName) {
     std::vector<std::unique_ptr<THashFile>> log;
     for (const auto& [name, bytes] : kFiles) {
         auto entry = std::make_unique<THashFile>(dir.File(name));
         entry->Hashes = HashBytes(bytes, AllHashTypes());
         log.push_back(std::move(entry));
     }
+    if (!fullPath)
+        log.pop_back();
     std::size_t cursor = 0;
     TVerificationWriter writer;
-    writer.Format = c.Format;
-    writer.HashType = c.HashType;
-    writer.UseFullPath = c.UseFullPath;
+    writer.Format = format;
+    writer.HashType = type;
+    writer.UseFullPath = fullPath;
     writer.OnNextFile = [&](const THashFile*& entry) {
         if (cursor >= log.size())
             return false;
         entry = log[cursor++].get();
         return true;
     };
-    // Without full paths the sub-folder's file is found only from its own folder.
-    if (!c.UseFullPath)
-        log.pop_back();
-    writer.SaveToFile(dir.File(c.FileName));
+    writer.SaveToFile(dir.File(fileName));
+    return log;
+}
+
+class WriterRoundTrip : public testing::TestWithParam<WriterCase> {};
+
+TEST_P(WriterRoundTrip, OurSavedFilesCheckOk) {
+    const WriterCase& c = GetParam();
+    TempFolder dir;
+    writeFiles(dir);
+    const auto log = writeLog(dir, c.Format, c.HashType, c.UseFullPath, c.FileName);
 
     const Outcome o = verify({dir.File(c.FileName)});
     EXPECT_EQ(o.Counts.OK, int(log.size()));
@@ -167,24 +176,7 @@ TEST_P(WriterEveryType, ReadsBackOkAsTheTypeWritten) {
     const EveryTypeCase& c = GetParam();
     TempFolder dir;
     writeFiles(dir);
-    std::vector<std::unique_ptr<THashFile>> log;
-    for (const auto& [name, bytes] : kFiles) {
-        auto entry = std::make_unique<THashFile>(dir.File(name));
-        entry->Hashes = HashBytes(bytes, AllHashTypes());
-        log.push_back(std::move(entry));
-    }
-    std::size_t cursor = 0;
-    TVerificationWriter writer;
-    writer.Format = c.Format;
-    writer.HashType = c.HashType;
-    writer.UseFullPath = true;
-    writer.OnNextFile = [&](const THashFile*& entry) {
-        if (cursor >= log.size())
-            return false;
-        entry = log[cursor++].get();
-        return true;
-    };
-    writer.SaveToFile(dir.File(c.FileName));
+    const auto log = writeLog(dir, c.Format, c.HashType, true, c.FileName);
 
     const Outcome o = verify({dir.File(c.FileName)});
     EXPECT_EQ(o.Counts.OK, int(log.size()));
