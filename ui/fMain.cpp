@@ -63,6 +63,8 @@ SUMORA_RESOURCESTRING(sHashCoppied, "fmain.shashcoppied", "copied");
 SUMORA_RESOURCESTRING(sTextHashed, "fmain.stexthashed", "Text hashed");
 SUMORA_RESOURCESTRING(sFileNotFound, "fmain.sfilenotfound", "File not found");
 SUMORA_RESOURCESTRING(sFileCancelled, "fmain.sfilecancelled", "File cancelled");
+SUMORA_RESOURCESTRING(sFileSkipped, "fmain.sfileskipped", "File skipped");
+SUMORA_RESOURCESTRING(sWaitingCancelled, "fmain.swaitingcancelled", "Waiting files cancelled: %s");
 SUMORA_RESOURCESTRING(sHashesOfFilesDontMatch, "fmain.shashesoffilesdontmatch",
                       "Hashes of files do not match");
 SUMORA_RESOURCESTRING(sLogFileSaved, "fmain.slogfilesaved", "Log file saved");
@@ -565,7 +567,11 @@ void TFormMain::ActionCancelExecute() {
     if (!ActionCancel->isEnabled())
         return;
     // Every run ends: a verification's too, which hears of it from the job.
+    const int waiting = FJob->Waiting();
     FJob->Cancel();
+    if (waiting > 0)
+        AddMessage(mkWarning, QString::fromStdString(
+                                  FormatText(sWaitingCancelled.Text(), {std::to_string(waiting)})));
 }
 
 void TFormMain::ActionClearLogExecute() {
@@ -690,7 +696,11 @@ void TFormMain::ActionRehashFileExecute() {
         return;
     }
     CheckModifierKeys(QGuiApplication::queryKeyboardModifiers());
-    AddPaths({PathOfField(EditFile->text(), EditFilePath)});
+    const std::string path = PathOfField(EditFile->text(), EditFilePath);
+    // What is shown belongs to the file before: it goes, whether the path names a file or not.
+    FileView->Follow(nullptr);
+    FileView->Clear();
+    AddPaths({path});
 }
 
 // ---- Status bar, progress, speed and messages -------------------------------------------------
@@ -728,11 +738,13 @@ void TFormMain::ShowSpeed(int secondsLeft) {
 void TFormMain::AddMessage(TMessageKind kind, const QString& text) {
     FMessages->Add(kind, text); // the summary icon follows through StateChanged
     SetMessagesVisible(true, false);
+    ListBox_Messages->scrollToBottom();
 }
 
 void TFormMain::AddMessageLine(const QString& text) {
     FMessages->AddLine(text);
     SetMessagesVisible(true, false);
+    ListBox_Messages->scrollToBottom();
 }
 
 bool TFormMain::MessagesVisible() const {
@@ -820,7 +832,8 @@ void TFormMain::ConnectJob() {
                 case THashJob::TFileEnd::Skipped:
                 case THashJob::TFileEnd::Cancelled:
                     SetStatusText(tr8(sStatusCancelled));
-                    AddMessage(mkWarning, tr8(sFileCancelled));
+                    AddMessage(mkWarning, tr8(how == THashJob::TFileEnd::Skipped ? sFileSkipped
+                                                                                 : sFileCancelled));
                     AddMessageLine(fromPath(file->FileName));
                     break;
                 }

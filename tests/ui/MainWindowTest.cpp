@@ -469,6 +469,13 @@ private slots:
         QVERIFY(!panel(2).contains('('));
         const QStringList lines = messages();
         QVERIFY(lines[lines.size() - 2].endsWith("] File cancelled"));
+        // How many waited is said; the worker may have taken the next file already.
+        QVERIFY(lines.filter(QRegularExpression("\\] Waiting files cancelled: (19|20)$")).size() ==
+                1);
+        // The newest line is in sight.
+        auto* view = Main->findChild<QListView*>("ListBox_Messages");
+        const QModelIndex last = view->model()->index(view->model()->rowCount() - 1, 0);
+        QVERIFY(view->viewport()->rect().intersects(view->visualRect(last)));
         QCOMPARE(lines.last(), path("big0.bin"));
         QCOMPARE(field("EditMD2"), QString()); // the cancelled file got no digest
     }

@@ -156,6 +156,30 @@ private slots:
         QCOMPARE(QApplication::focusWidget(), edit);
     }
 
+    // A typed path that names nothing leaves no results of the file before beside it.
+    void aMissingPathClearsTheFileBefore() {
+        QTemporaryDir dir;
+        const QString file = dir.filePath("shown.txt");
+        {
+            QFile f(file);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write("abc");
+        }
+        createMain();
+        auto* edit = Main->findChild<QLineEdit*>("EditFile");
+        auto* md5 = Main->findChild<QLineEdit*>("EditMD5");
+        auto* size = Main->findChild<QLineEdit*>("EditFileSize");
+        edit->setText(file);
+        QTest::keyClick(edit, Qt::Key_Return);
+        QTRY_COMPARE(md5->text(), QString("900150983cd24fb0d6963f7d28e17f72"));
+        QVERIFY(!size->text().isEmpty());
+        edit->setText(dir.filePath("gone.txt"));
+        QTest::keyClick(edit, Qt::Key_Return);
+        QCOMPARE(md5->text(), QString());
+        QCOMPARE(size->text(), QString());
+        QCOMPARE(edit->text(), dir.filePath("gone.txt"));
+    }
+
     void tabReachesCopyAndCompare() {
         createMain();
         QStringList reached;
