@@ -387,8 +387,10 @@ int THashJob::Waiting(TRunId run) const {
 }
 
 void THashJob::Skip() {
-    if (CurrentNumber > 0)
+    if (CurrentNumber > 0) {
+        SkippedNumber = CurrentNumber;
         FWorker->RequestSkip(CurrentNumber);
+    }
 }
 
 void THashJob::Cancel() {
@@ -489,9 +491,11 @@ void THashJob::Handle(TEntry& entry) {
             EndFile(TFileEnd::Done);
         break;
     case TWorkerNotification::FileSkipped:
-        // Reported before the next file starts: it is the file in progress.
+        // Reported before the next file starts: it is the file in progress. Only Skip names
+        // a file; a cancel may stop one whose start has not been delivered yet.
         if (Current && !CurrentEnded)
-            EndFile(CurrentCancelled ? TFileEnd::Cancelled : TFileEnd::Skipped);
+            EndFile(CurrentNumber == SkippedNumber && !CurrentCancelled ? TFileEnd::Skipped
+                                                                        : TFileEnd::Cancelled);
         break;
     case TWorkerNotification::WorkerBusy:
         WorkerBusyState = true;

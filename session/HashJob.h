@@ -195,6 +195,7 @@ private:
     THashFile* Current = nullptr; // the file started last, as delivered
     TRunId CurrentRun = 0;
     int CurrentNumber = 0; // its sequence number at the worker
+    int SkippedNumber = 0; // the file Skip asked for last
     std::int64_t CurrentStartBytes = 0;
     bool CurrentInfo = false, CurrentEnded = false;
     bool CurrentCancelled = false; // a Cancel came while it was in progress
