@@ -292,6 +292,7 @@ TFormVerify::TFormVerify(THashJob* job, QWidget* mainWindow)
     connect(BB_VerifyAgain, &QPushButton::clicked, this, &TFormVerify::VerifyAgain);
     connect(BB_Cancel, &QPushButton::clicked, this, &TFormVerify::Cancel);
     connect(BB_Close, &QPushButton::clicked, this, &QWidget::close);
+    connect(this, &TFormVerify::ListsReady, this, &TFormVerify::ListsRead, Qt::QueuedConnection);
 
     TranslateForm(this, "TFormVerify");
     BaseTitle = windowTitle();
@@ -384,7 +385,7 @@ void TFormVerify::Verify(const std::vector<std::string>& checksumFiles) {
             const std::lock_guard<std::mutex> lock(ReadLock);
             ReadLists = std::move(lists);
         }
-        QMetaObject::invokeMethod(this, &TFormVerify::ListsRead, Qt::QueuedConnection);
+        emit ListsReady();
     });
     UpdateControls();
 }

@@ -106,6 +106,9 @@ public slots:
 signals:
     // A run ended: every entry decided, or cancelled.
     void Finished();
+    // Sent by the reading thread; queued to ListsRead in the window's thread. A signal and not
+    // invokeMethod: the call's slot object is then made here, not in the reading thread.
+    void ListsReady();
 
 protected:
     void showEvent(QShowEvent* event) override;
