@@ -114,6 +114,7 @@ const std::string& SettingsFileName() {
 void TConfig::SetDefaults() {
     UpperCaseHash = false;
     HashTypes = ClassicHashTypes();
+    ShownHashTypes = ClassicHashTypes();
     SaveLogHashType = htNone;
     SaveLogFormat = vfSFV;
     SaveLogFileName.clear();
@@ -146,6 +147,13 @@ void TConfig::LoadFromText(std::string_view text) {
     UpperCaseHash = readBool(ini, kGeneral, "UpperCaseHash", UpperCaseHash);
     HashTypes =
         HashTypesFromText(ini.ReadString(kGeneral, "HashTypes", HashTypesToText(HashTypes)));
+    ShownHashTypes = HashTypesFromText(ini.ReadString(kGeneral, "ShownHashTypes",
+                                                      HashTypesToText(ShownHashTypes))) &
+                     AllHashTypes();
+    // A hand-edited file may tick a type without a row: the row appears, the tick is kept.
+    if (ShownHashTypes == 0)
+        ShownHashTypes = ClassicHashTypes();
+    ShownHashTypes |= HashTypes;
     ToolbarCaptions = readBool(ini, kGeneral, "ToolbarCaptions", ToolbarCaptions);
     CompareToAnyHash = readBool(ini, kGeneral, "CompareToAnyHash", CompareToAnyHash);
     LanguageCode = ini.ReadString(kGeneral, "LanguageCode", LanguageCode);
@@ -163,6 +171,7 @@ std::string TConfig::ToText() const {
     TIniFile ini;
     ini.WriteString(kGeneral, "UpperCaseHash", boolText(UpperCaseHash));
     ini.WriteString(kGeneral, "HashTypes", HashTypesToText(HashTypes));
+    ini.WriteString(kGeneral, "ShownHashTypes", HashTypesToText(ShownHashTypes));
     ini.WriteString(kGeneral, "ToolbarCaptions", boolText(ToolbarCaptions));
     ini.WriteString(kGeneral, "CompareToAnyHash", boolText(CompareToAnyHash));
     ini.WriteString(kGeneral, "LanguageCode", LanguageCode);
@@ -259,6 +268,13 @@ void TConfig::SetUpperCaseHash(bool on) {
 }
 void TConfig::SetHashTypes(THashTypes types) {
     Set(HashTypes, types, TSettingKey::HashTypes);
+}
+void TConfig::SetShownHashTypes(THashTypes types) {
+    types &= AllHashTypes();
+    if (types == 0)
+        types = ClassicHashTypes();
+    SetHashTypes(HashTypes & types);
+    Set(ShownHashTypes, types, TSettingKey::ShownHashTypes);
 }
 void TConfig::SetSaveLogHashType(THashType type) {
     Set(SaveLogHashType, type, TSettingKey::SaveLogHashType);

@@ -24,6 +24,7 @@ std::string SettingsFileNameFor(bool portable, const std::string& programFolder,
 enum class TSettingKey {
     UpperCaseHash,
     HashTypes,
+    ShownHashTypes,
     SaveLogHashType,
     SaveLogFormat,
     SaveLogFileName,
@@ -41,13 +42,17 @@ enum class TSettingKey {
 // which key changed (nothing is told when the value stays the same).
 //
 // Settings.ini, as written (CR LF line ends, UTF-8, no byte-order mark):
-//   [General]   UpperCaseHash, HashTypes, ToolbarCaptions, CompareToAnyHash, LanguageCode
+//   [General]   UpperCaseHash, HashTypes, ShownHashTypes, ToolbarCaptions, CompareToAnyHash,
+//               LanguageCode
 //   [SaveLog]   HashType, VerifyFormat, FileName, UseFullPath
 //   [Location]  MainForm, LogViewer
 class TConfig {
 public:
     bool UpperCaseHash = false;
-    THashTypes HashTypes = ClassicHashTypes();
+    THashTypes HashTypes = ClassicHashTypes(); // ticked
+    // The types that have a row in the main window, always the ticked ones among them. A file
+    // written before there were more than ten types has no such key and means the ten.
+    THashTypes ShownHashTypes = ClassicHashTypes();
     THashType SaveLogHashType = htNone; // 0 is "Auto"
     TVerificationFormat SaveLogFormat = vfSFV;
     std::string SaveLogFileName;
@@ -63,7 +68,7 @@ public:
     // Reads the file when it exists as a file; returns false only when it exists but could
     // not be read (the fields then keep what they had).
     bool Load(const std::string& fileName = SettingsFileName());
-    // Reads the eleven keys; a missing key leaves its field as it is, except the two location
+    // Reads the twelve keys; a missing key leaves its field as it is, except the two location
     // keys, whose absence resets the location. Returns false when the file cannot be read.
     bool LoadFromFile(const std::string& fileName);
     // The reading rules on INI text already in memory.
@@ -86,6 +91,9 @@ public:
 
     void SetUpperCaseHash(bool on);
     void SetHashTypes(THashTypes types);
+    // Types shown go with their rows: ticks of types no longer shown are dropped (HashTypes
+    // is told first). An empty set means the ten.
+    void SetShownHashTypes(THashTypes types);
     void SetSaveLogHashType(THashType type);
     void SetSaveLogFormat(TVerificationFormat format);
     void SetSaveLogFileName(const std::string& name);

@@ -104,7 +104,17 @@ void TFileView::Refresh() {
         InfoOut = true;
     }
     if (DoneIn && !DoneOut) {
-        ShowHashes(File->Hashes);
+        // Only what the ticks ask for, and only when all of it was computed: a file a
+        // verification hashed has just the types its list needed, which would fill some ticked
+        // rows and leave the others blank.
+        const THashTypes ticked = FGrid->Selected();
+        if ((ticked & ~File->Hashes.Types) == 0) {
+            THashList shown;
+            for (THashType t = htFirst; t <= htLast; ++t)
+                if (HasHashType(ticked, t))
+                    shown.SetHash(t, File->Hashes.GetHash(t));
+            ShowHashes(shown);
+        }
         DoneOut = true;
     }
 }

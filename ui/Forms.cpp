@@ -1,9 +1,11 @@
 #include "ui/Forms.h"
 
 #include "config/Config.h"
+#include "ui/Dialogs.h"
 #include "ui/fAbout.h"
 #include "ui/fCompare.h"
 #include "ui/fCompareFiles.h"
+#include "ui/fHashTypes.h"
 #include "ui/fLogViewer.h"
 #include "ui/fMain.h"
 #include "ui/fSaveLog.h"
@@ -11,7 +13,9 @@
 #include "ui/fText.h"
 #include "ui/fVerify.h"
 
+#include <QAction>
 #include <QHeaderView>
+#include <QPushButton>
 #include <QStringList>
 #include <QTableView>
 #include <QWidget>
@@ -24,6 +28,7 @@ TFormCompare* FormCompare = nullptr;
 TFormCompareFiles* FormCompareFiles = nullptr;
 TFormSaveLog* FormSaveLog = nullptr;
 TFormSettings* FormSettings = nullptr;
+TFormHashTypes* FormHashTypes = nullptr;
 TFormVerify* FormVerify = nullptr;
 
 void ShowNonModal(QWidget* window) {
@@ -50,12 +55,24 @@ void CreateForms(const std::vector<std::string>& arguments) {
     FormCompareFiles = new TFormCompareFiles(FormMain);
     FormSaveLog = new TFormSaveLog(FormMain);
     FormSettings = new TFormSettings(FormMain);
+    FormHashTypes = new TFormHashTypes(FormMain);
     FormVerify = new TFormVerify(FormMain->Job(), FormMain);
     WireVerification(FormMain, FormVerify);
 }
 
 void WireText(TFormMain* main, TFormText* text) {
     text->OnHashData = [main](const QByteArray& bytes) { main->HashData(bytes); };
+    // Text is hashed with the main window's rows, so its types are chosen there too.
+    QObject::connect(text->BB_HashTypes, &QPushButton::clicked, main->ActionHashTypes,
+                     &QAction::trigger);
+}
+
+void ChooseHashTypes() {
+    if (!FormHashTypes)
+        return;
+    FormHashTypes->SetChosen(Config.ShownHashTypes);
+    if (Dialogs::Exec(FormHashTypes) == QDialog::Accepted)
+        Config.SetShownHashTypes(FormHashTypes->Chosen());
 }
 
 void WireVerification(TFormMain* main, TFormVerify* verification) {

@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-// The program's nine windows: created once at start-up in this order, alive until the end.
+// The program's ten windows: created once at start-up in this order, alive until the end.
 class TFormMain;
 class TFormText;
 class TFormLogViewer;
@@ -12,6 +12,7 @@ class TFormCompare;
 class TFormCompareFiles;
 class TFormSaveLog;
 class TFormSettings;
+class TFormHashTypes;
 class TFormVerify;
 
 extern TFormMain* FormMain;
@@ -22,13 +23,16 @@ extern TFormCompare* FormCompare;
 extern TFormCompareFiles* FormCompareFiles;
 extern TFormSaveLog* FormSaveLog;
 extern TFormSettings* FormSettings;
+extern TFormHashTypes* FormHashTypes;
 extern TFormVerify* FormVerify;
 
-// Creates the nine windows in their order, the main window first, and joins them up.
+// Creates the ten windows in their order, the main window first, and joins them up.
 // arguments: the command-line arguments as the system's bytes.
 void CreateForms(const std::vector<std::string>& arguments);
 // Hands the hash-text window's bytes to the main window.
 void WireText(TFormMain* main, TFormText* text);
+// Asks which types have a row in the main window, and changes the setting when told to.
+void ChooseHashTypes();
 // Lets the main window open checksum files in the verification window.
 void WireVerification(TFormMain* main, TFormVerify* verification);
 

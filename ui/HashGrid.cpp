@@ -7,7 +7,10 @@
 #include <QGridLayout>
 #include <QLineEdit>
 #include <QMenu>
+#include <QStyle>
 #include <QToolButton>
+
+#include <algorithm>
 
 namespace {
 
@@ -31,7 +34,7 @@ THashGrid::THashGrid(QMenu* hashTypesMenu, QWidget* parent) : QWidget(parent) {
     grid->setVerticalSpacing(0);
     QFont digestFont = QFontDatabase::systemFont(QFontDatabase::FixedFont);
     digestFont.setPixelSize(13);
-    for (THashType t = htFirst; t <= htLastClassic; ++t) {
+    for (THashType t = htFirst; t <= htLast; ++t) {
         const QString suffix = QLatin1String(HashTypeInfo(t)->ShortName);
         THashTypeRow& row = Rows[std::size_t(t)];
         row.SelectButton =
@@ -79,11 +82,12 @@ THashGrid::THashGrid(QMenu* hashTypesMenu, QWidget* parent) : QWidget(parent) {
                 [this, t] { emit CompareRequested(t); });
     }
     grid->setColumnStretch(2, 1);
+    SetShown(ClassicHashTypes());
 }
 
 THashTypes THashGrid::Selected() const {
     THashTypes types = 0;
-    for (THashType t = htFirst; t <= htLastClassic; ++t)
+    for (THashType t = htFirst; t <= htLast; ++t)
         if (Rows[std::size_t(t)].CheckBox->isChecked())
             types |= HashTypeBit(t);
     return types;
@@ -91,14 +95,31 @@ THashTypes THashGrid::Selected() const {
 
 void THashGrid::SetSelected(THashTypes types) {
     Setting = true;
-    for (THashType t = htFirst; t <= htLastClassic; ++t)
-        Rows[std::size_t(t)].CheckBox->setChecked(HasHashType(types, t));
+    for (THashType t = htFirst; t <= htLast; ++t)
+        Rows[std::size_t(t)].CheckBox->setChecked(HasHashType(types & ShownTypes, t));
     Setting = false;
     emit SelectionChanged(Selected());
 }
 
+void THashGrid::SetShown(THashTypes types) {
+    types &= AllHashTypes();
+    if (types == ShownTypes)
+        return;
+    const THashTypes ticked = Selected();
+    ShownTypes = types;
+    for (THashType t = htFirst; t <= htLast; ++t) {
+        const THashTypeRow& row = Rows[std::size_t(t)];
+        const bool shown = HasHashType(types, t);
+        for (QWidget* w : std::initializer_list<QWidget*>{row.SelectButton, row.CheckBox, row.Edit,
+                                                          row.CopyButton, row.CompareButton})
+            w->setVisible(shown);
+    }
+    if ((ticked & ~types) != 0)
+        SetSelected(ticked);
+}
+
 void THashGrid::ShowHashes(const THashList& list, bool upper) {
-    for (THashType t = htFirst; t <= htLastClassic; ++t) {
+    for (THashType t = htFirst; t <= htLast; ++t) {
         QLineEdit* e = Rows[std::size_t(t)].Edit;
         e->setText(QString::fromStdString(ApplyHashCase(list.GetHash(t), upper)));
         e->setCursorPosition(0); // long digests show their beginning
@@ -106,24 +127,40 @@ void THashGrid::ShowHashes(const THashList& list, bool upper) {
 }
 
 void THashGrid::Recase(bool upper) {
-    for (THashType t = htFirst; t <= htLastClassic; ++t) {
+    for (THashType t = htFirst; t <= htLast; ++t) {
         QLineEdit* e = Rows[std::size_t(t)].Edit;
         e->setText(QString::fromStdString(ApplyHashCase(e->text().toStdString(), upper)));
+        e->setCursorPosition(0);
     }
 }
 
 void THashGrid::Clear() {
-    for (THashType t = htFirst; t <= htLastClassic; ++t)
+    for (THashType t = htFirst; t <= htLast; ++t)
         Rows[std::size_t(t)].Edit->clear();
 }
 
 void THashGrid::FillHashList(THashList& list) const {
     list.Clear();
-    for (THashType t = htFirst; t <= htLastClassic; ++t) {
+    for (THashType t = htFirst; t <= htLast; ++t) {
         const THashTypeRow& row = Rows[std::size_t(t)];
         if (row.CheckBox->isChecked() && !row.Edit->text().isEmpty())
             list.SetHash(t, row.Edit->text().toStdString());
     }
+}
+
+int THashGrid::FieldShortfall(int digits) const {
+    for (THashType t = htFirst; t <= htLast; ++t) {
+        const QLineEdit* e = Rows[std::size_t(t)].Edit;
+        if (!HasHashType(ShownTypes, t))
+            continue;
+        // Less the style's frame, the text margins and the field's own 2 pixels a side.
+        const int frame = e->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, e);
+        const int inner = e->contentsRect().width() - 2 * frame - e->textMargins().left() -
+                          e->textMargins().right() - 4;
+        const int needed = e->fontMetrics().horizontalAdvance(QString(digits, QLatin1Char('0')));
+        return std::max(0, needed + 2 - inner);
+    }
+    return 0;
 }
 
 QString THashGrid::Text(THashType t) const {

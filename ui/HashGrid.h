@@ -20,8 +20,10 @@ struct THashTypeRow {
     QToolButton* SelectButton = nullptr;
 };
 
-// The ten hash-type rows of the main window: a select button (keeps only its type), a tick
-// box (pop-up menu: the one given), the read-only digest field, and copy and compare buttons.
+// The hash-type rows of the main window, one per type of the table and in its order, of which
+// the types shown (SetShown, the ten at first) are visible: a select button (keeps only its
+// type), a tick box (pop-up menu: the one given), the read-only digest field, and copy and
+// compare buttons. A hidden row is never ticked.
 // Controls are named by type (CheckBoxMD5, EditMD5, SB_CopyMD5, SB_CompareMD5, SB_SelectMD5).
 // The grid keeps the digests on screen; what a copy or compare means is its owner's business.
 class THashGrid : public QWidget {
@@ -32,8 +34,11 @@ public:
     const THashTypeRow& Row(THashType t) const { return Rows[std::size_t(t)]; }
 
     THashTypes Selected() const;
-    // Ticks exactly these types; SelectionChanged follows once.
+    // Ticks exactly these types among those shown; SelectionChanged follows once.
     void SetSelected(THashTypes types);
+    THashTypes Shown() const { return ShownTypes; }
+    // Shows the rows of these types and hides the others, unticking them.
+    void SetShown(THashTypes types);
 
     // Every field shows the list's digest of its type (empty when absent), upper-case or not.
     void ShowHashes(const THashList& list, bool upper);
@@ -42,6 +47,8 @@ public:
     // The ticked rows that show a digest.
     void FillHashList(THashList& list) const;
     QString Text(THashType t) const;
+    // How many pixels the digest fields lack to show this many digits whole; 0 when none.
+    int FieldShortfall(int digits) const;
 
 signals:
     void SelectionChanged(THashTypes types);
@@ -50,5 +57,6 @@ signals:
 
 private:
     std::array<THashTypeRow, htLast + 1> Rows;
+    THashTypes ShownTypes = 0;
     bool Setting = false;
 };

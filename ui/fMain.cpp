@@ -141,7 +141,7 @@ TFormMain::TFormMain(const std::vector<std::string>& arguments, QWidget* parent)
     // Hints go to the status bar only: no pop-up tooltips anywhere in the program.
     QApplication::instance()->installEventFilter(this);
     // The hints of icon-only buttons name them for a screen reader too.
-    for (THashType t = htFirst; t <= htLastClassic; ++t) {
+    for (THashType t = htFirst; t <= htLast; ++t) {
         const QString name = QString::fromStdString(" (" + HashTypeName(t) + ")");
         const THashTypeRow& row = Grid->Row(t);
         for (QToolButton* b : {row.SelectButton, row.CopyButton, row.CompareButton}) {
@@ -155,12 +155,15 @@ TFormMain::TFormMain(const std::vector<std::string>& arguments, QWidget* parent)
 
     ShowProgress(-1);
     ShowSpeed(-1);
+    Grid->SetShown(Config.ShownHashTypes);
     SetSelectedHashTypes(Config.HashTypes);
     ApplySettings(true);
 
     SettingsListener = Config.Subscribe([this](TSettingKey key) {
         if (key == TSettingKey::UpperCaseHash || key == TSettingKey::ToolbarCaptions)
             ApplySettings(false);
+        if (key == TSettingKey::ShownHashTypes)
+            ShowRows(Config.ShownHashTypes);
     });
 
     FJob = std::make_unique<THashJob>(FileQueue);
@@ -211,6 +214,8 @@ void TFormMain::CreateActions() {
                                  QKeySequence(Qt::CTRL | Qt::Key_Equal));
     ActionSelectNone = makeAction(this, "ActionSelectNone", "Select &None", "", Images::SelectNone,
                                   QKeySequence(Qt::CTRL | Qt::Key_Minus));
+    ActionHashTypes = makeAction(this, "ActionHashTypes", "&Digest Types...",
+                                 "Choose the digest types shown", -1);
     ActionCompareToNextFile =
         makeAction(this, "ActionCompareToNextFile", "Compare to next &file (Hold SHIFT)", "", -1);
     ActionCompareNextTwoFiles = makeAction(this, "ActionCompareNextTwoFiles",
@@ -256,8 +261,9 @@ void TFormMain::CreateActions() {
     on(ActionVerifyChecksumFile, &TFormMain::ActionVerifyChecksumFileExecute);
     connect(ActionExit, &QAction::triggered, this, &QWidget::close);
     connect(ActionSelectAll, &QAction::triggered, this,
-            [this] { SetSelectedHashTypes(ClassicHashTypes()); });
+            [this] { SetSelectedHashTypes(Grid->Shown()); });
     connect(ActionSelectNone, &QAction::triggered, this, [this] { SetSelectedHashTypes(0); });
+    connect(ActionHashTypes, &QAction::triggered, this, [] { ChooseHashTypes(); });
     connect(ActionViewLog, &QAction::triggered, this, [] { ShowNonModal(FormLogViewer); });
     connect(ActionAbout, &QAction::triggered, this, [] { ShowNonModal(FormAbout); });
     connect(ActionTextHash, &QAction::triggered, this, [] { ShowNonModal(FormText); });
@@ -302,8 +308,9 @@ void TFormMain::CreateMenus() {
          {ActionViewLog, ActionSaveLog, ActionClearLog, nullptr, ActionToggleMessages,
           ActionCopyMessages, ActionClearMessages});
     menu("MI_Options", "&Options",
-         {ActionSkip, ActionCancel, nullptr, ActionSelectAll, ActionSelectNone, nullptr,
-          ActionCompareToNextFile, ActionCompareNextTwoFiles, nullptr, ActionExportToClipboard});
+         {ActionSkip, ActionCancel, nullptr, ActionSelectAll, ActionSelectNone, ActionHashTypes,
+          nullptr, ActionCompareToNextFile, ActionCompareNextTwoFiles, nullptr,
+          ActionExportToClipboard});
     MI_Language = menu("MI_Language", "L&anguage", {});
     menu("MI_Help", "&Help",
          {ActionHelp, ActionForum, nullptr, ActionHistory, ActionCopyrights, ActionAbout});
@@ -409,6 +416,8 @@ void TFormMain::CreateControls() {
     auto* hashTypesMenu = new QMenu(this);
     hashTypesMenu->setObjectName(QStringLiteral("PopupMenu_HashTypes"));
     hashTypesMenu->addActions({ActionSelectAll, ActionSelectNone});
+    hashTypesMenu->addSeparator();
+    hashTypesMenu->addAction(ActionHashTypes);
     FileView = new TFileView(hashTypesMenu, central);
     FileView->OnFileShown = [this](const THashFile& file) {
         EditFile->setText(fromPath(file.FileName));
@@ -492,6 +501,16 @@ void TFormMain::showEvent(QShowEvent* e) {
     centralWidget()->layout()->activate();
     resize(width(), CollapsedHeight());
     setMinimumSize(width(), CollapsedHeight());
+    // Opens wide enough for a SHA256 digest whole; the fields grow with the window for longer.
+    // A narrow window may hold the fields below their width, so it is measured again.
+    for (int i = 0; i < 3; ++i) {
+        const int missing = Grid->FieldShortfall(64);
+        if (missing == 0)
+            break;
+        resize(width() + missing, height());
+        layout()->activate();
+        centralWidget()->layout()->activate();
+    }
     SetMessagesVisible(false, true);
     ApplyAndFit(Config.MainFormLocation, this);
     QCoreApplication::postEvent(this, new QEvent(QEvent::Type(AfterShowEvent)));
@@ -591,6 +610,19 @@ THashTypes TFormMain::GetSelectedHashTypes() const {
 
 void TFormMain::SetSelectedHashTypes(THashTypes types) {
     Grid->SetSelected(types); // pushed through SelectionChanged
+}
+
+void TFormMain::ShowRows(THashTypes types) {
+    const int before = Grid->sizeHint().height();
+    Grid->SetShown(types);
+    if (!Shown)
+        return; // the first showing measures the window as it is then
+    Grid->layout()->invalidate();
+    const int delta = Grid->sizeHint().height() - before;
+    const int target = height() + delta; // taken first: a larger minimum grows the window
+    setMinimumHeight(minimumHeight() + delta);
+    if (!(windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen)))
+        resize(width(), target);
 }
 
 void TFormMain::PushHashTypes() {

@@ -88,7 +88,7 @@ public:
         *ActionCopyMessages, *ActionClearMessages, *ActionSkip, *ActionCancel, *ActionSelectAll,
         *ActionSelectNone, *ActionCompareToNextFile, *ActionCompareNextTwoFiles,
         *ActionExportToClipboard, *ActionHelp, *ActionForum, *ActionHistory, *ActionCopyrights,
-        *ActionAbout, *ActionVerifyChecksumFile;
+        *ActionAbout, *ActionVerifyChecksumFile, *ActionHashTypes;
 
     // Help opens this file beside the program; Forum opens the address, and is hidden while
     // there is none.
@@ -117,6 +117,8 @@ private:
     void RefreshDisplay();
     void UpdateActions();
     void PushHashTypes();
+    // Shows the rows of these types; the window grows or shrinks by the rows' height.
+    void ShowRows(THashTypes types);
     void SetCurrentHint(const QString& hint);
     void StatusBarClick(int panel);
     void StatusBarMouseMove(int x, int y);

@@ -13,9 +13,11 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScopeGuard>
+#include <QScreen>
 #include <QTextDocument>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <string>
 
 namespace {
@@ -45,6 +47,8 @@ TFormText::TFormText(QWidget* mainWindow) : QWidget(mainWindow, Qt::Window) {
     RB_EncodingANSI =
         named(new QRadioButton(QStringLiteral("ANSI"), GroupBoxEncoding), "RB_EncodingANSI");
     RB_EncodingUTF8->setChecked(true);
+    BB_HashTypes = named(new QPushButton(QStringLiteral("&Digest Types..."), this), "BB_HashTypes");
+    BB_HashTypes->setAutoDefault(false);
     MemoText = named(new QPlainTextEdit(this), "MemoText");
     MemoText->setLineWrapMode(QPlainTextEdit::NoWrap);
 
@@ -60,6 +64,7 @@ TFormText::TFormText(QWidget* mainWindow) : QWidget(mainWindow, Qt::Window) {
     top->addWidget(BitBtnHash, 0, Qt::AlignBottom);
     top->addWidget(GroupBoxEncoding);
     top->addStretch(1);
+    top->addWidget(BB_HashTypes, 0, Qt::AlignBottom);
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(6, 2, 6, 6);
@@ -152,14 +157,29 @@ void TFormText::keyPressEvent(QKeyEvent* event) {
 
 void TFormText::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
+    // Whatever is typed next is text to hash.
+    MemoText->setFocus(Qt::ActiveWindowFocusReason);
     if (Placed)
         return;
-    // The first opening is centred over the main window; later ones keep where the user left it.
-    if (QWidget* main = parentWidget()) {
-        QRect r = frameGeometry();
-        r.moveCenter(main->frameGeometry().center());
-        move(r.topLeft());
-    }
+    // The first opening goes beside the main window, whose digest rows show the result: to its
+    // right where the screen has room, else to its left, else over it. Later openings keep
+    // where the user left it.
+    if (QWidget* main = parentWidget())
+        move(PlaceBeside(main->frameGeometry(), frameGeometry().size(),
+                         main->screen()->availableGeometry()));
     FitToScreen(this);
     Placed = true;
+}
+
+QPoint TFormText::PlaceBeside(const QRect& main, const QSize& size, const QRect& screen) {
+    const int gap = 8;
+    const int top = std::clamp(main.top(), screen.top(),
+                               std::max(screen.top(), screen.bottom() + 1 - size.height()));
+    if (main.right() + gap + size.width() <= screen.right() + 1)
+        return {main.right() + 1 + gap, top};
+    if (main.left() - gap - size.width() >= screen.left())
+        return {main.left() - gap - size.width(), top};
+    QRect r(QPoint(), size);
+    r.moveCenter(main.center());
+    return r.topLeft();
 }

@@ -19,6 +19,7 @@ class QRadioButton;
 // own.
 //
 // The main window only shows it (ShowNonModal(FormText)); closing hides it and keeps the text.
+// It opens beside the main window, whose digest rows it fills, with the focus in the text.
 // Hashing runs on the Hash Text button, on Ctrl+Enter anywhere in the window, and on a change
 // of encoding while the window is visible.
 class TFormText : public QWidget {
@@ -33,6 +34,12 @@ public:
 
     // Receives the bytes to hash.
     std::function<void(const QByteArray&)> OnHashData;
+
+    // Opens the choice of the types the main window shows (wired by the caller).
+    QPushButton* BB_HashTypes;
+
+    // Where a window of this size opens beside the main window's frame on this screen.
+    static QPoint PlaceBeside(const QRect& main, const QSize& size, const QRect& screen);
 
 public slots:
     void HashText();

@@ -33,6 +33,7 @@ THashTypes realTypes(THashTypes s) {
 void expectDefaults(const TConfig& c) {
     EXPECT_FALSE(c.UpperCaseHash);
     EXPECT_EQ(c.HashTypes, ClassicHashTypes());
+    EXPECT_EQ(c.ShownHashTypes, ClassicHashTypes());
     EXPECT_EQ(c.SaveLogHashType, htNone);
     EXPECT_EQ(c.SaveLogFormat, vfSFV);
     EXPECT_EQ(c.SaveLogFileName, "");
@@ -57,6 +58,7 @@ TEST(Config, NewObjectAndSetDefaultsGiveTheDefaults) {
     expectDefaults(c);
     c.UpperCaseHash = true;
     c.HashTypes = 0;
+    c.ShownHashTypes = AllHashTypes();
     c.SaveLogHashType = htMD5;
     c.SaveLogFormat = vfSUM;
     c.SaveLogFileName = "x";
@@ -76,6 +78,7 @@ TEST(Config, FirstRunWritesTheDefaultsExactly) {
               "[General]\r\n"
               "UpperCaseHash=0\r\n"
               "HashTypes=CRC32,MD2,MD4,MD5,SHA1,SHA256,SHA512,RipeMD128,RipeMD160,ED2K\r\n"
+              "ShownHashTypes=CRC32,MD2,MD4,MD5,SHA1,SHA256,SHA512,RipeMD128,RipeMD160,ED2K\r\n"
               "ToolbarCaptions=0\r\n"
               "CompareToAnyHash=0\r\n"
               "LanguageCode=\r\n"
@@ -96,6 +99,7 @@ TEST(Config, EveryFieldRoundTrips) {
     TConfig c;
     c.UpperCaseHash = true;
     c.HashTypes = types({htCRC32, htMD5, htED2K});
+    c.ShownHashTypes = types({htCRC32, htMD5, htED2K, htSHA3_256, htBLAKE3});
     c.SaveLogHashType = htSHA256;
     c.SaveLogFormat = vfSUM;
     c.SaveLogFileName = "/home/j\xC3\xBCrgen/my sums/\xE2\x82\xAC.sum";
@@ -109,7 +113,8 @@ TEST(Config, EveryFieldRoundTrips) {
     c.SaveToFile(path);
 
     EXPECT_EQ(TempFolder::Read(path),
-              "[General]\r\nUpperCaseHash=1\r\nHashTypes=CRC32,MD5,ED2K\r\nToolbarCaptions=1\r\n"
+              "[General]\r\nUpperCaseHash=1\r\nHashTypes=CRC32,MD5,ED2K\r\n"
+              "ShownHashTypes=CRC32,MD5,ED2K,SHA3-256,BLAKE3\r\nToolbarCaptions=1\r\n"
               "CompareToAnyHash=1\r\nLanguageCode=pt_BR\r\n\r\n"
               "[SaveLog]\r\nHashType=SHA256\r\nVerifyFormat=SUM\r\n"
               "FileName=/home/j\xC3\xBCrgen/my sums/\xE2\x82\xAC.sum\r\nUseFullPath=1\r\n\r\n"
@@ -119,6 +124,7 @@ TEST(Config, EveryFieldRoundTrips) {
     ASSERT_TRUE(back.LoadFromFile(path));
     EXPECT_TRUE(back.UpperCaseHash);
     EXPECT_EQ(back.HashTypes, c.HashTypes);
+    EXPECT_EQ(back.ShownHashTypes, c.ShownHashTypes);
     EXPECT_EQ(back.SaveLogHashType, htSHA256);
     EXPECT_EQ(back.SaveLogFormat, vfSUM);
     EXPECT_EQ(back.SaveLogFileName, c.SaveLogFileName);
@@ -209,6 +215,57 @@ INSTANTIATE_TEST_SUITE_P(
         HashTypesCase{"KeyInAnotherSectionIgnored", "[SaveLog]\r\nHashTypes=MD4\r\n",
                       types({htSHA1})}),
     [](const testing::TestParamInfo<HashTypesCase>& info) { return info.param.Name; });
+
+// Rows: a file from before there were rows to choose has none and means the ten; a ticked type
+// always has its row.
+struct ShownCase {
+    const char* Name;
+    const char* Ini;
+    THashTypes Shown;
+    THashTypes Ticked;
+};
+
+class ConfigShownTypesTest : public testing::TestWithParam<ShownCase> {};
+
+TEST_P(ConfigShownTypesTest, Reads) {
+    TConfig c;
+    c.LoadFromText(GetParam().Ini);
+    EXPECT_EQ(c.ShownHashTypes, GetParam().Shown) << GetParam().Ini;
+    EXPECT_EQ(realTypes(c.HashTypes), GetParam().Ticked) << GetParam().Ini;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, ConfigShownTypesTest,
+    testing::Values(ShownCase{"OlderFileMeansTheTen", "[General]\r\nHashTypes=MD5,SHA1\r\n",
+                              ClassicHashTypes(), types({htMD5, htSHA1})},
+                    ShownCase{
+                        "NewerTypes",
+                        "[General]\r\nHashTypes=BLAKE3\r\nShownHashTypes=SHA256,BLAKE3,XXH128\r\n",
+                        types({htSHA256, htBLAKE3, htXXH128}), types({htBLAKE3})},
+                    ShownCase{"TickWithoutRowGetsItsRow",
+                              "[General]\r\nHashTypes=MD5,CRC64\r\nShownHashTypes=MD5\r\n",
+                              types({htMD5, htCRC64}), types({htMD5, htCRC64})},
+                    ShownCase{"OlderFileTickingANewerType", "[General]\r\nHashTypes=SHA3-512\r\n",
+                              ClassicHashTypes() | types({htSHA3_512}), types({htSHA3_512})},
+                    ShownCase{"NoValidNameMeansTheTen",
+                              "[General]\r\nHashTypes=\r\nShownHashTypes=blake3,,x\r\n",
+                              ClassicHashTypes(), 0}),
+    [](const testing::TestParamInfo<ShownCase>& info) { return info.param.Name; });
+
+TEST(Config, HidingARowDropsItsTick) {
+    TConfig c;
+    std::vector<TSettingKey> told;
+    c.Subscribe([&](TSettingKey k) { told.push_back(k); });
+    c.SetHashTypes(types({htMD5, htSHA1}));
+    told.clear();
+    c.SetShownHashTypes(types({htMD5, htBLAKE3}));
+    EXPECT_EQ(c.ShownHashTypes, types({htMD5, htBLAKE3}));
+    EXPECT_EQ(c.HashTypes, types({htMD5}));
+    EXPECT_EQ(told,
+              (std::vector<TSettingKey>{TSettingKey::HashTypes, TSettingKey::ShownHashTypes}));
+    c.SetShownHashTypes(0);
+    EXPECT_EQ(c.ShownHashTypes, ClassicHashTypes());
+}
 
 struct NameCase {
     const char* Ini;

@@ -69,6 +69,51 @@ private slots:
         QCOMPARE(view.Grid()->Text(htMD5), QString());
     }
 
+    // A file hashed for a verification has only the types its list needed: ticked rows are
+    // never half filled, and unticked ones never show what a list needed.
+    void showsTheTickedDigestsOnlyWhenAllWereComputed() {
+        QMenu menu;
+        TFileView view(&menu);
+        view.Grid()->SetSelected(HashTypeBit(htMD5) | HashTypeBit(htSHA1));
+        THashFile listed = record("/listed", 3, "900150983cd24fb0d6963f7d28e17f72");
+        view.Follow(&listed);
+        view.InfoArrived(&listed);
+        view.Done(&listed);
+        view.Refresh();
+        QCOMPARE(view.EditFileSize->text(), QString::fromStdString(SizeToText(3)));
+        QCOMPARE(view.Grid()->Text(htMD5), QString());
+        QCOMPARE(view.Grid()->Text(htSHA1), QString());
+
+        THashFile more = record("/more", 3, "900150983cd24fb0d6963f7d28e17f72");
+        more.Hashes.SetHash(htSHA1, "a9993e364706816aba3e25717850c26c9cd0d89d");
+        more.Hashes.SetHash(htCRC32, "352441c2");
+        view.Follow(&more);
+        view.Done(&more);
+        view.Refresh();
+        QCOMPARE(view.Grid()->Text(htMD5), QString("900150983cd24fb0d6963f7d28e17f72"));
+        QCOMPARE(view.Grid()->Text(htSHA1), QString("a9993e364706816aba3e25717850c26c9cd0d89d"));
+        QCOMPARE(view.Grid()->Text(htCRC32), QString());
+    }
+
+    // A hidden row is never ticked, and ticking asks only for rows that are shown.
+    void hiddenRowsAreNeverTicked() {
+        QMenu menu;
+        TFileView view(&menu);
+        THashGrid* grid = view.Grid();
+        QCOMPARE(grid->Shown(), ClassicHashTypes());
+        grid->SetSelected(AllHashTypes());
+        QCOMPARE(grid->Selected(), ClassicHashTypes());
+        std::vector<THashTypes> told;
+        connect(grid, &THashGrid::SelectionChanged, this, [&](THashTypes t) { told.push_back(t); });
+        grid->SetShown(HashTypeBit(htSHA1) | HashTypeBit(htXXH3));
+        QCOMPARE(grid->Selected(), HashTypeBit(htSHA1));
+        QCOMPARE(told, std::vector<THashTypes>{HashTypeBit(htSHA1)});
+        grid->SetSelected(AllHashTypes());
+        QCOMPARE(grid->Selected(), HashTypeBit(htSHA1) | HashTypeBit(htXXH3));
+        QVERIFY(grid->Row(htXXH3).Edit->isVisibleTo(&view));
+        QVERIFY(!grid->Row(htMD5).Edit->isVisibleTo(&view));
+    }
+
     void factsPairEachLabelWithItsField() {
         QMenu menu;
         TFileView view(&menu);

@@ -8,6 +8,7 @@
 #include "texts/ResourceStrings.h"
 #include "ui/Dialogs.h"
 #include "ui/Forms.h"
+#include "ui/HashGrid.h"
 #include "ui/StatusBar.h"
 #include "ui/fAbout.h"
 #include "ui/fCompare.h"
@@ -124,7 +125,11 @@ private slots:
                  Qt::ToolButtonIconOnly);
         QVERIFY(!Main->MessagesVisible());
         QCOMPARE(Main->height(), Main->CollapsedHeight());
-        QCOMPARE(Main->minimumSize(), Main->size());
+        QCOMPARE(Main->minimumHeight(), Main->height());
+        // Wide enough for a SHA256 digest whole, and free to be made narrower again.
+        QCOMPARE(Main->findChild<THashGrid*>()->FieldShortfall(64), 0);
+        QVERIFY(Main->findChild<THashGrid*>()->FieldShortfall(80) > 0);
+        QVERIFY(Main->minimumWidth() < Main->width());
         // The path field is there from the start, the drop hint as its placeholder.
         auto* edit = Main->findChild<QLineEdit*>("EditFile");
         QVERIFY(edit->isVisible());
@@ -147,6 +152,61 @@ private slots:
         QCOMPARE(Main->Worker()->HashTypes.load(), ClassicHashTypes());
         Main->ActionSelectNone->trigger();
         QCOMPARE(Main->Worker()->HashTypes.load(), THashTypes(0));
+    }
+
+    void chosenRowsBringTheNewerTypes() {
+        createMain();
+        const int height = Main->height(), minimum = Main->minimumHeight();
+        const THashTypes shown =
+            HashTypeBit(htMD5) | HashTypeBit(htSHA3_256) | HashTypeBit(htBLAKE3);
+        Config.SetShownHashTypes(shown);
+        for (THashType t = htFirst; t <= htLast; ++t) {
+            QCOMPARE(Main->Row(t).Edit->isVisible(), HasHashType(shown, t));
+            QCOMPARE(Main->Row(t).CheckBox->isVisible(), HasHashType(shown, t));
+        }
+        // The ticks of the rows that went are gone; the new rows come unticked.
+        QCOMPARE(Main->GetSelectedHashTypes(), HashTypeBit(htMD5));
+        QCOMPARE(Main->Worker()->HashTypes.load(), HashTypeBit(htMD5));
+        // Seven rows fewer: the window is shorter by their height, and may be shrunk as far.
+        QVERIFY(Main->height() < height);
+        QCOMPARE(height - Main->height(), minimum - Main->minimumHeight());
+
+        Main->ActionSelectAll->trigger();
+        QCOMPARE(Main->Worker()->HashTypes.load(), shown);
+        Main->HashData(QByteArray());
+        QCOMPARE(field("EditMD5"), QString("d41d8cd98f00b204e9800998ecf8427e"));
+        QCOMPARE(field("EditSHA3-256"),
+                 QString("a7ffc6f8bf1ed76651c14756a061d662f580ff4de43b49fa82d80a4b80f8434a"));
+        QCOMPARE(field("EditBLAKE3"),
+                 QString("af1349b9f5f9a1a6a0404dea36dcc9499bcb25c9adc112b7cc9a93cae41f3262"));
+        // A file is hashed with them too.
+        writeFile(path("abc.txt"), "abc");
+        drop({path("abc.txt")});
+        QVERIFY(waitFinished(1));
+        QCOMPARE(field("EditBLAKE3"),
+                 QString("6437b3ac38465133ffb63b75273a8db548c558465d79db03fd359c6cd5bd9d85"));
+        QCOMPARE(field("EditMD5"), QString(kMD5abc));
+
+        // Back to the ten: the window is as tall as it was.
+        Config.SetShownHashTypes(ClassicHashTypes());
+        QCOMPARE(Main->height(), height);
+        QCOMPARE(Main->minimumHeight(), minimum);
+        QCOMPARE(Main->GetSelectedHashTypes(), HashTypeBit(htMD5));
+        QVERIFY(!Main->Row(htBLAKE3).Edit->isVisible());
+        Main->close();
+        QCOMPARE(Config.HashTypes, HashTypeBit(htMD5));
+    }
+
+    void upperCaseDigestsShowTheirStart() {
+        createMain(HashTypeBit(htSHA512));
+        Main->resize(Main->minimumWidth(), Main->height()); // too narrow for 128 digits
+        Main->HashData(QByteArray("abc"));
+        Config.UpperCaseHash = true;
+        Main->ApplySettings(false);
+        const QLineEdit* e = Main->Row(htSHA512).Edit;
+        QVERIFY(e->text().startsWith("DDAF35A193617ABA"));
+        QCOMPARE(e->cursorPosition(), 0);
+        Config.UpperCaseHash = false;
     }
 
     void droppedFileIsHashedAndShown() {

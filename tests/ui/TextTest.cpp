@@ -1,8 +1,10 @@
 #include "config/Config.h"
 #include "pipeline/TextEncoding.h"
 #include "session/HashJob.h"
+#include "ui/Dialogs.h"
 #include "ui/Forms.h"
 #include "ui/StatusBar.h"
+#include "ui/fHashTypes.h"
 #include "ui/fMain.h"
 #include "ui/fText.h"
 
@@ -187,6 +189,40 @@ private slots:
         QCOMPARE(memo()->textCursor().position(), 5);
     }
 
+    // Beside the main window where the screen has room (its right first), over it where not.
+    void opensBesideTheMainWindow_data() {
+        QTest::addColumn<QRect>("main");
+        QTest::addColumn<QPoint>("expected");
+        const QRect screen(0, 0, 1920, 1080);
+        QTest::newRow("right") << QRect(100, 50, 700, 500) << QPoint(808, 50);
+        QTest::newRow("left") << QRect(1300, 50, 600, 500) << QPoint(812, 50);
+        QTest::newRow("over") << QRect(0, 0, 1900, 500) << QPoint(710, 126);
+        QTest::newRow("low on the screen") << QRect(100, 900, 700, 170) << QPoint(808, 832);
+    }
+    void opensBesideTheMainWindow() {
+        QFETCH(QRect, main);
+        QFETCH(QPoint, expected);
+        QCOMPARE(TFormText::PlaceBeside(main, QSize(480, 248), QRect(0, 0, 1920, 1080)), expected);
+    }
+
+    // Whatever is typed first goes into the text, at every opening.
+    void opensWithTheFocusInTheText() {
+        QWidget main;
+        main.setGeometry(0, 0, 300, 300); // the offscreen screen is 800 pixels wide
+        main.show();
+        auto* window = new TFormText(&main);
+        for (int i = 0; i < 2; ++i) {
+            ShowNonModal(window);
+            QVERIFY(QTest::qWaitForWindowActive(window));
+            QCOMPARE(window->focusWidget(), window->findChild<QPlainTextEdit*>("MemoText"));
+            QVERIFY(!window->geometry().intersects(main.geometry()));
+            QTest::keyClicks(QApplication::focusWidget(), "abc");
+            QCOMPARE(window->Text(), QString(i == 0 ? "abc" : "abcabc"));
+            window->hide();
+            window->findChild<QPushButton*>("BitBtnHash")->setFocus();
+        }
+    }
+
     // Wired as the program wires it, the bytes go to the main window, which shows their
     // digests.
     void handsTheBytesToTheMainWindow() {
@@ -204,6 +240,15 @@ private slots:
         radio("RB_EncodingUnicode")->click(); // 61 00 62 00 63 00
         QCOMPARE(md5(), QString("ce1473cf80c6b3fda8e3dfc006adc315"));
         QCOMPARE(main.Job()->Log().Count(), 0);
+        // Its types are the main window's rows, chosen from here too.
+        Dialogs::TScript script;
+        script.Answers.push_back(int(QDialog::Rejected));
+        Dialogs::UseScript(&script);
+        FormHashTypes = new TFormHashTypes(&main);
+        Window->BB_HashTypes->click();
+        Dialogs::UseScript(nullptr);
+        QVERIFY(script.Answers.empty());
+        FormHashTypes = nullptr;
         Window.reset();
     }
 };
