@@ -92,6 +92,19 @@ void Message(QWidget* parent, TMessageKind kind, const QString& text) {
     }
 }
 
+bool Ask(QWidget* parent, const QString& text) {
+    int answer = QMessageBox::No;
+    if (Script) {
+        Script->Shown << text;
+        scripted(answer);
+        return answer == QMessageBox::Yes;
+    }
+    QString shown = text;
+    shown.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+    return QMessageBox::warning(parent, QString(), shown, QMessageBox::Yes | QMessageBox::No,
+                                QMessageBox::No) == QMessageBox::Yes;
+}
+
 int Exec(QDialog* dialog) {
     int result = QDialog::Rejected;
     if (scripted(result))

@@ -28,6 +28,9 @@ QList<QUrl> GetExistingDirectoryUrls(QWidget* parent, const QString& title);
 QString GetSaveFileName(QWidget* parent, const QString& title, const QString& filter);
 // A message box with one OK button.
 void Message(QWidget* parent, TMessageKind kind, const QString& text);
+// A warning that asks: true for Yes. Scripted by an int (QMessageBox::Yes or No), recorded in
+// Shown; unanswered means No.
+bool Ask(QWidget* parent, const QString& text);
 // Runs a dialog modally; returns its result code.
 int Exec(QDialog* dialog);
 

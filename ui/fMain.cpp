@@ -969,7 +969,15 @@ bool TFormMain::NextLogEntry(const THashFile*& entry) {
 }
 
 void TFormMain::ActionSaveLogExecute() {
-    if (!FormSaveLog || Dialogs::Exec(FormSaveLog) != QDialog::Accepted)
+    if (!FormSaveLog)
+        return;
+    THashTypes autoTypes = 0;
+    const THashFileList& log = FJob->Log();
+    for (int i = 0; i < log.Count(); ++i)
+        if (const THashFile* f = log.Items(i); !f->InProgress())
+            autoTypes |= HashTypeBit(f->Hashes.FirstType());
+    FormSaveLog->SetAutoTypes(autoTypes & AllHashTypes());
+    if (Dialogs::Exec(FormSaveLog) != QDialog::Accepted)
         return;
     QString failure = FormSaveLog->TargetProblem();
     if (!failure.isEmpty()) {

@@ -1,6 +1,7 @@
 #include "ui/fSaveLog.h"
 
 #include "config/Config.h"
+#include "export/ChecksumFile.h"
 #include "texts/ResourceStrings.h"
 #include "ui/Dialogs.h"
 #include "ui/FormTranslator.h"
@@ -12,6 +13,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QStandardItemModel>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -20,6 +22,9 @@ SUMORA_RESOURCESTRING(sTargetPathEmpty, "fsavelog.stargetpathempty",
                       "Enter the file to save the log to.");
 SUMORA_RESOURCESTRING(sTargetPathNotFull, "fsavelog.stargetpathnotfull",
                       "The target file path must be a full path, beginning with \"/\":");
+SUMORA_RESOURCESTRING(sNameContradicts, "fsavelog.snamecontradicts",
+                      "The name %s says %s, but the list would hold %s digests, which a checker "
+                      "going by the name rejects. Save under this name anyway?");
 
 namespace {
 
@@ -123,13 +128,75 @@ void TFormSaveLog::FormCreate() {
     selectNumber(ComboBox_FileFormat, Config.SaveLogFormat, 0);
 
     ComboBox_HashType->addItem(QString::fromStdString(sHashTypeAuto.Text()), int(htNone));
-    for (THashType t = htFirst; t <= htLastClassic; ++t)
+    for (THashType t = htFirst; t <= htLast; ++t)
         ComboBox_HashType->addItem(QString::fromStdString(HashTypeName(t)), int(t));
     selectNumber(ComboBox_HashType, Config.SaveLogHashType, 0);
 
     Edit_TargetPath->setText(QString::fromStdString(Config.SaveLogFileName));
     (Config.SaveLogUseFullPath ? RadioButton_UseFilePath : RadioButton_UseFileNameOnly)
         ->setChecked(true);
+    UpdateTypeChoices();
+    // Connected once the choices are in place: what was stored is not renamed on opening.
+    connect(ComboBox_FileFormat, &QComboBox::currentIndexChanged, this, [this] {
+        UpdateTypeChoices();
+        ProposeName();
+    });
+    connect(ComboBox_HashType, &QComboBox::currentIndexChanged, this, &TFormSaveLog::ProposeName);
+}
+
+void TFormSaveLog::UpdateTypeChoices() {
+    auto* model = qobject_cast<QStandardItemModel*>(ComboBox_HashType->model());
+    const bool sfv = SelectedFormat() == vfSFV;
+    for (int i = 0; i < ComboBox_HashType->count(); ++i) {
+        const THashType t = ComboBox_HashType->itemData(i).toInt();
+        const bool off = sfv && t != htCRC32 && t != htNone && HashTypeInfo(t)->DigestBytes == 4;
+        model->item(i)->setEnabled(!off);
+        if (off && ComboBox_HashType->currentIndex() == i)
+            selectNumber(ComboBox_HashType, htCRC32, 0);
+    }
+}
+
+void TFormSaveLog::ProposeName() {
+    Edit_TargetPath->setText(ProposedPath(TargetPath(), SelectedFormat(), SelectedHashType()));
+}
+
+QString TFormSaveLog::ProposedPath(const QString& path, TVerificationFormat format,
+                                   THashType type) {
+    const qsizetype slash = path.lastIndexOf(QLatin1Char('/'));
+    const QString name = path.mid(slash + 1);
+    const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
+    if (name.isEmpty() || dot <= 0)
+        return path; // no name, a hidden file's, or one without an extension ("SHA256SUMS")
+    const QString extension = name.mid(dot + 1).toLower();
+    const bool listExtension = HashTypeFromChecksumFileName(name.toStdString()) != htNone ||
+                               extension == QLatin1String("sfv") ||
+                               extension == QLatin1String("sum");
+    if (!listExtension)
+        return path;
+    return path.left(slash + 1 + dot + 1) +
+           QString::fromStdString(VerificationFileExtension(format, type));
+}
+
+QString TFormSaveLog::NameContradiction() const {
+    const std::string path = TargetPath().toStdString();
+    const THashType named = HashTypeFromChecksumFileName(path);
+    if (named == htNone)
+        return {};
+    if (SelectedFormat() == vfSFV &&
+        TargetPath().endsWith(QLatin1String(".sfv"), Qt::CaseInsensitive))
+        return {};
+    const THashTypes written =
+        SelectedHashType() == htNone ? AutoTypes : HashTypeBit(SelectedHashType());
+    const THashTypes other = written & ~HashTypeBit(named);
+    if (other == 0)
+        return {};
+    std::string names;
+    for (THashType t = htFirst; t <= htLast; ++t)
+        if (HasHashType(other, t))
+            names += (names.empty() ? "" : ", ") + HashTypeName(t);
+    const std::size_t slash = path.rfind('/');
+    return QString::fromStdString(
+        FormatText(sNameContradicts.Text(), {path.substr(slash + 1), HashTypeName(named), names}));
 }
 
 TVerificationFormat TFormSaveLog::SelectedFormat() const {
@@ -166,12 +233,17 @@ void TFormSaveLog::BitBtn_SaveClick() {
     Config.SetSaveLogUseFullPath(UseFullPath());
     // The dialog stays open on an unusable target, so the path can be put right at once.
     const QString problem = TargetProblem();
-    if (problem.isEmpty()) {
-        accept();
+    if (!problem.isEmpty()) {
+        Dialogs::Message(this, Dialogs::TMessageKind::Warning, problem);
+        Edit_TargetPath->setFocus();
         return;
     }
-    Dialogs::Message(this, Dialogs::TMessageKind::Warning, problem);
-    Edit_TargetPath->setFocus();
+    const QString contradiction = NameContradiction();
+    if (!contradiction.isEmpty() && !Dialogs::Ask(this, contradiction)) {
+        Edit_TargetPath->setFocus();
+        return;
+    }
+    accept();
 }
 
 void TFormSaveLog::SpeedButton_BrowseClick() {

@@ -33,6 +33,16 @@ public:
     QString TargetPath() const;
     // Why the target path cannot be saved to (blank, or not a full path), or empty.
     QString TargetProblem() const;
+    // The types "Auto" writes for the log about to be saved: each file's first digest's.
+    void SetAutoTypes(THashTypes types) { AutoTypes = types; }
+    // When the target's name tells a type (x.md5, SHA256SUMS) that the list would not hold,
+    // the warning that says so; empty otherwise. An SFV list named .sfv is read by its
+    // digests' length, so any type fits it.
+    QString NameContradiction() const;
+
+    // The path with its extension made to name the format and type, when it is empty or
+    // already names a list's ("x.md5" becomes "x.sha256"); other names are left alone.
+    static QString ProposedPath(const QString& path, TVerificationFormat format, THashType type);
 
 public slots:
     void BitBtn_SaveClick();
@@ -40,6 +50,10 @@ public slots:
 
 private:
     void FormCreate();
+    void ProposeName();
+    // SFV takes eight digits for CRC32, as every SFV reader does: the other types of that
+    // length cannot be chosen for it.
+    void UpdateTypeChoices();
 
     QComboBox* ComboBox_FileFormat;
     QComboBox* ComboBox_HashType;
@@ -49,4 +63,5 @@ private:
     QToolButton* SpeedButton_Browse;
     QPushButton* BitBtn_Save;
     QPushButton* BitBtn_Cancel;
+    THashTypes AutoTypes = 0;
 };

@@ -1,10 +1,12 @@
 #include "config/Config.h"
+#include "export/ChecksumFile.h"
 #include "ui/Dialogs.h"
 #include "ui/fSaveLog.h"
 
 #include <QApplication>
 #include <QComboBox>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTest>
@@ -63,7 +65,7 @@ private slots:
         QTest::newRow("unrecognised format")
             << int(vfNone) << htCRC32 << "x" << false << sfv << "CRC32" << int(vfSFV);
         QTest::newRow("hash type out of range")
-            << int(vfSUM) << 11 << "x" << false << sum << "Auto" << int(vfSUM);
+            << int(vfSUM) << htLast + 1 << "x" << false << sum << "Auto" << int(vfSUM);
     }
     void opensWithTheStoredChoices() {
         QFETCH(int, format);
@@ -99,7 +101,7 @@ private slots:
         QCOMPARE(d.SelectedFormat(), vfNone);
 
         QComboBox* types = combo(d, "ComboBox_HashType");
-        QCOMPARE(types->count(), 11);
+        QCOMPARE(types->count(), htLast + 1); // "Auto" and every type
         QCOMPARE(types->itemText(0), QString("Auto"));
         for (int i = 1; i < types->count(); ++i) {
             types->setCurrentIndex(i);
@@ -120,10 +122,10 @@ private slots:
         QTest::addColumn<QString>("shown"); // the message a blank or relative path gives
 
         QTest::newRow("Save") << "save"
-                              << "/tmp/new.md5sum" << int(QDialog::Accepted) << true << "";
+                              << "/tmp/new.sha1sum" << int(QDialog::Accepted) << true << "";
         QTest::newRow("Enter in the path")
             << "enter"
-            << "/tmp/new.md5sum" << int(QDialog::Accepted) << true << "";
+            << "/tmp/new.sha1sum" << int(QDialog::Accepted) << true << "";
         // A blank or relative path says why and keeps the dialog open (then cancelled here);
         // the choices, the path too, are kept.
         const QString blank = "Enter the file to save the log to.";
@@ -133,24 +135,24 @@ private slots:
                                                << "   " << int(QDialog::Rejected) << true << blank;
         QTest::newRow("Save with a relative path")
             << "save"
-            << "logs/new.md5sum" << int(QDialog::Rejected) << true
+            << "logs/new.sha1sum" << int(QDialog::Rejected) << true
             << "The target file path must be a full path, beginning with \"/\":\r\n"
-               "logs/new.md5sum";
+               "logs/new.sha1sum";
         QTest::newRow("Enter with a home-relative path")
             << "enter"
-            << "~/new.md5sum" << int(QDialog::Rejected) << true
+            << "~/new.sha1sum" << int(QDialog::Rejected) << true
             << "The target file path must be a full path, beginning with \"/\":\r\n"
-               "~/new.md5sum";
+               "~/new.sha1sum";
         QTest::newRow("Cancel") << "cancel"
-                                << "/tmp/new.md5sum" << int(QDialog::Rejected) << false << "";
+                                << "/tmp/new.sha1sum" << int(QDialog::Rejected) << false << "";
         // A focused button answers Enter itself, so Enter on Cancel cancels.
         QTest::newRow("Enter on Cancel")
             << "enter on cancel"
-            << "/tmp/new.md5sum" << int(QDialog::Rejected) << false << "";
+            << "/tmp/new.sha1sum" << int(QDialog::Rejected) << false << "";
         QTest::newRow("Esc") << "esc"
-                             << "/tmp/new.md5sum" << int(QDialog::Rejected) << false << "";
+                             << "/tmp/new.sha1sum" << int(QDialog::Rejected) << false << "";
         QTest::newRow("close box") << "close"
-                                   << "/tmp/new.md5sum" << int(QDialog::Rejected) << false << "";
+                                   << "/tmp/new.sha1sum" << int(QDialog::Rejected) << false << "";
     }
     void closingStoresOnlyOnSave() {
         QFETCH(QString, how);
@@ -203,6 +205,118 @@ private slots:
         QCOMPARE(d.SelectedFormat(), vfSUM);
         QCOMPARE(d.SelectedHashType(), htSHA1);
         QVERIFY(d.UseFullPath());
+    }
+
+    void proposedNamesFollowTheType_data() {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<int>("format");
+        QTest::addColumn<int>("type");
+        QTest::addColumn<QString>("proposed");
+        QTest::newRow("md5 to sha256") << "/l/x.md5" << int(vfSUM) << htSHA256 << "/l/x.sha256";
+        QTest::newRow("newer type") << "/l/x.sfv" << int(vfSUM) << htSHA3_256 << "/l/x.sha3-256";
+        QTest::newRow("blake3") << "/l/x.sha1sum" << int(vfSUM) << htBLAKE3 << "/l/x.b3";
+        QTest::newRow("to sfv") << "/l/x.b2" << int(vfSFV) << htSHA512 << "/l/x.sfv";
+        QTest::newRow("auto") << "/l/x.md5" << int(vfSUM) << htNone << "/l/x.sum";
+        QTest::newRow("other extension kept") << "/l/x.txt" << int(vfSUM) << htMD5 << "/l/x.txt";
+        QTest::newRow("no extension kept")
+            << "/l/SHA256SUMS" << int(vfSUM) << htMD5 << "/l/SHA256SUMS";
+        QTest::newRow("dot folder") << "/l.md5/x" << int(vfSUM) << htSHA1 << "/l.md5/x";
+        QTest::newRow("hidden file") << "/l/.md5" << int(vfSUM) << htSHA1 << "/l/.md5";
+        QTest::newRow("empty") << "" << int(vfSUM) << htSHA1 << "";
+    }
+    void proposedNamesFollowTheType() {
+        QFETCH(QString, path);
+        QFETCH(int, format);
+        QFETCH(int, type);
+        QFETCH(QString, proposed);
+        QCOMPARE(TFormSaveLog::ProposedPath(path, TVerificationFormat(format), type), proposed);
+    }
+
+    // Every format and type the dialog offers, under the name it proposes, is a list whose
+    // name the checker takes for what it holds; the checker reads each back OK (the writer's
+    // round-trip table covers the same names).
+    void everyOfferedChoiceGetsAFittingName() {
+        Config.SaveLogFileName = "/tmp/list.sfv";
+        TFormSaveLog d;
+        QComboBox* formats = combo(d, "ComboBox_FileFormat");
+        QComboBox* types = combo(d, "ComboBox_HashType");
+        int offered = 0;
+        for (int f = 0; f < formats->count(); ++f) {
+            formats->setCurrentIndex(f);
+            for (int t = 0; t < types->count(); ++t) {
+                if (!(types->model()->flags(types->model()->index(t, 0)) & Qt::ItemIsEnabled))
+                    continue;
+                types->setCurrentIndex(t);
+                ++offered;
+                d.SetAutoTypes(HashTypeBit(htCRC32));
+                QVERIFY2(d.NameContradiction().isEmpty(), qPrintable(d.TargetPath()));
+                const THashType named = HashTypeFromChecksumFileName(d.TargetPath().toStdString());
+                if (d.SelectedFormat() == vfSUM && d.SelectedHashType() != htNone)
+                    QCOMPARE(named, d.SelectedHashType());
+            }
+        }
+        QCOMPARE(offered, 2 * 23 + 1); // SFV leaves out CRC32C, whose 8 digits it takes for CRC32
+        // SFV chosen while CRC32C was: the type becomes CRC32.
+        formats->setCurrentIndex(formats->findData(int(vfSUM)));
+        types->setCurrentIndex(types->findData(htCRC32C));
+        formats->setCurrentIndex(formats->findData(int(vfSFV)));
+        QCOMPARE(d.SelectedHashType(), htCRC32);
+    }
+
+    // A name that tells another type asks before saving; No keeps the dialog open.
+    void aContradictingNameAsksFirst_data() {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<int>("format");
+        QTest::addColumn<int>("type");
+        QTest::addColumn<int>("autoTypes");
+        QTest::addColumn<QString>("warning");
+        const QString md5 = "The name x.md5 says MD5, but the list would hold %1 digests, which a "
+                            "checker going by the name rejects. Save under this name anyway?";
+        QTest::newRow("sum of crc32 as md5")
+            << "/t/x.md5" << int(vfSUM) << htCRC32 << 0 << md5.arg("CRC32");
+        QTest::newRow("auto writing two types")
+            << "/t/x.md5" << int(vfSUM) << htNone
+            << int(HashTypeBit(htCRC32) | HashTypeBit(htMD5) | HashTypeBit(htSHA1))
+            << md5.arg("CRC32, SHA1");
+        QTest::newRow("auto writing md5")
+            << "/t/x.md5" << int(vfSUM) << htNone << int(HashTypeBit(htMD5)) << "";
+        QTest::newRow("sfv of sha256 as .sfv") << "/t/x.sfv" << int(vfSFV) << htSHA256 << 0 << "";
+        QTest::newRow("sfv as SHA1SUMS")
+            << "/t/SHA1SUMS" << int(vfSFV) << htCRC32 << 0
+            << QString("The name SHA1SUMS says SHA1, but the list would hold CRC32 digests, which "
+                       "a checker going by the name rejects. Save under this name anyway?");
+        QTest::newRow("unnamed") << "/t/sums.txt" << int(vfSUM) << htBLAKE3 << 0 << "";
+    }
+    void aContradictingNameAsksFirst() {
+        QFETCH(QString, path);
+        QFETCH(int, format);
+        QFETCH(int, type);
+        QFETCH(int, autoTypes);
+        QFETCH(QString, warning);
+        TFormSaveLog d;
+        combo(d, "ComboBox_FileFormat")
+            ->setCurrentIndex(combo(d, "ComboBox_FileFormat")->findData(format));
+        combo(d, "ComboBox_HashType")
+            ->setCurrentIndex(combo(d, "ComboBox_HashType")->findData(type));
+        edit(d)->setText(path);
+        d.SetAutoTypes(THashTypes(autoTypes));
+        QCOMPARE(d.NameContradiction(), warning);
+        for (int answer : {int(QMessageBox::No), int(QMessageBox::Yes)}) {
+            Script = {};
+            Script.Answers.push_back(answer);
+            bool wasModal = false;
+            const int code = runModal(
+                d,
+                [&] {
+                    d.findChild<QPushButton*>("BitBtn_Save")->click();
+                    if (d.isVisible())
+                        d.reject();
+                },
+                wasModal);
+            const bool saved = warning.isEmpty() || answer == int(QMessageBox::Yes);
+            QCOMPARE(code, saved ? int(QDialog::Accepted) : int(QDialog::Rejected));
+            QCOMPARE(Script.Shown, warning.isEmpty() ? QStringList() : QStringList{warning});
+        }
     }
 
     void browsePutsTheChosenFileInThePath_data() {
