@@ -103,7 +103,7 @@ void TChecksumVerifier::Add(TChecksumEntry entry) {
     Enqueue(index, Entry(index).Types & ~later);
 }
 
-void TChecksumVerifier::Enqueue(int entry, THashTypes types) {
+long TChecksumVerifier::Enqueue(int entry, THashTypes types) {
     const std::string& path = Entry(entry).Path;
     TPathReads& open = OpenReads[path];
     long number = open.Waiting;
@@ -119,6 +119,7 @@ void TChecksumVerifier::Enqueue(int entry, THashTypes types) {
     // Ascending: an entry's second read may join a read of later entries.
     read.Entries.insert(std::upper_bound(read.Entries.begin(), read.Entries.end(), entry), entry);
     ++UnreadEntries;
+    return number;
 }
 
 void TChecksumVerifier::Release(int upTo) {
@@ -135,10 +136,56 @@ void TChecksumVerifier::Release(int upTo) {
     NextWaiting = std::max(NextWaiting, FirstRead);
 }
 
+THashTypes TChecksumVerifier::Undecided(const TRead& read) const {
+    if (read.Entries.empty())
+        return 0;
+    const THashTypes candidates = Entry(read.Entries.front()).Types;
+    if (HashTypesCount(candidates) < 2)
+        return 0;
+    for (int i : read.Entries)
+        if (Entry(i).Types != candidates)
+            return 0;
+    return candidates;
+}
+
+THashType TChecksumVerifier::LikelyType(const TRead& read) const {
+    const THashTypes candidates = Undecided(read);
+    const auto likely = Likely.find(candidates);
+    if (candidates == 0 || likely == Likely.end() || read.Types == HashTypeBit(likely->second))
+        return htNone;
+    // Only where it is still to be read (a costly type waits among the entries' later ones).
+    for (int i : read.Entries)
+        if (!HasHashType(read.Types | Later[std::size_t(i - FirstEntry)], likely->second))
+            return htNone;
+    return likely->second;
+}
+
+void TChecksumVerifier::Narrow(TRead& read) {
+    const THashType likely = LikelyType(read);
+    if (likely == htNone)
+        return;
+    for (int i : read.Entries) {
+        THashTypes& later = Later[std::size_t(i - FirstEntry)];
+        later = (later | read.Types) & ~HashTypeBit(likely);
+    }
+    read.Types = HashTypeBit(likely);
+}
+
+bool TChecksumVerifier::Held(const TRead& read) const {
+    const THashTypes candidates = Undecided(read);
+    return candidates != 0 && HashTypesCount(read.Types) > 1 && !Likely.contains(candidates) &&
+           Probes.contains(candidates);
+}
+
 THashTypes TChecksumVerifier::NextTypes() const {
-    for (std::size_t j = std::size_t(NextWaiting - FirstRead); j < Reads.size(); ++j)
-        if (Reads[j].State == TRead::Waiting)
-            return Reads[j].Types;
+    for (std::size_t j = std::size_t(NextWaiting - FirstRead); j < Reads.size(); ++j) {
+        const TRead& read = Reads[j];
+        if (read.State != TRead::Waiting || Held(read))
+            continue;
+        // As NextBatch will hand it out.
+        const THashType likely = LikelyType(read);
+        return likely != htNone ? HashTypeBit(likely) : read.Types;
+    }
     return 0;
 }
 
@@ -152,7 +199,14 @@ bool TChecksumVerifier::NextBatch(THashTypes& types, std::vector<std::string>& p
     // is read in its own order.
     for (std::size_t j = std::size_t(NextWaiting - FirstRead); j < Reads.size(); ++j) {
         TRead& read = Reads[j];
-        if (read.State != TRead::Waiting)
+        if (read.State != TRead::Waiting || Held(read))
+            continue;
+        Narrow(read);
+        // A read of undecided entries with nothing learned yet for them goes out alone.
+        const THashTypes candidates = Undecided(read);
+        const bool probe =
+            candidates != 0 && HashTypesCount(read.Types) > 1 && !Likely.contains(candidates);
+        if (probe && !paths.empty())
             continue;
         if (paths.empty())
             types = read.Types;
@@ -166,17 +220,29 @@ bool TChecksumVerifier::NextBatch(THashTypes& types, std::vector<std::string>& p
         read.State = TRead::Queued;
         ++Queued;
         paths.push_back(read.Path);
+        if (probe) {
+            Probes[candidates] = FirstRead + long(j);
+            break;
+        }
     }
     if (OnBatch && !paths.empty())
         OnBatch(types, paths);
     return !paths.empty();
 }
 
-TChecksumVerifier::TRead* TChecksumVerifier::EndQueuedRead(const std::string& path) {
+TChecksumVerifier::TRead* TChecksumVerifier::EndQueuedRead(const std::string& path,
+                                                           THashTypes* probe) {
     const auto it = OpenReads.find(path);
     if (it == OpenReads.end() || it->second.Queued < 0)
         return nullptr;
     TRead& read = Read(it->second.Queued);
+    std::erase_if(Probes, [&](const auto& p) {
+        if (p.second != it->second.Queued)
+            return false;
+        if (probe)
+            *probe = p.first;
+        return true;
+    });
     it->second.Queued = -1;
     if (it->second.Waiting < 0)
         OpenReads.erase(it);
@@ -194,7 +260,8 @@ void TChecksumVerifier::Decide(int entry, TVerifyResult result) {
 }
 
 std::vector<int> TChecksumVerifier::FileDone(const std::string& path, const THashList& hashes) {
-    TRead* read = EndQueuedRead(path);
+    THashTypes probe = 0;
+    TRead* read = EndQueuedRead(path, &probe);
     if (!read)
         return {};
     std::vector<int> decided, again;
@@ -223,14 +290,23 @@ std::vector<int> TChecksumVerifier::FileDone(const std::string& path, const THas
             again.push_back(i);
             continue;
         }
+        if (result.Status == TVerifyStatus::OK && HashTypesCount(entry.Types) > 1)
+            Likely[entry.Types] = result.Matched;
         Decide(i, std::move(result));
         decided.push_back(i);
     }
     for (int i : again) {
+        // The cheap candidates left first, the costly ones after them.
         THashTypes& later = Later[std::size_t(i - FirstEntry)];
-        const THashTypes types = later & ~hashes.Types;
-        later = 0;
-        Enqueue(i, types);
+        const THashTypes left = later & ~hashes.Types;
+        const THashTypes cheap = left & ~DeferredHashTypes(Entry(i).Types);
+        const THashTypes now = cheap != 0 ? cheap : left;
+        later = left & ~now;
+        const long number = Enqueue(i, now);
+        // A probe that nothing matched yet goes on with its next read: the files behind it
+        // would otherwise each be read twice before the list's type is known.
+        if (probe != 0 && Entry(i).Types == probe && !Likely.contains(probe))
+            Probes[probe] = number;
     }
     return decided;
 }
@@ -262,6 +338,7 @@ void TChecksumVerifier::Cancel() {
     for (TRead& read : Reads)
         read.State = TRead::Ended;
     OpenReads.clear();
+    Probes.clear();
     NextWaiting = FirstRead + long(Reads.size());
     Queued = 0;
     UnreadEntries = 0;
@@ -273,6 +350,7 @@ void TChecksumVerifier::Restart() {
     // Every path gets one read again, holding all its entries.
     Reads.clear();
     OpenReads.clear();
+    Probes.clear();
     FirstRead = NextWaiting = 0;
     Queued = 0;
     UnreadEntries = 0;

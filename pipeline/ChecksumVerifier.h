@@ -6,14 +6,18 @@
 // A driver owns the worker: RunVerification below for callers without an event loop, the
 // window for itself (it forwards FileDone, WorkerMessage and FileSkipped as they arrive).
 //
-// Each file is read once, however many entries name it and however many types they may be:
-// its candidate types are hashed together, and the ED2K digest of a file that ends on a block
-// boundary is compared in both conventions. The one exception is a costly candidate of an
-// entry whose type is undecided (MD2 among the types of 32 hex digits, see DeferredHashTypes):
-// it is left out of the first read and computed in a second read only when no other candidate
-// matched, so a list of MD5 digests checks at MD5's pace whatever its name. (An entry that
-// comes after its file has been read has it read again: a list streamed in pieces keeps only
-// the paths it has not finished.)
+// A file is read once for the entries that name it, with the types they may be, and the ED2K
+// digest of a file that ends on a block boundary is compared in both conventions. An entry
+// whose type is undecided (a digest length several types share, in a list whose name and
+// lines do not tell) costs more reads only when it must:
+//  - the first such file is read alone with every cheap candidate (a probe); the type that
+//    matched is then taken as the list's, and later files of the same candidates are read
+//    with it alone, so an unnamed list of MD5 digests checks at MD5's pace;
+//  - an entry that the likely type did not match is read again with the other cheap
+//    candidates, and a costly candidate (MD2, see DeferredHashTypes) comes last of all, only
+//    for an entry that nothing else matched.
+// (An entry that comes after its file has been read has it read again: a list streamed in
+// pieces keeps only the paths it has not finished.)
 //
 // A window drives it with its own worker, on the UI thread:
 //     verifier.Add(file) for each checksum file; then, whenever verifier.Outstanding() is 0:
@@ -91,8 +95,8 @@ public:
 
     // The ends of a file, as the worker reports them. Each returns the entries it decided, in
     // ascending order; a path that was not handed out, or has ended already, decides nothing.
-    // An entry that matched none of the types read and has costly candidates left stays
-    // Pending and waits for a second read of its file with those.
+    // An entry that matched none of the types read and has candidates left stays Pending and
+    // waits for another read of its file with those.
     std::vector<int> FileDone(const std::string& path, const THashList& hashes);
     // errorText: the worker's error text. MISSING when the file does not exist, else ERROR.
     std::vector<int> FileFailed(const std::string& path, const std::string& errorText);
@@ -119,14 +123,28 @@ private:
         long Waiting = -1, Queued = -1; // read numbers
     };
     TRead& Read(long number) { return Reads[std::size_t(number - FirstRead)]; }
+    // The candidates all entries of a read share when they are several, else 0.
+    THashTypes Undecided(const TRead& read) const;
+    // The type learnt for the read's candidates when the read should take it alone, else none.
+    THashType LikelyType(const TRead& read) const;
+    // Reads the likely type alone, leaving the rest for later.
+    void Narrow(TRead& read);
+    // A read of undecided entries waits while the probe of its candidates is out.
+    bool Held(const TRead& read) const;
     // Puts an entry into a read of its path that computes types.
-    void Enqueue(int entry, THashTypes types);
+    // Returns the read's number.
+    long Enqueue(int entry, THashTypes types);
     void Decide(int entry, TVerifyResult result);
-    TRead* EndQueuedRead(const std::string& path);
+    // probe: set to the candidates the read probed for, 0 when it was no probe.
+    TRead* EndQueuedRead(const std::string& path, THashTypes* probe = nullptr);
 
     std::deque<TChecksumEntry> Entries;
     std::deque<TVerifyResult> Results;
-    std::deque<THashTypes> Later; // each entry's costly candidates not read yet
+    std::deque<THashTypes> Later; // each entry's candidates not read yet
+    // The type that matched last for each set of candidates, and the sets whose first file
+    // (their probe) is being read.
+    std::unordered_map<THashTypes, THashType> Likely;
+    std::unordered_map<THashTypes, long> Probes; // candidates -> read number
     int FirstEntry = 0;
     std::deque<TRead> Reads;                               // in the order their first entry came
     long FirstRead = 0;                                    // the number of Reads.front()

@@ -462,31 +462,44 @@ TEST(ChecksumVerifierTest, OnlyTheCheapCandidatesOfALengthAreReadFirst) {
 
 // A list of 32-digit digests under an uninformative name: MD2 is read only for the entries
 // that no cheaper candidate matched, in a read of its own.
-TEST(ChecksumVerifierTest, ACostlyCandidateIsReadOnlyWhenTheCheapOnesFail) {
+// An unnamed list of 32-digit digests: its first file is read with every cheap candidate, the
+// rest with the type that matched, and the others only for an entry that one did not match;
+// MD2 (costly) only for an entry that no cheap candidate matched.
+TEST(ChecksumVerifierTest, TheFirstFileTellsTheTypeTheRestAreReadWith) {
     TempFolder dir;
     const auto digest = [](const std::string& data, THashType t) {
         return HashBytes(data, HashTypeBit(t)).GetHash(t);
     };
     for (const char* name : {"a", "b", "c", "d", "e"})
         dir.Write(name, std::string("data of ") + name);
-    const std::string md5List = dir.Write(
-        "checksums.txt", digest("data of a", htMD5) + "  a\n" + digest("data of b", htMD4) +
-                             "  b\n" + digest("data of c", htRipeMD128) + "  c\n");
-    const Outcome cheap = verify({md5List});
-    EXPECT_EQ(cheap.Counts.OK, 3);
-    EXPECT_EQ(cheap.ByName.at("a").Matched, htMD5);
-    EXPECT_EQ(cheap.ByName.at("b").Matched, htMD4);
-    EXPECT_EQ(cheap.ByName.at("c").Matched, htRipeMD128);
-    ASSERT_FALSE(cheap.Batches.empty());
-    for (THashTypes types : cheap.Batches)
-        EXPECT_EQ(types, HashTypesOfDigestLength(32) & ~HashTypeBit(htMD2))
-            << HashTypesToText(types);
+    const THashTypes cheap = HashTypesOfDigestLength(32) & ~HashTypeBit(htMD2);
+    const THashTypes rest = cheap & ~HashTypeBit(htMD5);
 
-    // MD2 digests, a changed file and a missing one among cheap ones.
+    const Outcome md5 = verify({dir.Write(
+        "checksums.txt", digest("data of a", htMD5) + "  a\n" + digest("data of b", htMD5) +
+                             "  b\n" + digest("data of c", htMD5) + "  c\n" +
+                             digest("data of d", htMD5) + "  d\n")});
+    EXPECT_EQ(md5.Counts.OK, 4);
+    EXPECT_EQ(md5.Batches, (std::vector<THashTypes>{cheap, HashTypeBit(htMD5)}));
+    EXPECT_EQ(md5.BatchPaths, (std::vector<std::vector<std::string>>{
+                                  {dir.File("a")}, {dir.File("b"), dir.File("c"), dir.File("d")}}));
+
+    // Another type among them: its entry is read again with the other cheap candidates.
+    const Outcome cheapOnes = verify(
+        {dir.Write("mixed.txt", digest("data of a", htMD5) + "  a\n" + digest("data of b", htMD4) +
+                                    "  b\n" + digest("data of c", htMD5) + "  c\n")});
+    EXPECT_EQ(cheapOnes.Counts.OK, 3);
+    EXPECT_EQ(cheapOnes.ByName.at("a").Matched, htMD5);
+    EXPECT_EQ(cheapOnes.ByName.at("b").Matched, htMD4);
+    EXPECT_EQ(cheapOnes.Batches, (std::vector<THashTypes>{cheap, HashTypeBit(htMD5), rest}));
+    EXPECT_EQ(cheapOnes.BatchPaths.back(), std::vector<std::string>{dir.File("b")});
+
+    // MD2 digests, a changed file and a missing one: the first file matches nothing cheap,
+    // so it goes on alone with MD2, which then is the list's type.
     const std::string mixed = dir.Write(
-        "mixed.txt", digest("data of a", htMD2) + "  a\n" + digest("data of b", htMD5) + "  b\n" +
-                         digest("data of c", htMD2) + "  c\n" + digest("other data", htMD5) +
-                         "  d\n" + digest("data of e", htMD2) + "  gone\n");
+        "costly.txt", digest("data of a", htMD2) + "  a\n" + digest("data of b", htMD5) + "  b\n" +
+                          digest("data of c", htMD2) + "  c\n" + digest("other data", htMD5) +
+                          "  d\n" + digest("data of e", htMD2) + "  gone\n");
     const Outcome costly = verify({mixed});
     EXPECT_EQ(costly.Counts.OK, 3);
     EXPECT_EQ(costly.ByName.at("a").Matched, htMD2);
@@ -494,13 +507,11 @@ TEST(ChecksumVerifierTest, ACostlyCandidateIsReadOnlyWhenTheCheapOnesFail) {
     EXPECT_EQ(costly.ByName.at("c").Matched, htMD2);
     EXPECT_EQ(costly.ByName.at("d").Status, TVerifyStatus::Failed);
     EXPECT_EQ(costly.ByName.at("gone").Status, TVerifyStatus::Missing);
-    // Every file read once without MD2, then a, c and d (no cheap match) once with MD2 alone.
-    const THashTypes cheapTypes = HashTypesOfDigestLength(32) & ~HashTypeBit(htMD2);
-    EXPECT_EQ(costly.Batches, (std::vector<THashTypes>{cheapTypes, HashTypeBit(htMD2)}));
-    ASSERT_EQ(costly.BatchPaths.size(), 2u);
-    EXPECT_EQ(costly.BatchPaths[0].size(), 5u);
-    EXPECT_EQ(costly.BatchPaths[1],
-              (std::vector<std::string>{dir.File("a"), dir.File("c"), dir.File("d")}));
+    const std::string a = dir.File("a"), b = dir.File("b"), c = dir.File("c"), d = dir.File("d");
+    EXPECT_EQ(costly.Batches,
+              (std::vector<THashTypes>{cheap, HashTypeBit(htMD2), HashTypeBit(htMD2), cheap}));
+    EXPECT_EQ(costly.BatchPaths, (std::vector<std::vector<std::string>>{
+                                     {a}, {a}, {b, c, d, dir.File("gone")}, {b, d}}));
 }
 
 TEST(ChecksumVerifierTest, SecondReadsInTheBookkeeping) {
@@ -517,38 +528,45 @@ TEST(ChecksumVerifierTest, SecondReadsInTheBookkeeping) {
     };
     THashTypes types = 0;
     std::vector<std::string> paths;
+    // The first file goes alone, with every cheap candidate.
     ASSERT_TRUE(verifier.NextBatch(types, paths));
     EXPECT_EQ(types, cheap);
-    EXPECT_EQ(paths, (std::vector<std::string>{"/d/abc", "/d/def"}));
-    // What the worker computed for this batch: no MD2.
+    EXPECT_EQ(paths, std::vector<std::string>{"/d/abc"});
+    EXPECT_EQ(verifier.NextTypes(), 0u); // def waits for what abc tells
     THashList computed = HashBytes("abc", cheap);
     EXPECT_TRUE(verifier.FileDone("/d/abc", computed).empty());
     EXPECT_EQ(verifier.Unread(), 3);
+    EXPECT_EQ(verifier.Outstanding(), 0);
+    // Nothing cheap matched: abc goes on with MD2, and def still waits.
     EXPECT_EQ(verifier.NextTypes(), HashTypeBit(htMD2));
-    EXPECT_EQ(verifier.Outstanding(), 1);
-    // The MD5 of "abc" does not match def's digests: it may still be an MD2.
-    EXPECT_TRUE(verifier.FileDone("/d/def", HashBytes("def", cheap)).empty());
-    EXPECT_EQ(verifier.Counts().Pending, 3);
     ASSERT_TRUE(verifier.NextBatch(types, paths));
     EXPECT_EQ(types, HashTypeBit(htMD2));
-    EXPECT_EQ(paths, (std::vector<std::string>{"/d/abc", "/d/def"}));
+    EXPECT_EQ(paths, std::vector<std::string>{"/d/abc"});
     EXPECT_EQ(verifier.FileDone("/d/abc", HashBytes("abc", HashTypeBit(htMD2))),
               (std::vector<int>{0, 1}));
     EXPECT_EQ(verifier.Result(0).Matched, htMD2);
     EXPECT_EQ(verifier.Result(1).Status, TVerifyStatus::Failed);
-    EXPECT_EQ(verifier.FileDone("/d/def", HashBytes("def", HashTypeBit(htMD2))),
-              std::vector<int>{2});
+    // MD2 is the list's type now: def is read with it alone, then with the cheap ones.
+    EXPECT_EQ(verifier.NextTypes(), HashTypeBit(htMD2));
+    ASSERT_TRUE(verifier.NextBatch(types, paths));
+    EXPECT_EQ(paths, std::vector<std::string>{"/d/def"});
+    EXPECT_TRUE(verifier.FileDone("/d/def", HashBytes("def", HashTypeBit(htMD2))).empty());
+    ASSERT_TRUE(verifier.NextBatch(types, paths));
+    EXPECT_EQ(types, cheap);
+    // The MD5 of "abc" does not match def's digests, and nothing is left to try.
+    EXPECT_EQ(verifier.FileDone("/d/def", HashBytes("def", cheap)), std::vector<int>{2});
     EXPECT_EQ(verifier.Result(2).Status, TVerifyStatus::Failed);
     EXPECT_EQ(verifier.Unread(), 0);
     EXPECT_FALSE(verifier.NextBatch(types, paths));
-    EXPECT_EQ(batches, (std::vector<THashTypes>{cheap, HashTypeBit(htMD2)}));
+    EXPECT_EQ(batches,
+              (std::vector<THashTypes>{cheap, HashTypeBit(htMD2), HashTypeBit(htMD2), cheap}));
 
-    // Again from the start: one read per path, without MD2, whatever came before.
+    // Again from the start: one read per path, with the type learnt.
     verifier.Restart();
     EXPECT_EQ(verifier.Counts().Pending, 3);
     EXPECT_EQ(verifier.Unread(), 3);
     ASSERT_TRUE(verifier.NextBatch(types, paths));
-    EXPECT_EQ(types, cheap);
+    EXPECT_EQ(types, HashTypeBit(htMD2));
     EXPECT_EQ(paths, (std::vector<std::string>{"/d/abc", "/d/def"}));
 
     // A read that computes MD2 anyway (a tag asks for it) leaves nothing for a second read.
@@ -560,13 +578,21 @@ TEST(ChecksumVerifierTest, SecondReadsInTheBookkeeping) {
     EXPECT_EQ(both.FileDone("/d/abc", abc), (std::vector<int>{0, 1}));
     EXPECT_FALSE(both.NextBatch(types, paths));
 
-    // A file that cannot be read is not read again for MD2.
+    // A file that cannot be read is not read again, and ends its probe.
     TChecksumVerifier missing;
-    missing.Add(ParseChecksumText(std::string(32, '0') + "  gone\n", "/nonexistent/list"));
+    missing.Add(ParseChecksumText(std::string(32, '0') + "  gone\n" + abc.GetHash(htMD5) +
+                                      "  abc\n" + abc.GetHash(htMD5) + "  def\n",
+                                  "/nonexistent/list"));
     ASSERT_TRUE(missing.NextBatch(types, paths));
+    EXPECT_EQ(paths, std::vector<std::string>{"/nonexistent/gone"});
     EXPECT_EQ(missing.FileFailed("/nonexistent/gone", "[EFOpenError] gone"), std::vector<int>{0});
     EXPECT_EQ(missing.Result(0).Status, TVerifyStatus::Missing);
-    EXPECT_FALSE(missing.NextBatch(types, paths));
+    ASSERT_TRUE(missing.NextBatch(types, paths));
+    EXPECT_EQ(types, cheap);
+    EXPECT_EQ(paths, std::vector<std::string>{"/nonexistent/abc"});
+    missing.FileSkipped("/nonexistent/abc"); // a skip ends the probe too
+    ASSERT_TRUE(missing.NextBatch(types, paths));
+    EXPECT_EQ(paths, std::vector<std::string>{"/nonexistent/def"});
 }
 
 TEST(ChecksumVerifierTest, AStreamedListIsCheckedInOrderHoldingFewEntries) {
