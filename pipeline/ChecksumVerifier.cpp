@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 #include <memory>
 #include <sys/stat.h>
@@ -189,6 +190,42 @@ THashTypes TChecksumVerifier::NextTypes() const {
     return 0;
 }
 
+void TChecksumVerifier::Hand(TRead& read, std::vector<std::string>& paths) {
+    TPathReads& open = OpenReads[read.Path];
+    open.Queued = open.Waiting;
+    open.Waiting = -1;
+    read.State = TRead::Queued;
+    ++Queued;
+    paths.push_back(read.Path);
+}
+
+std::size_t TChecksumVerifier::SmallestAlike(std::size_t first) const {
+    constexpr std::size_t kLooked = 32;
+    const auto size = [](const std::string& path) {
+        struct stat st {};
+        return ::stat(path.c_str(), &st) == 0 ? std::int64_t(st.st_size) : INT64_MAX;
+    };
+    const TRead& read = Reads[first];
+    const THashTypes candidates = Undecided(read);
+    std::size_t best = first;
+    std::int64_t bestSize = size(read.Path);
+    for (std::size_t k = first + 1, looked = 0; k < Reads.size() && looked < kLooked; ++k) {
+        const TRead& other = Reads[k];
+        if (other.State != TRead::Waiting || other.Types != read.Types ||
+            Undecided(other) != candidates)
+            continue;
+        if (const auto it = OpenReads.find(other.Path);
+            it != OpenReads.end() && it->second.Queued >= 0)
+            continue;
+        ++looked;
+        if (const std::int64_t s = size(other.Path); s < bestSize) {
+            best = k;
+            bestSize = s;
+        }
+    }
+    return best;
+}
+
 bool TChecksumVerifier::NextBatch(THashTypes& types, std::vector<std::string>& paths) {
     paths.clear();
     types = 0;
@@ -215,15 +252,15 @@ bool TChecksumVerifier::NextBatch(THashTypes& types, std::vector<std::string>& p
         // reports name only the path.
         if (read.Types != types || open.Queued >= 0)
             continue;
-        open.Queued = open.Waiting;
-        open.Waiting = -1;
-        read.State = TRead::Queued;
-        ++Queued;
-        paths.push_back(read.Path);
         if (probe) {
-            Probes[candidates] = FirstRead + long(j);
+            // It reads every candidate, the files after it only the one it finds: the
+            // smallest of the next few files makes it cheap.
+            const std::size_t k = SmallestAlike(j);
+            Hand(Reads[k], paths);
+            Probes[candidates] = FirstRead + long(k);
             break;
         }
+        Hand(read, paths);
     }
     if (OnBatch && !paths.empty())
         OnBatch(types, paths);

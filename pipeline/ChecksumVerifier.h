@@ -129,6 +129,11 @@ private:
     THashType LikelyType(const TRead& read) const;
     // Reads the likely type alone, leaving the rest for later.
     void Narrow(TRead& read);
+    // Hands a waiting read out.
+    void Hand(TRead& read, std::vector<std::string>& paths);
+    // The smallest file among the next few waiting reads like this one, for a probe (one
+    // that cannot be looked at tells nothing, so it is taken last).
+    std::size_t SmallestAlike(std::size_t first) const;
     // A read of undecided entries waits while the probe of its candidates is out.
     bool Held(const TRead& read) const;
     // Puts an entry into a read of its path that computes types.

@@ -462,9 +462,10 @@ TEST(ChecksumVerifierTest, OnlyTheCheapCandidatesOfALengthAreReadFirst) {
 
 // A list of 32-digit digests under an uninformative name: MD2 is read only for the entries
 // that no cheaper candidate matched, in a read of its own.
-// An unnamed list of 32-digit digests: its first file is read with every cheap candidate, the
-// rest with the type that matched, and the others only for an entry that one did not match;
-// MD2 (costly) only for an entry that no cheap candidate matched.
+// An unnamed list of 32-digit digests: a first file (the smallest of the next few) is read
+// with every cheap candidate, the rest with the type that matched, and the others only for an
+// entry that one did not match; MD2 (costly) only for an entry that no cheap candidate
+// matched.
 TEST(ChecksumVerifierTest, TheFirstFileTellsTheTypeTheRestAreReadWith) {
     TempFolder dir;
     const auto digest = [](const std::string& data, THashType t) {
@@ -472,17 +473,19 @@ TEST(ChecksumVerifierTest, TheFirstFileTellsTheTypeTheRestAreReadWith) {
     };
     for (const char* name : {"a", "b", "c", "d", "e"})
         dir.Write(name, std::string("data of ") + name);
+    dir.Write("tiny", "t");
     const THashTypes cheap = HashTypesOfDigestLength(32) & ~HashTypeBit(htMD2);
     const THashTypes rest = cheap & ~HashTypeBit(htMD5);
 
-    const Outcome md5 = verify({dir.Write(
-        "checksums.txt", digest("data of a", htMD5) + "  a\n" + digest("data of b", htMD5) +
-                             "  b\n" + digest("data of c", htMD5) + "  c\n" +
-                             digest("data of d", htMD5) + "  d\n")});
+    const Outcome md5 = verify(
+        {dir.Write("checksums.txt", digest("data of a", htMD5) + "  a\n" +
+                                        digest("data of b", htMD5) + "  b\n" + digest("t", htMD5) +
+                                        "  tiny\n" + digest("data of d", htMD5) + "  d\n")});
     EXPECT_EQ(md5.Counts.OK, 4);
     EXPECT_EQ(md5.Batches, (std::vector<THashTypes>{cheap, HashTypeBit(htMD5)}));
-    EXPECT_EQ(md5.BatchPaths, (std::vector<std::vector<std::string>>{
-                                  {dir.File("a")}, {dir.File("b"), dir.File("c"), dir.File("d")}}));
+    EXPECT_EQ(md5.BatchPaths,
+              (std::vector<std::vector<std::string>>{
+                  {dir.File("tiny")}, {dir.File("a"), dir.File("b"), dir.File("d")}}));
 
     // Another type among them: its entry is read again with the other cheap candidates.
     const Outcome cheapOnes = verify(
