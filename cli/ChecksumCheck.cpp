@@ -133,8 +133,8 @@ int checkOne(const std::string& path, const TCheckOptions& options, std::ostream
 
     const TVerifyCounts& counts = verifier.Counts();
     const int unread = (options.IgnoreMissing ? 0 : counts.Missing) + counts.Error;
-    const bool noneVerified =
-        options.IgnoreMissing && counts.OK + counts.Failed + counts.Error == 0;
+    // As coreutils 9.1 counts it: only a file that matched was verified.
+    const bool noneVerified = options.IgnoreMissing && counts.OK == 0;
     if (!options.Status) {
         if (reader.NameMismatchCount() > 0)
             err << "sumorasum: WARNING: "

@@ -323,6 +323,11 @@ void TChecksumReader::Line(std::string_view line) {
         line.remove_prefix(3);
     if (line.ends_with('\r'))
         line.remove_suffix(1);
+    // Bytes that a NUL cuts down to nothing are no blank line for md5sum.
+    if (line.empty() && AfterNul) {
+        Bad(number);
+        return;
+    }
     if (line.find_first_not_of(" \t") == std::string_view::npos || line.front() == ';' ||
         line.front() == '#')
         return;
