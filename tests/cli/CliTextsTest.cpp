@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <fstream>
 #include <sstream>
 
 namespace {
@@ -52,5 +54,42 @@ TEST_P(CliTexts, AreTranslated) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Languages, CliTexts, testing::Values("de", "ru"));
+
+} // namespace
+
+namespace {
+
+// The option stands in text as a word of its own: not as the start of a longer one.
+bool names(const std::string& text, const std::string& option) {
+    for (std::size_t at = 0; (at = text.find(option, at)) != std::string::npos; ++at) {
+        const std::size_t end = at + option.size();
+        // A font change ("\fB") may stand before it in the man page.
+        const bool font = at >= 3 && text.compare(at - 3, 2, "\\f") == 0;
+        if ((at == 0 || font || std::strchr(" [|\n", text[at - 1])) &&
+            (end == text.size() || std::strchr(" ,]|\n\\", text[end])))
+            return true;
+    }
+    return false;
+}
+
+// Every option the command takes is in its help and in its man page.
+TEST(HelpAndManPage, NameEveryOption) {
+    std::ostringstream out, err;
+    ASSERT_EQ(SumoraSumMain({"--help"}, out, err), 0);
+    std::ifstream in(SUMORA_MAN_PAGE);
+    std::string man((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    ASSERT_FALSE(man.empty());
+    // The page spells a dash "\-".
+    for (std::size_t at = 0; (at = man.find("\\-", at)) != std::string::npos;)
+        man.erase(at, 1);
+    for (const char* option :
+         {"-a", "--algorithms", "--untagged", "-z", "--zero", "-c", "--check", "--ignore-missing",
+          "--quiet", "--status", "--strict", "-w", "--warn", "--update", "--threads", "-h",
+          "--help", "-V", "--version"}) {
+        SCOPED_TRACE(option);
+        EXPECT_TRUE(names(out.str(), option)) << out.str();
+        EXPECT_TRUE(names(man, option));
+    }
+}
 
 } // namespace
