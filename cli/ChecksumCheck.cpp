@@ -5,6 +5,7 @@
 #include "texts/ResourceStrings.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cstring>
 #include <deque>
 
