@@ -2,8 +2,20 @@
 
 #include "engine/FileNameEscape.h"
 #include "pipeline/ChecksumVerifier.h"
+#include "texts/ResourceStrings.h"
 
+#include <algorithm>
+#include <cctype>
 #include <cstring>
+#include <deque>
+
+SUMORA_RESOURCESTRING(sStandardInput, "uchecksumcheck.sstandardinput", "standard input");
+SUMORA_RESOURCESTRING(sBadTypedLine, "uchecksumcheck.sbadtypedline",
+                      "%s: %s: improperly formatted %s checksum line");
+SUMORA_RESOURCESTRING(sBadLine, "uchecksumcheck.sbadline",
+                      "%s: %s: improperly formatted checksum line");
+SUMORA_RESOURCESTRING(sNoFileVerified, "uchecksumcheck.snofileverified",
+                      "%s: no file was verified");
 
 namespace {
 
@@ -18,16 +30,42 @@ std::string plural(int n, const char* one, const char* many) {
     return std::to_string(n) + " " + (n == 1 ? one : many);
 }
 
-int checkOne(const std::string& path, bool quiet, std::ostream& out, std::ostream& err) {
+int checkOne(const std::string& path, const TCheckOptions& options, std::ostream& out,
+             std::ostream& err) {
+    const bool standardInput = path == "-";
+    const std::string listName = standardInput ? sStandardInput.Text() : path;
     TChecksumListFile list;
     int error = 0;
-    if (!list.Open(path, error)) {
-        err << "sumorasum: " << path << ": " << std::strerror(error) << "\n";
+    if (!list.Open(standardInput ? "/dev/stdin" : path, error)) {
+        err << "sumorasum: " << listName << ": " << std::strerror(error) << "\n";
         return 1;
     }
     // Only counted: a list of junk must not cost memory by its length.
-    TChecksumReader reader(path, list.Folder(), 0);
+    TChecksumReader reader(standardInput ? std::string() : path, list.Folder(), 0);
+    reader.ForceType(options.Type);
     TChecksumVerifier verifier;
+
+    // With -w each bad line is named where md5sum names it, between the reports of the lines
+    // around it; only those after the first entry not yet reported wait, a few thousand at most.
+    std::deque<int> badLines;
+    const THashType lineType = reader.LineType();
+    const auto warnBadLines = [&](int beforeLine) {
+        while (!badLines.empty() && badLines.front() < beforeLine) {
+            const std::string number = std::to_string(badLines.front());
+            badLines.pop_front();
+            out.flush();
+            err << "sumorasum: "
+                << (lineType != htNone ? FormatText(sBadTypedLine, {QuotedName(listName), number,
+                                                                    HashTypeName(lineType)})
+                                       : FormatText(sBadLine, {QuotedName(listName), number}))
+                << "\n";
+        }
+    };
+    if (options.Warn)
+        reader.OnBadLine = [&](int line) {
+            badLines.insert(std::upper_bound(badLines.begin(), badLines.end(), line), line);
+        };
+
     int readError = 0;
     // The list is read as the check goes, a piece at a time.
     const auto more = [&](TChecksumVerifier& v) {
@@ -35,6 +73,8 @@ int checkOne(const std::string& path, bool quiet, std::ostream& out, std::ostrea
         TChecksumEntry entry;
         while (reader.Take(entry))
             v.Add(std::move(entry));
+        // Bad lines before every entry still waiting can be named now.
+        warnBadLines(v.First() < v.Count() ? v.Entry(v.First()).Line : reader.LineCount() + 1);
         return r > 0;
     };
     // Lines go out in the file's order as soon as every entry before them is decided, and are
@@ -45,71 +85,101 @@ int checkOne(const std::string& path, bool quiet, std::ostream& out, std::ostrea
                verifier.Result(printed).Status != TVerifyStatus::Pending;
              ++printed) {
             const TVerifyResult& result = verifier.Result(printed);
-            const std::string name = shownName(verifier.Entry(printed).Name);
+            const TChecksumEntry& entry = verifier.Entry(printed);
+            warnBadLines(entry.Line);
+            const std::string name = shownName(entry.Name);
             switch (result.Status) {
             case TVerifyStatus::Pending:
                 break;
             case TVerifyStatus::OK:
-                if (quiet)
+                if (options.Quiet || options.Status)
                     break;
                 // The list did not tell the type: say which one matched.
-                if (verifier.Entry(printed).TypeFromLength)
+                if (entry.TypeFromLength)
                     out << name << ": OK (" << HashTypeName(result.Matched) << ")\n";
                 else
                     out << name << ": OK\n";
                 break;
             case TVerifyStatus::Failed:
-                out << name << ": FAILED\n";
+                if (!options.Status)
+                    out << name << ": FAILED\n";
                 break;
             case TVerifyStatus::Missing:
+                if (options.IgnoreMissing)
+                    break;
+                [[fallthrough]];
             case TVerifyStatus::Error:
+                // As md5sum, the reason is told even with --status.
                 out.flush();
                 err << "sumorasum: " << name << ": " << result.Reason << "\n";
-                out << name << ": FAILED open or read\n";
+                if (!options.Status)
+                    out << name << ": FAILED open or read\n";
                 break;
             }
         }
         verifier.Release(printed);
     };
     RunVerification(verifier, print, nullptr, more);
+    warnBadLines(reader.LineCount() + 1);
     out.flush();
     verifier.AddBadLines(reader.BadLineCount());
     // What was read before a read error has been checked and is reported below.
     if (readError != 0)
-        err << "sumorasum: " << path << ": " << std::strerror(readError) << "\n";
+        err << "sumorasum: " << listName << ": " << std::strerror(readError) << "\n";
     else if (verifier.Count() == 0) {
-        err << "sumorasum: " << path << ": no properly formatted checksum lines found\n";
+        err << "sumorasum: " << QuotedName(listName)
+            << ": no properly formatted checksum lines found\n";
         return 1;
     }
 
     const TVerifyCounts& counts = verifier.Counts();
-    const int unread = counts.Missing + counts.Error;
-    if (reader.NameMismatchCount() > 0)
-        err << "sumorasum: WARNING: " << ChecksumNameMismatchText(path, reader.ListNameType())
-            << "\n";
-    if (counts.BadLines > 0)
-        err << "sumorasum: WARNING: "
-            << plural(counts.BadLines, "line is improperly formatted",
-                      "lines are improperly formatted")
-            << "\n";
-    if (unread > 0)
-        err << "sumorasum: WARNING: "
-            << plural(unread, "listed file could not be read", "listed files could not be read")
-            << "\n";
-    if (counts.Failed > 0)
-        err << "sumorasum: WARNING: "
-            << plural(counts.Failed, "computed checksum did NOT match",
-                      "computed checksums did NOT match")
-            << "\n";
-    return readError == 0 && counts.OK == verifier.Count() ? 0 : 1;
+    const int unread = (options.IgnoreMissing ? 0 : counts.Missing) + counts.Error;
+    // As coreutils 9.1 counts it: only a file that matched was verified.
+    const bool noneVerified = options.IgnoreMissing && counts.OK == 0;
+    if (!options.Status) {
+        if (reader.NameMismatchCount() > 0)
+            err << "sumorasum: WARNING: "
+                << ChecksumNameMismatchText(listName, reader.ListNameType()) << "\n";
+        if (counts.BadLines > 0)
+            err << "sumorasum: WARNING: "
+                << plural(counts.BadLines, "line is improperly formatted",
+                          "lines are improperly formatted")
+                << "\n";
+        if (unread > 0)
+            err << "sumorasum: WARNING: "
+                << plural(unread, "listed file could not be read", "listed files could not be read")
+                << "\n";
+        if (counts.Failed > 0)
+            err << "sumorasum: WARNING: "
+                << plural(counts.Failed, "computed checksum did NOT match",
+                          "computed checksums did NOT match")
+                << "\n";
+        if (noneVerified && readError == 0)
+            err << "sumorasum: " << FormatText(sNoFileVerified, {QuotedName(listName)}) << "\n";
+    }
+    const bool allGood = counts.Failed == 0 && unread == 0 && !noneVerified &&
+                         !(options.Strict && counts.BadLines > 0);
+    return readError == 0 && allGood ? 0 : 1;
 }
 
 } // namespace
 
-int CheckChecksumFiles(const std::vector<std::string>& files, bool quiet, std::ostream& out,
-                       std::ostream& err) {
+std::string QuotedName(const std::string& name) {
+    const bool plain = !name.empty() && std::all_of(name.begin(), name.end(), [](unsigned char c) {
+        return std::isalnum(c) || std::strchr("%+,-./:=@^_", c) != nullptr || c >= 0x80;
+    });
+    if (plain)
+        return name;
+    std::string quoted = "'";
+    for (char c : name)
+        quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return quoted + "'";
+}
+
+int CheckChecksumFiles(const std::vector<std::string>& files, const TCheckOptions& options,
+                       std::ostream& out, std::ostream& err) {
     int status = 0;
     for (const std::string& file : files)
-        status |= checkOne(file, quiet, out, err);
+        status |= checkOne(file, options, out, err);
     return status;
 }

@@ -2,37 +2,65 @@
 
 #include "SumoraBuild.h"
 #include "cli/ChecksumCheck.h"
+#include "cli/ListUpdate.h"
 #include "engine/FileNameEscape.h"
 #include "engine/uSumora.h"
 #include "pipeline/FolderExpansion.h"
 #include "pipeline/SumoraThread.h"
+#include "texts/ResourceStrings.h"
 
+#include <bit>
 #include <cstring>
 #include <deque>
 #include <memory>
+#include <set>
+
+SUMORA_RESOURCESTRING(sCheckOrUpdate, "usumorasum.scheckorupdate",
+                      "--check and --update cannot be used together");
+SUMORA_RESOURCESTRING(sCheckOneType, "usumorasum.schecktype",
+                      "with --check, -a names the one type of the lines");
+SUMORA_RESOURCESTRING(sUntaggedOneType, "usumorasum.suntaggedtype",
+                      "--untagged needs exactly one hash type (-a TYPE)");
 
 namespace {
 
 // "%CLASSIC%" and "%NEWER%" stand for the type names, from the table of types.
 const char* const kUsageText =
     "Usage: sumorasum [-a TYPES] PATH...\n"
-    "  or:  sumorasum -c [--quiet] CHECKSUMFILE...\n"
+    "  or:  sumorasum -a TYPE --untagged PATH...\n"
+    "  or:  sumorasum -c [-a TYPE] [--quiet|--status|-w] [--strict] [--ignore-missing]\n"
+    "                 CHECKSUMFILE...\n"
+    "  or:  sumorasum --update [-a TYPES] CHECKSUMFILE [PATH...]\n"
     "Print the digests of each file, one line per file and hash type:\n"
     "  NAME (PATH) = DIGEST\n"
+    "A PATH of '-' is standard input, named '-'. A PATH holding a backslash or a line break\n"
+    "is written with \\\\, \\n and \\r, and its lines begin with a backslash, as md5sum does.\n"
     "With -c, check the files that checksum files list (SFV, md5sum-style sum files and\n"
     "'TYPE (NAME) = DIGEST' tags); names are relative to the checksum file's folder, or\n"
-    "to the current folder for a list read from a pipe or standard input (/dev/stdin).\n"
-    "A PATH holding a backslash or a line break is written with \\\\, \\n and \\r, and its\n"
-    "lines begin with a backslash, as md5sum --tag writes them.\n"
+    "to the current folder for a list read from a pipe or standard input ('-').\n"
+    "With --update, hash the files below the checksum file's folder (or the PATHs in it)\n"
+    "that it does not list yet and add them in its own form, type and line ending.\n"
     "\n"
     "  -a, --algorithms TYPES  comma-separated hash types in any letter case, or 'all'\n"
     "                          for every type; without -a, the ten classic types:\n"
     "                          %CLASSIC%\n"
     "                          and the newer types, which only -a chooses:\n"
     "                          %NEWER%\n"
+    "                          With -c, one TYPE: every line is of that type, as every\n"
+    "                          line is MD5 for md5sum -c\n"
+    "      --untagged          print 'DIGEST  NAME' as md5sum does (one type only)\n"
+    "  -z, --zero              end each output line with NUL instead of a line break,\n"
+    "                          and write names as they are\n"
     "  -c, --check             check the files listed in each CHECKSUMFILE; prints\n"
     "                          'NAME: OK', 'NAME: FAILED' or 'NAME: FAILED open or read'\n"
+    "      --ignore-missing    with -c, say nothing of listed files that do not exist\n"
+    "                          (exit status 1 when no file was checked at all)\n"
     "      --quiet             with -c, print only the files that are not OK\n"
+    "      --status            with -c, print nothing; the exit status tells\n"
+    "      --strict            with -c, exit 1 for improperly formatted lines\n"
+    "  -w, --warn              with -c, warn about each improperly formatted line\n"
+    "      --update            add the files CHECKSUMFILE lacks (see above); it never\n"
+    "                          lists itself, and is left as it was if it cannot be written\n"
     "      --threads N         hash on up to N threads: a file's types when one core\n"
     "                          cannot keep up with them, and the next file while one\n"
     "                          is hashed (default: the number of cores; 1 hashes one\n"
@@ -41,9 +69,10 @@ const char* const kUsageText =
     "  -V, --version           show the version and exit\n"
     "\n"
     "Exit status: 0 when every file was hashed (with -c: every listed file is OK), 1 when\n"
-    "a path could not be hashed (with -c: a file failed, was missing or unreadable, or a\n"
-    "checksum file held no checksum line) or the output could not be written, 2 on a usage\n"
-    "error.\n";
+    "a path could not be hashed (with -c: a file failed, was missing or unreadable, a\n"
+    "checksum file held no checksum line, or with --strict a line was improperly\n"
+    "formatted; with --update: a file or the list could not be read or written) or the\n"
+    "output could not be written, 2 on a usage error.\n";
 
 std::string validNames() {
     return HashTypesToText(AllHashTypes()) + ",all";
@@ -101,21 +130,17 @@ public:
         switch (event.Kind) {
         case FileStarted:
             Current = std::move(event.NewFile);
+            CurrentIsInput = StandardInputAt.count(Started++) > 0;
             break;
-        case FileDone: {
-            // As md5sum --tag: a name that could break the line is escaped, and the line
-            // then begins with a backslash.
-            const bool escape = FileNameNeedsEscape(Current->FileName);
-            const std::string name = escape ? EscapeFileName(Current->FileName) : Current->FileName;
-            for (THashType t = htFirst; t <= htLast; ++t)
-                if (Current->Hashes.Has(t))
-                    Out << (escape ? "\\" : "") << HashTypeName(t) << " (" << name
-                        << ") = " << Current->Hashes.GetHash(t) << "\n";
+        case FileDone:
+            if (OnDone)
+                OnDone(*Current);
+            else
+                Print(*Current);
             Finish();
             break;
-        }
         case WorkerMessage:
-            Fail(Current ? Current->FileName : std::string(), event.Text->Text);
+            Fail(Current ? Name() : std::string(), event.Text->Text);
             Finish();
             break;
         default:
@@ -129,10 +154,39 @@ public:
         Status = 1;
     }
 
+    // The next path queued is standard input, shown as "-".
+    void StandardInputNext(int queued) { StandardInputAt.insert(queued); }
+
     int Finished = 0;
     int Status = 0;
+    bool Untagged = false;
+    bool Zero = false;
+    // Takes each hashed file instead of printing it.
+    std::function<void(const THashFile& file)> OnDone;
 
 private:
+    std::string Name() const { return CurrentIsInput ? std::string("-") : Current->FileName; }
+
+    void Print(const THashFile& file) {
+        // As md5sum: a name that could break the line is escaped, and the line then begins
+        // with a backslash; with -z lines end in NUL and names stay as they are.
+        const std::string& raw = Name();
+        const bool escape = !Zero && FileNameNeedsEscape(raw);
+        const std::string name = escape ? EscapeFileName(raw) : raw;
+        const char end = Zero ? '\0' : '\n';
+        for (THashType t = htFirst; t <= htLast; ++t) {
+            if (!file.Hashes.Has(t))
+                continue;
+            if (escape)
+                Out << '\\';
+            // coreutils' own form writes every digest in lower case.
+            if (Untagged)
+                Out << ApplyHashCase(file.Hashes.GetHash(t), false) << "  " << name << end;
+            else
+                Out << HashTypeName(t) << " (" << name << ") = " << file.Hashes.GetHash(t) << end;
+        }
+    }
+
     // The worker is done with a record once it has reported its end.
     void Finish() {
         Current.reset();
@@ -142,79 +196,18 @@ private:
     std::ostream& Out;
     std::ostream& Err;
     std::unique_ptr<THashFile> Current;
+    bool CurrentIsInput = false;
+    int Started = 0;
+    std::set<int> StandardInputAt; // queue positions of "-"
 };
 
-int run(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
-    THashTypes types = ClassicHashTypes();
-    int threads = TSumoraThread::DefaultThreads();
-    std::vector<std::string> paths;
-    bool optionsDone = false;
-    bool check = false;
-    bool quiet = false;
-    for (std::size_t i = 0; i < args.size(); ++i) {
-        const std::string& a = args[i];
-        if (optionsDone || a.empty() || a[0] != '-' || a == "-") {
-            paths.push_back(a);
-        } else if (a == "--") {
-            optionsDone = true;
-        } else if (a == "-c" || a == "--check") {
-            check = true;
-        } else if (a == "--quiet") {
-            quiet = true;
-        } else if (a == "-h" || a == "--help") {
-            out << usage();
-            return 0;
-        } else if (a == "-V" || a == "--version") {
-            out << "sumorasum " SUMORA_VERSION_STRING " (" SUMORA_RELEASE_DATE ")\n";
-            return 0;
-        } else if (a == "-a" || a == "--algorithms" || a.rfind("--algorithms=", 0) == 0 ||
-                   (a.rfind("-a", 0) == 0 && a.size() > 2)) {
-            std::string value;
-            if (a == "-a" || a == "--algorithms") {
-                if (i + 1 >= args.size()) {
-                    err << "sumorasum: " << a
-                        << " needs a list of hash types; valid names: " << validNames() << "\n";
-                    return 2;
-                }
-                value = args[++i];
-            } else {
-                value = a.substr(a[1] == '-' ? std::strlen("--algorithms=") : 2);
-            }
-            std::string error;
-            if (!parseTypes(value, types, error)) {
-                err << "sumorasum: " << error << "\n";
-                return 2;
-            }
-        } else if (a == "--threads" || a.rfind("--threads=", 0) == 0) {
-            std::string value;
-            if (a == "--threads") {
-                if (i + 1 < args.size())
-                    value = args[++i];
-            } else {
-                value = a.substr(std::strlen("--threads="));
-            }
-            if (!parseThreads(value, threads)) {
-                err << "sumorasum: --threads needs a whole number from 1 to 9999\n";
-                return 2;
-            }
-        } else {
-            err << "sumorasum: unknown option '" << a << "'\n" << usage();
-            return 2;
-        }
-    }
-    if (paths.empty()) {
-        err << "sumorasum: no path given\n" << usage();
-        return 2;
-    }
-    if (check)
-        return CheckChecksumFiles(paths, quiet, out, err);
-
+int hashPaths(const std::vector<std::string>& paths, THashTypes types, int threads, TReport& report,
+              std::ostream& out) {
     // Paths go through the program's queue to the worker, folders expanded as they are
     // searched; the events are printed here as they arrive, also while folders are searched.
     // Only what the report reads; progress would cost a hand-over per buffer for nothing.
     // Small files end faster than a thread wakes up: the events are taken in batches.
     TWorkerMailbox mailbox(1u << FileStarted | 1u << FileDone | 1u << WorkerMessage, 64);
-    TReport report(out, err);
     TSumoraThread worker;
     worker.FileQueue = &FileQueue;
     worker.HashTypes = types;
@@ -239,6 +232,12 @@ int run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
         report.Fail(folder, std::strerror(error));
     };
     for (const std::string& path : paths) {
+        if (path == "-") {
+            // The worker reads standard input through its name, as it reads any pipe.
+            report.StandardInputNext(queued);
+            push("/dev/stdin");
+            continue;
+        }
         int error = 0;
         if (QueuePath(path, push, folderError, &error) == TPathKind::None)
             report.Fail(path, std::strerror(error));
@@ -257,7 +256,140 @@ int run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
     return report.Status;
 }
 
+int run(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+    THashTypes types = ClassicHashTypes();
+    bool typesGiven = false;
+    int threads = TSumoraThread::DefaultThreads();
+    std::vector<std::string> paths;
+    bool optionsDone = false;
+    bool check = false;
+    bool update = false;
+    bool untagged = false;
+    bool zero = false;
+    TCheckOptions checkOptions;
+    // Options md5sum takes, short ones also bundled ("-cw").
+    const auto flag = [&](const std::string& a) {
+        if (a == "-c" || a == "--check")
+            check = true;
+        else if (a == "-w" || a == "--warn")
+            checkOptions.Quiet = checkOptions.Status = false, checkOptions.Warn = true;
+        else if (a == "--quiet")
+            checkOptions.Warn = checkOptions.Status = false, checkOptions.Quiet = true;
+        else if (a == "--status")
+            checkOptions.Warn = checkOptions.Quiet = false, checkOptions.Status = true;
+        else if (a == "--strict")
+            checkOptions.Strict = true;
+        else if (a == "--ignore-missing")
+            checkOptions.IgnoreMissing = true;
+        else if (a == "--untagged")
+            untagged = true;
+        else if (a == "-z" || a == "--zero")
+            zero = true;
+        else if (a == "--update")
+            update = true;
+        else
+            return false;
+        return true;
+    };
+    const auto bundle = [](const std::string& a) {
+        return a.size() > 2 && a[1] != '-' && a.find_first_not_of("cwz", 1) == std::string::npos;
+    };
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        const std::string& a = args[i];
+        if (optionsDone || a.empty() || a[0] != '-' || a == "-") {
+            paths.push_back(a);
+        } else if (a == "--") {
+            optionsDone = true;
+        } else if (flag(a)) {
+        } else if (bundle(a)) {
+            for (std::size_t k = 1; k < a.size(); ++k)
+                flag(std::string("-") + a[k]);
+        } else if (a == "-h" || a == "--help") {
+            out << usage();
+            return 0;
+        } else if (a == "-V" || a == "--version") {
+            out << "sumorasum " SUMORA_VERSION_STRING " (" SUMORA_RELEASE_DATE ")\n";
+            return 0;
+        } else if (a == "-a" || a == "--algorithms" || a.rfind("--algorithms=", 0) == 0 ||
+                   (a.rfind("-a", 0) == 0 && a.size() > 2)) {
+            std::string value;
+            if (a == "-a" || a == "--algorithms") {
+                if (i + 1 >= args.size()) {
+                    err << "sumorasum: " << a
+                        << " needs a list of hash types; valid names: " << validNames() << "\n";
+                    return 2;
+                }
+                value = args[++i];
+            } else {
+                value = a.substr(a[1] == '-' ? std::strlen("--algorithms=") : 2);
+            }
+            std::string error;
+            if (!parseTypes(value, types, error)) {
+                err << "sumorasum: " << error << "\n";
+                return 2;
+            }
+            typesGiven = true;
+        } else if (a == "--threads" || a.rfind("--threads=", 0) == 0) {
+            std::string value;
+            if (a == "--threads") {
+                if (i + 1 < args.size())
+                    value = args[++i];
+            } else {
+                value = a.substr(std::strlen("--threads="));
+            }
+            if (!parseThreads(value, threads)) {
+                err << "sumorasum: --threads needs a whole number from 1 to 9999\n";
+                return 2;
+            }
+        } else {
+            err << "sumorasum: unknown option '" << a << "'\n" << usage();
+            return 2;
+        }
+    }
+    const bool oneType = typesGiven && std::popcount(types) == 1;
+    if (paths.empty()) {
+        err << "sumorasum: no path given\n" << usage();
+        return 2;
+    }
+    if (check && update) {
+        err << "sumorasum: " << sCheckOrUpdate.Text() << "\n";
+        return 2;
+    }
+    if (check) {
+        // As md5sum's lines are MD5: -a with one type names the type of every line.
+        if (typesGiven && !oneType) {
+            err << "sumorasum: " << sCheckOneType.Text() << "\n";
+            return 2;
+        }
+        checkOptions.Type = oneType ? THashType(std::countr_zero(types)) : htNone;
+        return CheckChecksumFiles(paths, checkOptions, out, err);
+    }
+    if (untagged && std::popcount(types) != 1) {
+        err << "sumorasum: " << sUntaggedOneType.Text() << "\n";
+        return 2;
+    }
+    if (update) {
+        TListUpdate job;
+        job.List = paths.front();
+        job.Paths.assign(paths.begin() + 1, paths.end());
+        job.Types = typesGiven ? types : 0;
+        job.Threads = threads;
+        return UpdateChecksumList(job, err);
+    }
+    TReport report(out, err);
+    report.Untagged = untagged;
+    report.Zero = zero;
+    return hashPaths(paths, types, threads, report, out);
+}
+
 } // namespace
+
+int HashFiles(const std::vector<std::string>& files, THashTypes types, int threads,
+              const std::function<void(const THashFile& file)>& onDone, std::ostream& err) {
+    TReport report(err, err);
+    report.OnDone = onDone;
+    return hashPaths(files, types, threads, report, err);
+}
 
 int SumoraSumMain(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
     const int status = run(args, out, err);

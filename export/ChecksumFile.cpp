@@ -250,6 +250,12 @@ TChecksumReader::TChecksumReader(std::string_view listPath, std::string folder,
         Form = TForm::Sum;
 }
 
+void TChecksumReader::ForceType(THashType type) {
+    Forced = type;
+    if (type != htNone && type != htCRC32)
+        Form = TForm::Sum;
+}
+
 void TChecksumReader::Feed(std::string_view bytes) {
     while (!bytes.empty()) {
         const std::size_t lf = bytes.find('\n');
@@ -307,6 +313,8 @@ void TChecksumReader::Bad(int number) {
     ++BadCount;
     if (BadNumbers.size() < BadLinesKept)
         BadNumbers.push_back(number);
+    if (OnBadLine)
+        OnBadLine(number);
 }
 
 void TChecksumReader::Line(std::string_view line) {
@@ -315,6 +323,11 @@ void TChecksumReader::Line(std::string_view line) {
         line.remove_prefix(3);
     if (line.ends_with('\r'))
         line.remove_suffix(1);
+    // Bytes that a NUL cuts down to nothing are no blank line for md5sum.
+    if (line.empty() && AfterNul) {
+        Bad(number);
+        return;
+    }
     if (line.find_first_not_of(" \t") == std::string_view::npos || line.front() == ';' ||
         line.front() == '#')
         return;
@@ -347,6 +360,15 @@ void TChecksumReader::Emit(int number, TChecksumLineReading& r, TForm form) {
     if (form == TForm::Sum ? !r.Sum : !r.Sfv) {
         Bad(number);
         return;
+    }
+    TChecksumEntry& chosen = form == TForm::Sum ? r.AsSum : r.AsSfv;
+    if (Forced != htNone) {
+        if (!HasHashType(chosen.Types, Forced)) {
+            Bad(number);
+            return;
+        }
+        chosen.Types = HashTypeBit(Forced);
+        chosen.TypeFromLength = false;
     }
     TChecksumEntry& entry = Entries.emplace_back(std::move(form == TForm::Sum ? r.AsSum : r.AsSfv));
     entry.Line = number;

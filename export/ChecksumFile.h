@@ -8,6 +8,7 @@
 
 #include <atomic>
 #include <deque>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -75,6 +76,10 @@ public:
     TChecksumReader(std::string_view listPath, std::string folder,
                     std::size_t badLinesKept = std::size_t(-1));
 
+    // Every line's type is this one, whatever the list's name says, as md5sum's lines are MD5:
+    // lines of other types or lengths are improperly formatted. Called before the first Feed.
+    void ForceType(THashType type);
+
     void Feed(std::string_view bytes);
     // The list has ended: a last line without line feed and the held lines are read.
     void End();
@@ -91,6 +96,12 @@ public:
     int NameMismatchCount() const { return NameMismatches; }
     // Ascending, at most badLinesKept of them.
     const std::vector<int>& BadLines() const { return BadNumbers; }
+    // The type of every line: the forced one, else the one the list's name tells.
+    THashType LineType() const { return Forced != htNone ? Forced : NameType; }
+
+    // Told each improperly formatted line's number as it is found. Lines held until the
+    // list's form is known are told late, so numbers may come out of order.
+    std::function<void(int line)> OnBadLine;
 
 private:
     enum class TForm { Unknown, SFV, Sum };
@@ -100,6 +111,7 @@ private:
     void Bad(int number);
 
     const THashType NameType;
+    THashType Forced = htNone;
     const std::string Folder;
     const std::size_t BadLinesKept;
     TForm Form = TForm::Unknown;

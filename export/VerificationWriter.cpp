@@ -186,3 +186,27 @@ void TVerificationWriter::WriteLine(std::ostream& stream, std::string_view text,
         throw file->WriteError();
     throw EWriteError(sStreamWriteError.Text());
 }
+
+bool AppendToListFile(int fd, long long size, std::string_view text, int& error) {
+    std::size_t done = 0;
+    error = 0;
+    while (done < text.size()) {
+        const ssize_t got =
+            ::pwrite(fd, text.data() + done, text.size() - done, off_t(size) + off_t(done));
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got <= 0) {
+            error = got < 0 ? errno : EIO;
+            break;
+        }
+        done += std::size_t(got);
+    }
+    // Space may be found missing only when the blocks are written.
+    if (error == 0 && ::fsync(fd) != 0 && errno != EINVAL)
+        error = errno;
+    if (error == 0)
+        return true;
+    while (::ftruncate(fd, off_t(size)) != 0 && errno == EINTR) {
+    }
+    return false;
+}

@@ -62,3 +62,9 @@ public:
     bool UseFullPath = false; // otherwise the bare file name
     TNextFileEvent OnNextFile;
 };
+
+// Adds text at the end of the regular file open for writing on fd, whose size was size when
+// it was read: the bytes reach the disk (fsync) or the file is cut back to size, so a full
+// disk or a file-size limit never leaves half a line. False, with errno in error, when the
+// text could not be added.
+bool AppendToListFile(int fd, long long size, std::string_view text, int& error);

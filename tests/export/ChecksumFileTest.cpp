@@ -374,6 +374,65 @@ TEST(ChecksumFileTest, BinaryJunkNeverGivesAnEntryWithoutNameOrDigest) {
     }
 }
 
+// A forced type reads every line as that type, as md5sum reads MD5: lines of other types or
+// lengths, tags of other types included, are improperly formatted, and are told as found.
+struct ForcedCase {
+    const char* Label;
+    THashType Type;
+    std::string Text;
+    std::vector<int> Entries; // line numbers read
+    std::vector<int> Bad;     // line numbers told as bad
+};
+
+class ForcedTypeTest : public testing::TestWithParam<ForcedCase> {};
+
+TEST_P(ForcedTypeTest, LinesOfOtherTypesAreBad) {
+    const ForcedCase& c = GetParam();
+    TChecksumReader reader("checksums.txt", "");
+    reader.ForceType(c.Type);
+    std::vector<int> told;
+    reader.OnBadLine = [&told](int line) { told.push_back(line); };
+    // In pieces of three bytes: lines are told whole however they arrive.
+    for (std::size_t i = 0; i < c.Text.size(); i += 3)
+        reader.Feed(std::string_view(c.Text).substr(i, 3));
+    reader.End();
+    std::vector<int> lines;
+    TChecksumEntry entry;
+    while (reader.Take(entry)) {
+        lines.push_back(entry.Line);
+        EXPECT_EQ(entry.Types, bit(c.Type));
+        EXPECT_FALSE(entry.TypeFromLength);
+    }
+    EXPECT_EQ(lines, c.Entries);
+    EXPECT_EQ(told, c.Bad);
+    EXPECT_EQ(reader.BadLineCount(), int(c.Bad.size()));
+    EXPECT_EQ(reader.LineType(), c.Type);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Lists, ForcedTypeTest,
+    testing::Values(
+        ForcedCase{"Md5AmongOthers",
+                   htMD5,
+                   kMd5 + "  a\n" + kSha1 + "  b\nSHA1 (c) = " + kSha1 + "\nMD5 (d) = " + kMd5 +
+                       "\n" + kMd5 + "  e\n",
+                   {1, 4, 5},
+                   {2, 3}},
+        // 32 digits fit MD4 too: the forced type decides, not the length.
+        ForcedCase{"Md4", htMD4, kMd5 + "  a\n", {1}, {}},
+        ForcedCase{"Sha256OfBothCases",
+                   htSHA256,
+                   kSha256 + "  a\n" + ApplyHashCase(kSha256, false) + "  b\n" + kMd5 + "  c\n",
+                   {1, 2},
+                   {3}},
+        // Lines a NUL cuts down to nothing are bad; empty ones and '#' comments are not.
+        ForcedCase{"NulLines",
+                   htMD5,
+                   std::string("\0\0\r\n\r\n\n# c\n", 11) + kMd5 + "  a\n" + std::string("\0x", 2),
+                   {5},
+                   {1, 6}}),
+    [](const testing::TestParamInfo<ForcedCase>& info) { return std::string(info.param.Label); });
+
 TEST(ChecksumFileTest, LoadReportsAMissingFile) {
     TChecksumFile file;
     int error = 0;
