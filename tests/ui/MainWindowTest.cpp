@@ -163,8 +163,9 @@ private slots:
         QCOMPARE(panel(4), QString("100%"));
         QCOMPARE(panel(2), QString("1"));
         QCOMPARE(Main->findChild<QProgressBar*>("ProgressBar")->value(), 100);
+        // The log viewer shows the digests in the main window's letter case.
         QCOMPARE(FormLogViewer->SelectedRowsText(),
-                 QString("1\t%1\t3\t352441C2\t%2\r\n").arg(path("abc.txt"), kMD5abc));
+                 QString("1\t%1\t3\t352441c2\t%2\r\n").arg(path("abc.txt"), kMD5abc));
 
         // Export: path, four label lines, then the ticked digests.
         Main->ActionExportToClipboard->trigger();
@@ -248,10 +249,8 @@ private slots:
         for (int i : {0, kFiles / 2, kFiles - 1})
             QCOMPARE(FormLogViewer->Model()->CellText(i, 1),
                      QString::fromStdString(expected[std::size_t(i)]));
-        QCOMPARE(FormLogViewer->Model()
-                     ->CellText(kFiles - 1, TLogViewerModel::HashColumn(htCRC32))
-                     .toStdString(),
-                 last->Hashes.GetHash(htCRC32));
+        QCOMPARE(FormLogViewer->Model()->CellText(kFiles - 1, TLogViewerModel::HashColumn(htCRC32)),
+                 field("EditCRC32"));
     }
 
     void aFolderWalkCancelledMidwayQueuesNothingMore() {
