@@ -479,6 +479,31 @@ private slots:
         QCOMPARE(field("EditMD2"), QString()); // the cancelled file got no digest
     }
 
+    // Skip abandons the file shown: the message list names it as skipped (not cancelled), the
+    // log keeps it without digests, and the log viewer says why.
+    void skipLogsTheFileAsSkipped() {
+        writeFile(path("skipped.bin"), QByteArray(32 * 1024 * 1024, 's'));
+        createMain(HashTypeBit(htMD2)); // slow enough that the file is still being read
+        drop({path("skipped.bin")});
+        // The window must have shown the file: Skip acts on that one only.
+        QVERIFY(QTest::qWaitFor(
+            [&] { return Main->Job()->InProgress() && Main->ActionSkip->isEnabled(); }, 10000));
+        Main->ActionSkip->trigger();
+        QVERIFY(QTest::qWaitFor(
+            [&] { return !Main->Job()->Busy() && messages().join('\n').contains("File skipped"); },
+            20000));
+        const QStringList lines = messages();
+        QVERIFY2(lines.size() >= 2 && lines[lines.size() - 2].endsWith("] File skipped"),
+                 qPrintable(lines.join('\n')));
+        QCOMPARE(lines.last(), path("skipped.bin"));
+        QVERIFY(!lines.join('\n').contains("File cancelled"));
+        QCOMPARE(Main->Job()->Log().Count(), 1);
+        QCOMPARE(Main->Job()->Log().Items(0)->HashesSnapshot().Types, THashTypes(0));
+        QCOMPARE(field("EditMD2"), QString());
+        QCOMPARE(FormLogViewer->Model()->CellText(0, TLogViewerModel::StatusColumn),
+                 QString("Skipped"));
+    }
+
     // Skip acts on the file the window shows. Here the worker has finished that file and
     // started the next before the window heard of it: the request must not hit the next one.
     void skipActsOnTheShownFileOnly() {
