@@ -18,6 +18,16 @@ constexpr int kSpare = 4;
 TColumnFitter::TColumnFitter(QTableView* view, TWidest widest, int stretch)
     : QObject(view), View(view), Widest(std::move(widest)), Stretch(stretch) {
     View->viewport()->installEventFilter(this);
+    View->horizontalHeader()->setResizeContentsPrecision(SampleRows);
+}
+
+QChar WidestHexDigit(const QFontMetrics& metrics, bool upper) {
+    const char* digits = upper ? "0123456789ABCDEF" : "0123456789abcdef";
+    QChar widest = QLatin1Char('0');
+    for (const char* d = digits; *d; ++d)
+        if (metrics.horizontalAdvance(QLatin1Char(*d)) > metrics.horizontalAdvance(widest))
+            widest = QLatin1Char(*d);
+    return widest;
 }
 
 bool TColumnFitter::eventFilter(QObject* watched, QEvent* event) {
@@ -41,7 +51,10 @@ void TColumnFitter::Fit() {
         if (header->isSectionHidden(column))
             continue;
         const TColumnText widest = Widest(column);
-        int width = header->sectionSizeHint(column);
+        // QAbstractItemView's is public; QTableView's override measures SampleRows rows.
+        int width =
+            std::max(header->sectionSizeHint(column),
+                     static_cast<const QAbstractItemView*>(View)->sizeHintForColumn(column));
         if (!widest.Text.isEmpty() || widest.Icon > 0) {
             const QFontMetrics metrics(widest.Font ? *widest.Font : View->font());
             int text = metrics.horizontalAdvance(widest.Text) + margin + kSpare;

@@ -236,6 +236,8 @@ TFormLogViewer::TFormLogViewer(QWidget* mainWindow)
       FModel(new TLogViewerModel(this)), Fitter(new TColumnFitter(FListView, [this](int column) {
           TColumnText widest;
           widest.Text = FModel->WidestText(column);
+          if (column >= TLogViewerModel::HashColumn(htFirst))
+              widest.Text.fill(WidestHexDigit(FListView->fontMetrics(), Config.UpperCaseHash));
           return widest;
       })) {
     setObjectName(QStringLiteral("FormLogViewer"));

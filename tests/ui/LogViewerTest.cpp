@@ -181,9 +181,11 @@ private slots:
         const std::string longName =
             "/a/rather/long/path/to/a/file/deep/below/" + std::string(60, 'n') + ".bin";
         const std::string sha512(128, 'c');
+        // Digests of one length are not all as wide in a proportional font.
+        const std::string md5(32, 'f'), wideMD5(32, 'd');
         for (int i = 0; i < 1200; ++i)
             done(v, started(v, i == 1100 ? longName : "/f" + std::to_string(i)),
-                 i == 1150 ? 1234567890123 : i, {{htMD5, "900150983cd24fb0d6963f7d28e17f72"}});
+                 i == 1150 ? 1234567890123 : i, {{htMD5, (i == 1120 ? wideMD5 : md5).c_str()}});
         THashFile* failed = started(v, "/failed");
         failed->ErrorText = "[ESumoraError] " + std::string(80, 'r');
         done(v, started(v, "/last"), 1, {{htSHA512, sha512.c_str()}});
@@ -192,7 +194,7 @@ private slots:
         QVERIFY(fits(v, 2, "1,234,567,890,123"));
         QVERIFY(fits(v, TLogViewerModel::StatusColumn,
                      v.Model()->CellText(1200, TLogViewerModel::StatusColumn)));
-        QVERIFY(fits(v, TLogViewerModel::HashColumn(htMD5), "900150983cd24fb0d6963f7d28e17f72"));
+        QVERIFY(fits(v, TLogViewerModel::HashColumn(htMD5), QString::fromStdString(wideMD5)));
         // Wider than the window: the last column keeps its digest whole, behind a scroll bar.
         const int last = TLogViewerModel::HashColumn(htSHA512);
         QVERIFY(fits(v, last, QString::fromStdString(sha512)));
