@@ -128,6 +128,8 @@ void TChecksumVerifier::Release(int upTo) {
         Entries.pop_front();
         Results.pop_front();
         Later.pop_front();
+        if (!ComputedDigests.empty())
+            ComputedDigests.erase(FirstEntry);
     }
     while (!Reads.empty() && Reads.front().State == TRead::Ended &&
            (Reads.front().Entries.empty() || Reads.front().Entries.back() < FirstEntry)) {
@@ -296,6 +298,35 @@ void TChecksumVerifier::Decide(int entry, TVerifyResult result) {
     slot = std::move(result);
 }
 
+std::string TChecksumVerifier::Computed(int i) const {
+    const auto it = ComputedDigests.find(i);
+    return it != ComputedDigests.end() && Result(i).Status == TVerifyStatus::Failed ? it->second
+                                                                                    : std::string();
+}
+
+namespace {
+
+// The digests of an entry's candidates among hashes, cased as the entry's digest is, so an eye
+// compares them letter by letter; joined to what an earlier read computed.
+void appendComputed(std::string& text, const TChecksumEntry& entry, const THashList& hashes) {
+    const bool upper = std::any_of(entry.Digest.begin(), entry.Digest.end(),
+                                   [](char c) { return c >= 'A' && c <= 'F'; }) &&
+                       std::none_of(entry.Digest.begin(), entry.Digest.end(),
+                                    [](char c) { return c >= 'a' && c <= 'f'; });
+    const bool named = (entry.Types & (entry.Types - 1)) != 0; // more than one candidate
+    for (THashType t = htFirst; t <= htLast; ++t) {
+        if (!HasHashType(entry.Types, t) || !hashes.Has(t))
+            continue;
+        if (!text.empty())
+            text += ", ";
+        if (named)
+            text += HashTypeName(t) + ' ';
+        text += ApplyHashCase(hashes.GetHash(t), upper);
+    }
+}
+
+} // namespace
+
 std::vector<int> TChecksumVerifier::FileDone(const std::string& path, const THashList& hashes) {
     THashTypes probe = 0;
     TRead* read = EndQueuedRead(path, &probe);
@@ -322,6 +353,10 @@ std::vector<int> TChecksumVerifier::FileDone(const std::string& path, const THas
                 break;
             }
         }
+        if (result.Status == TVerifyStatus::OK)
+            ComputedDigests.erase(i);
+        else
+            appendComputed(ComputedDigests[i], entry, hashes);
         if (result.Status != TVerifyStatus::OK &&
             (Later[std::size_t(i - FirstEntry)] & ~hashes.Types) != 0) {
             again.push_back(i);
@@ -384,6 +419,7 @@ void TChecksumVerifier::Cancel() {
 void TChecksumVerifier::Restart() {
     for (int i = FirstEntry; i < Count(); ++i)
         Decide(i, TVerifyResult());
+    ComputedDigests.clear();
     // Every path gets one read again, holding all its entries.
     Reads.clear();
     OpenReads.clear();

@@ -75,6 +75,10 @@ public:
     const TChecksumEntry& Entry(int i) const { return Entries[std::size_t(i - FirstEntry)]; }
     const TVerifyResult& Result(int i) const { return Results[std::size_t(i - FirstEntry)]; }
     const TVerifyCounts& Counts() const { return Totals; }
+    // What was computed for a FAILED entry, in the letter case of its expected digest: the
+    // digest of its type, or "TYPE digest" for each candidate when its type was undecided;
+    // empty for any other entry. Kept apart from the results, as only failures have one.
+    std::string Computed(int i) const;
     // Forgets the entries before upTo, all decided: a check that streams its list holds only
     // the entries it has not reported yet. Restart cannot bring them back.
     void Release(int upTo);
@@ -150,6 +154,9 @@ private:
     // (their probe) is being read.
     std::unordered_map<THashTypes, THashType> Likely;
     std::unordered_map<THashTypes, long> Probes; // candidates -> read number
+    // The digests read for entries that matched nothing: FAILED ones, and those waiting for
+    // another read.
+    std::unordered_map<int, std::string> ComputedDigests;
     int FirstEntry = 0;
     std::deque<TRead> Reads;                               // in the order their first entry came
     long FirstRead = 0;                                    // the number of Reads.front()

@@ -4,6 +4,8 @@
 #include "engine/HashResults.h"
 #include "pipeline/DisplayText.h"
 #include "session/HashJob.h"
+#include "texts/ResourceStrings.h"
+#include "ui/ColumnFit.h"
 #include "ui/FormLocationQt.h"
 #include "ui/FormTranslator.h"
 #include "ui/Forms.h"
@@ -14,6 +16,7 @@
 #include <QClipboard>
 #include <QFile>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QShortcut>
 #include <QTableView>
 #include <QToolBar>
@@ -22,11 +25,34 @@
 
 #include <algorithm>
 
+SUMORA_RESOURCESTRING(sRowFailed, "flogviewer.srowfailed", "Failed: %s");
+SUMORA_RESOURCESTRING(sRowSkipped, "flogviewer.srowskipped", "Skipped");
+SUMORA_RESOURCESTRING(sRowCancelled, "flogviewer.srowcancelled", "Cancelled");
+
+namespace {
+
+// The worker's error text without the name of the error's class, which says nothing to a user.
+std::string reasonOf(const std::string& errorText) {
+    if (errorText.starts_with('[')) {
+        const std::size_t close = errorText.find("] ");
+        if (close != std::string::npos)
+            return errorText.substr(close + 2);
+    }
+    return errorText;
+}
+
+} // namespace
+
 void TLogViewerModel::SetLog(const THashFileList* log) {
     beginResetModel();
     Log = log;
     Shown = 0;
     OpenRow = -1;
+    Ends.clear();
+    LongestName = LongestStatus = -1;
+    LargestSize = -1;
+    DigestRow.fill(0);
+    ++Generation;
     endResetModel();
     Update(nullptr);
 }
@@ -46,18 +72,103 @@ void TLogViewerModel::Update(const THashFile* open) {
         endInsertRows();
     }
     OpenRow = count > 0 && open && Log->Items(count - 1) == open ? count - 1 : -1;
+    if (std::to_string(Shown).size() != std::to_string(first).size())
+        ++Generation; // the numbers grew by a digit
     for (int row = ended >= 0 ? ended : first; row < Shown; ++row)
         if (row != OpenRow)
-            Seen |= Log->Items(row)->Hashes.Types;
+            Measure(row);
     if (ended >= 0)
         emit dataChanged(index(ended, 0), index(ended, ColumnCount - 1));
+}
+
+void TLogViewerModel::Measure(int row) {
+    const THashFile& r = *Log->Items(row);
+    const THashTypes fresh = r.Hashes.Types & ~Seen;
+    Seen |= r.Hashes.Types;
+    for (THashType t = htFirst; t <= htLast; ++t)
+        if (HasHashType(fresh, t)) {
+            DigestRow[std::size_t(t)] = row;
+            ++Generation;
+        }
+    if (LongestName < 0 || r.FileName.size() > Log->Items(LongestName)->FileName.size()) {
+        LongestName = row;
+        ++Generation;
+    }
+    if (r.Properties.Valid && r.Properties.Size > LargestSize) {
+        // Only a new digit widens the column.
+        if (std::to_string(r.Properties.Size).size() > std::to_string(LargestSize).size())
+            ++Generation;
+        LargestSize = r.Properties.Size;
+    }
+    const QString status = StatusText(row);
+    if (!status.isEmpty()) {
+        SeenEnds = true;
+        if (LongestStatus < 0 || status.size() > StatusText(LongestStatus).size()) {
+            LongestStatus = row;
+            ++Generation;
+        }
+    }
 }
 
 void TLogViewerModel::Clear() {
     beginResetModel();
     Shown = 0;
     OpenRow = -1;
+    Ends.clear();
+    LongestName = LongestStatus = -1;
+    LargestSize = -1;
+    ++Generation;
     endResetModel();
+}
+
+void TLogViewerModel::Ended(const THashFile* file, THashJob::TFileEnd how) {
+    if (how == THashJob::TFileEnd::Done || how == THashJob::TFileEnd::Failed || !Log)
+        return;
+    // Files end in the order they started: the one ending is the log's last but for a file
+    // that has started since.
+    for (int row = Log->Count() - 1; row >= 0 && row >= Log->Count() - 2; --row)
+        if (Log->Items(row) == file) {
+            if (Ends.empty() || Ends.back().first < row)
+                Ends.emplace_back(row, how);
+            return;
+        }
+}
+
+void TLogViewerModel::SetUpperCase(bool upper) {
+    if (upper == UpperCase)
+        return;
+    UpperCase = upper;
+    ++Generation; // letters of the other case are not as wide
+    if (Shown > 0)
+        emit dataChanged(index(0, HashColumn(htFirst)), index(Shown - 1, ColumnCount - 1));
+}
+
+QString TLogViewerModel::StatusText(int row) const {
+    const auto at = std::lower_bound(Ends.begin(), Ends.end(), row,
+                                     [](const auto& end, int r) { return end.first < r; });
+    if (at != Ends.end() && at->first == row)
+        return QString::fromStdString(
+            (at->second == THashJob::TFileEnd::Skipped ? sRowSkipped : sRowCancelled).Text());
+    const std::string& error = Log->Items(row)->ErrorText;
+    if (error.empty())
+        return {};
+    return QString::fromStdString(FormatText(sRowFailed.Text(), {reasonOf(error)}));
+}
+
+QString TLogViewerModel::WidestText(int column) const {
+    if (Shown == 0)
+        return {};
+    if (column == 0)
+        return QString::number(Shown);
+    if (column == 1)
+        return LongestName >= 0 ? CellText(LongestName, 1) : QString();
+    if (column == 2)
+        return LargestSize >= 0 ? QString::fromStdString(IntToThousands(LargestSize, ','))
+                                : QString();
+    if (column == StatusColumn)
+        return LongestStatus >= 0 ? StatusText(LongestStatus) : QString();
+    const THashType t = column - StatusColumn;
+    return HasHashType(Seen, t) ? CellText(DigestRow[std::size_t(t)], column) : QString();
 }
 
 int TLogViewerModel::rowCount(const QModelIndex& parent) const {
@@ -81,8 +192,11 @@ QString TLogViewerModel::CellText(int row, int column) const {
     if (column == 2)
         return r.Properties.Valid ? QString::fromStdString(IntToThousands(r.Properties.Size, ','))
                                   : QString();
-    const THashType t = column - 2;
-    return r.Hashes.Has(t) ? QString::fromStdString(r.Hashes.GetHash(t)) : QString();
+    if (column == StatusColumn)
+        return StatusText(row);
+    const THashType t = column - StatusColumn;
+    return r.Hashes.Has(t) ? QString::fromStdString(ApplyHashCase(r.Hashes.GetHash(t), UpperCase))
+                           : QString();
 }
 
 QVariant TLogViewerModel::data(const QModelIndex& index, int role) const {
@@ -119,7 +233,13 @@ TFormLogViewer::TFormLogViewer(QWidget* mainWindow)
     : QWidget(mainWindow, Qt::Window), FToolBar(new QToolBar(this)),
       FClearLog(new QToolButton(this)), FCopyToClipboard(new QToolButton(this)),
       FSaveToFile(new QToolButton(this)), FListView(new QTableView(this)),
-      FModel(new TLogViewerModel(this)) {
+      FModel(new TLogViewerModel(this)), Fitter(new TColumnFitter(FListView, [this](int column) {
+          TColumnText widest;
+          widest.Text = FModel->WidestText(column);
+          if (column >= TLogViewerModel::HashColumn(htFirst))
+              widest.Text.fill(WidestHexDigit(FListView->fontMetrics(), Config.UpperCaseHash));
+          return widest;
+      })) {
     setObjectName(QStringLiteral("FormLogViewer"));
     setWindowTitle(QStringLiteral("Log Viewer"));
     resize(515, 308);
@@ -147,10 +267,18 @@ TFormLogViewer::TFormLogViewer(QWidget* mainWindow)
     FListView->setObjectName(QStringLiteral("ListView"));
     FListView->setModel(FModel);
     SetUpRowView(FListView, 4);
-    const int widths[TLogViewerModel::FixedColumns] = {30, 200, 80};
-    for (int c = 0; c < TLogViewerModel::ColumnCount; ++c)
-        FListView->setColumnWidth(c, c < TLogViewerModel::FixedColumns ? widths[c] : 80);
-    // The hash columns are named by type and appear with their first digest.
+    // Ctrl+C copies what the copy button copies, not the one cell a table would.
+    FListView->installEventFilter(this);
+    FModel->SetUpperCase(Config.UpperCaseHash);
+    ConfigListener = Config.Subscribe([this](TSettingKey key) {
+        if (key == TSettingKey::UpperCaseHash) {
+            FModel->SetUpperCase(Config.UpperCaseHash);
+            FitColumns();
+        }
+    });
+    // The status column appears with the first file that ended without digests, the hash
+    // columns with their type's first digest.
+    FListView->setColumnHidden(TLogViewerModel::StatusColumn, true);
     for (THashType t = htFirst; t <= htLast; ++t) {
         FModel->setHeaderData(TLogViewerModel::HashColumn(t), Qt::Horizontal,
                               QString::fromLatin1(HashTypeInfo(t)->Name), Qt::EditRole);
@@ -171,6 +299,25 @@ TFormLogViewer::TFormLogViewer(QWidget* mainWindow)
             TranslateFormText("TFormLogViewer", "ListView", "CAPTION", caption, "COLUMNS", c),
             Qt::EditRole);
     }
+    FitColumns();
+}
+
+TFormLogViewer::~TFormLogViewer() {
+    Config.Unsubscribe(ConfigListener);
+}
+
+bool TFormLogViewer::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == FListView && event->type() == QEvent::KeyPress &&
+        static_cast<QKeyEvent*>(event)->matches(QKeySequence::Copy)) {
+        TB_CopyToClipboardClick();
+        return true;
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void TFormLogViewer::FitColumns() {
+    FittedGeneration = FModel->WidestGeneration();
+    Fitter->Fit();
 }
 
 void TFormLogViewer::showEvent(QShowEvent* event) {
@@ -203,6 +350,10 @@ void TFormLogViewer::BindActions(QAction* clearLog, QAction* saveLog) {
 
 void TFormLogViewer::Follow(THashJob* job) {
     Show(&job->Log());
+    connect(job, &THashJob::FileEnded, this,
+            [this](THashFile* file, THashJob::TRunId, THashJob::TFileEnd how) {
+                FModel->Ended(file, how);
+            });
     connect(job, &THashJob::Flushed, this, [this, job] { Refresh(job->InProgress()); });
     connect(job, &THashJob::LogCleared, this, &TFormLogViewer::Clear);
 }
@@ -214,16 +365,26 @@ void TFormLogViewer::Show(const THashFileList* log) {
 
 void TFormLogViewer::Refresh(const THashFile* open) {
     FModel->Update(open);
-    const THashTypes seen = FModel->SeenTypes();
-    for (THashType t = htFirst; t <= htLast; ++t) {
-        const int column = TLogViewerModel::HashColumn(t);
-        if (HasHashType(seen, t) && FListView->isColumnHidden(column))
+    bool shown = false;
+    const auto show = [&](int column, bool seen) {
+        if (seen && FListView->isColumnHidden(column)) {
             FListView->setColumnHidden(column, false);
-    }
+            shown = true;
+        }
+    };
+    show(TLogViewerModel::StatusColumn, FModel->SeenStatus());
+    const THashTypes seen = FModel->SeenTypes();
+    for (THashType t = htFirst; t <= htLast; ++t)
+        show(TLogViewerModel::HashColumn(t), HasHashType(seen, t));
+    // Measuring is cheap, but a log of many thousand files is refreshed as often: only a text
+    // that may be wider than before fits the columns again.
+    if (shown || FModel->WidestGeneration() != FittedGeneration)
+        FitColumns();
 }
 
 void TFormLogViewer::Clear() {
     FModel->Clear();
+    FitColumns();
 }
 
 QString TFormLogViewer::SelectedRowsText() const {
@@ -239,7 +400,7 @@ QString TFormLogViewer::SelectedRowsText() const {
 
     std::vector<int> columns;
     for (int c = 0; c < TLogViewerModel::ColumnCount; ++c)
-        if (!FListView->isColumnHidden(c))
+        if (!FListView->isColumnHidden(c) && c != TLogViewerModel::StatusColumn)
             columns.push_back(c);
 
     QString text;

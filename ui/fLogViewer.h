@@ -1,11 +1,14 @@
 #pragma once
 
 #include "engine/HashTypes.h"
+#include "session/HashJob.h"
 
 #include <QAbstractTableModel>
 #include <QWidget>
 
 #include <array>
+#include <cstdint>
+#include <utility>
 #include <vector>
 
 class QAction;
@@ -14,18 +17,19 @@ class QToolBar;
 class QToolButton;
 class THashFile;
 class THashFileList;
-class THashJob;
+class TColumnFitter;
 
 // The rows of the log viewer over the hash log itself: one per record, in log order, its texts
-// made when a cell is drawn or copied. Column 0 is the number, 1 the path, 2 the size, and
-// t + 2 the digest of hash type t. A record whose file is still being hashed shows its path
-// only: the worker may be writing the rest.
+// made when a cell is drawn or copied. Column 0 is the number, 1 the path, 2 the size, 3 why a
+// row has no digests, and t + 3 the digest of hash type t, in the letter case chosen. A record
+// whose file is still being hashed shows its path only: the worker may be writing the rest.
 class TLogViewerModel : public QAbstractTableModel {
     Q_OBJECT
 public:
-    static constexpr int FixedColumns = 3;
+    static constexpr int StatusColumn = 3;
+    static constexpr int FixedColumns = 4;
     static constexpr int ColumnCount = FixedColumns + htLast;
-    static int HashColumn(THashType t) { return t + 2; }
+    static int HashColumn(THashType t) { return t + StatusColumn; }
 
     using QAbstractTableModel::QAbstractTableModel;
     // Shows log, which must outlive the model or be replaced first; nullptr shows nothing.
@@ -35,8 +39,19 @@ public:
     void Update(const THashFile* open);
     // The log was emptied: no rows, numbering starts again.
     void Clear();
+    // How the hashing of file, a record of the log, ended; only the ends without digests are
+    // kept. A failed record says why by itself.
+    void Ended(const THashFile* file, THashJob::TFileEnd how);
+    // Digests in upper or lower case, as the main window shows them.
+    void SetUpperCase(bool upper);
     // The types of the digests of the rows shown so far, since the model was made.
     THashTypes SeenTypes() const { return Seen; }
+    // Whether a row shown so far ended without its digests.
+    bool SeenStatus() const { return SeenEnds; }
+    // The widest text of a column among the rows shown, and a number that changes whenever
+    // one of them may have.
+    QString WidestText(int column) const;
+    int WidestGeneration() const { return Generation; }
     int rowCount(const QModelIndex& parent = {}) const override;
     int columnCount(const QModelIndex& parent = {}) const override;
     QVariant data(const QModelIndex& index, int role) const override;
@@ -48,18 +63,32 @@ public:
     QString CellText(int row, int column) const;
 
 private:
+    QString StatusText(int row) const;
+    void Measure(int row);
+
     const THashFileList* Log = nullptr;
     int Shown = 0;    // rows shown: the log's records as of the last Update
     int OpenRow = -1; // the row whose file is being hashed
     THashTypes Seen = 0;
+    bool SeenEnds = false;
+    bool UpperCase = false;
+    // The rows that ended without digests other than by failing, ascending: one pair each, so
+    // a log of many thousand files costs nothing more here.
+    std::vector<std::pair<int, THashJob::TFileEnd>> Ends;
+    // The rows of the widest texts: digests of one type are all as long.
+    int LongestName = -1, LongestStatus = -1;
+    std::int64_t LargestSize = -1;
+    std::array<int, htLast + 1> DigestRow{};
+    int Generation = 0;
     std::array<QString, ColumnCount> Captions{QStringLiteral("#"), QStringLiteral("File"),
-                                              QStringLiteral("Size")};
+                                              QStringLiteral("Size"), QStringLiteral("Status")};
 };
 
 class TFormLogViewer : public QWidget {
     Q_OBJECT
 public:
     explicit TFormLogViewer(QWidget* mainWindow = nullptr);
+    ~TFormLogViewer() override;
 
     // The main window's actions behind the Clear Log and Save Log buttons.
     void BindActions(QAction* clearLog, QAction* saveLog);
@@ -72,7 +101,8 @@ public:
     void Show(const THashFileList* log);
     void Refresh(const THashFile* open);
     void Clear();
-    // The selected rows, or all rows when none is selected, as TAB-separated lines with CR LF.
+    // The selected rows, or all rows when none is selected, as TAB-separated lines with CR LF:
+    // the visible columns but the status, which the clipboard's readers do not expect.
     QString SelectedRowsText() const;
 
     TLogViewerModel* Model() const { return FModel; }
@@ -84,13 +114,19 @@ public slots:
 protected:
     void showEvent(QShowEvent* event) override;
     bool event(QEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    void FitColumns();
+
     QToolBar* FToolBar;
     QToolButton* FClearLog;
     QToolButton* FCopyToClipboard;
     QToolButton* FSaveToFile;
     QTableView* FListView;
     TLogViewerModel* FModel;
+    TColumnFitter* Fitter;
+    int FittedGeneration = -1;
+    int ConfigListener = 0;
     bool Placed = false;
 };

@@ -6,6 +6,7 @@
 #include "pipeline/FolderExpansion.h"
 #include "session/HashJob.h"
 #include "texts/ResourceStrings.h"
+#include "ui/ColumnFit.h"
 #include "ui/FormTranslator.h"
 #include "ui/Forms.h"
 #include "ui/Images.h"
@@ -35,6 +36,10 @@ SUMORA_RESOURCESTRING(sCannotReadChecksumFile, "fverify.scannotreadchecksumfile"
                       "Cannot read %s: %s");
 SUMORA_RESOURCESTRING(sBadLine, "fverify.sbadline", "%s: line %s");
 SUMORA_RESOURCESTRING(sBadLines, "fverify.sbadlines", "%s: lines %s");
+SUMORA_RESOURCESTRING(sListUnreadable, "fverify.slistunreadable",
+                      "%d checksum file could not be read");
+SUMORA_RESOURCESTRING(sListsUnreadable, "fverify.slistsunreadable",
+                      "%d checksum files could not be read");
 
 namespace {
 
@@ -54,13 +59,16 @@ QString fromPath(const std::string& path) {
     return QFile::decodeName(QByteArray::fromStdString(path));
 }
 
-QString typesText(THashTypes types) {
-    QStringList names;
+std::string typesText(THashTypes types) {
+    std::string names;
     for (THashType t = htFirst; t <= htLast; ++t)
         if (HasHashType(types, t))
-            names << QString::fromStdString(HashTypeName(t));
-    return names.join(QLatin1Char('/'));
+            names += (names.empty() ? "" : "/") + HashTypeName(t);
+    return names;
 }
+
+// The status picture's width beside its text.
+constexpr int kStatusIcon = 16;
 
 struct TStatusLook {
     QColor Text;
@@ -85,8 +93,11 @@ const TStatusLook& lookOf(TVerifyStatus status) {
 
 TVerifyModel::TVerifyModel(const TChecksumVerifier& verifier, QObject* parent)
     : QAbstractTableModel(parent),
-      Verifier(verifier), Captions{QStringLiteral("Name"), QStringLiteral("Type"),
-                                   QStringLiteral("Expected"), QStringLiteral("Status")} {}
+      Verifier(verifier), Captions{QStringLiteral("Name"),     QStringLiteral("Checksum File"),
+                                   QStringLiteral("Type"),     QStringLiteral("Status"),
+                                   QStringLiteral("Expected"), QStringLiteral("Computed")} {
+    Widest.fill(-1);
+}
 
 bool TVerifyModel::IsProblem(TVerifyStatus status) {
     return status == TVerifyStatus::Failed || status == TVerifyStatus::Missing ||
@@ -107,34 +118,97 @@ int TVerifyModel::EntryOf(int row) const {
     return OnlyProblems ? Problems[std::size_t(row)] : row;
 }
 
+namespace {
+
+// The text of a cell, as bytes of UTF-8 but the list's name (see ListOf).
+std::string cellText(const TChecksumVerifier& verifier, int i, int column) {
+    const TChecksumEntry& entry = verifier.Entry(i);
+    const TVerifyResult& result = verifier.Result(i);
+    switch (column) {
+    case TVerifyModel::ColumnName:
+        return entry.Name;
+    case TVerifyModel::ColumnType:
+        if (result.Status != TVerifyStatus::OK)
+            return typesText(entry.Types);
+        return result.ED2KWithEmptyBlock ? VerifyED2KEmptyBlockText()
+                                         : HashTypeName(result.Matched);
+    case TVerifyModel::ColumnDigest:
+        return entry.Digest;
+    case TVerifyModel::ColumnComputed:
+        return verifier.Computed(i);
+    case TVerifyModel::ColumnStatus: {
+        std::string text = VerifyStatusText(result.Status);
+        if (!result.Reason.empty())
+            text += " (" + result.Reason + ')';
+        return text;
+    }
+    default:
+        return {};
+    }
+}
+
+} // namespace
+
+QString TVerifyModel::ListOf(int entry, bool fullPath) const {
+    const auto after = std::upper_bound(Lists.begin(), Lists.end(), entry,
+                                        [](int e, const auto& list) { return e < list.first; });
+    if (after == Lists.begin())
+        return {};
+    const QString path = fromPath(std::prev(after)->second);
+    return fullPath ? path : QFileInfo(path).fileName();
+}
+
+void TVerifyModel::SetLists(std::vector<std::pair<int, std::string>> lists) {
+    Lists = std::move(lists);
+    Reset();
+}
+
+void TVerifyModel::Measure(int entry) {
+    const TChecksumEntry& e = Verifier.Entry(entry);
+    for (int column = 0; column < ColumnCount; ++column) {
+        if (column == ColumnList)
+            continue; // a few names, measured in Reset
+        // The texts a list gives are measured without copies: a list may have a million lines.
+        const std::size_t bytes = column == ColumnName ? e.Name.size()
+                                  : column == ColumnDigest
+                                      ? e.Digest.size()
+                                      : cellText(Verifier, entry, column).size();
+        if (Widest[std::size_t(column)] < 0 || bytes > WidestBytes[std::size_t(column)]) {
+            Widest[std::size_t(column)] = entry;
+            WidestBytes[std::size_t(column)] = bytes;
+            ++Generation;
+        }
+    }
+}
+
+TColumnText TVerifyModel::WidestText(int column) const {
+    TColumnText widest;
+    const int entry = Widest[std::size_t(column)];
+    if (entry < 0 || entry >= Verifier.Count())
+        return widest;
+    widest.Text = column == ColumnList ? ListOf(entry)
+                                       : QString::fromStdString(cellText(Verifier, entry, column));
+    if (column == ColumnDigest || column == ColumnComputed)
+        widest.Font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+    if (column == ColumnStatus)
+        widest.Icon = kStatusIcon;
+    return widest;
+}
+
 QVariant TVerifyModel::data(const QModelIndex& index, int role) const {
     if (!index.isValid() || index.row() >= rowCount())
         return {};
     const int i = EntryOf(index.row());
-    const TChecksumEntry& entry = Verifier.Entry(i);
     const TVerifyResult& result = Verifier.Result(i);
     switch (role) {
     case Qt::DisplayRole:
-        switch (index.column()) {
-        case ColumnName:
-            return QString::fromUtf8(entry.Name);
-        case ColumnType:
-            if (result.Status != TVerifyStatus::OK)
-                return typesText(entry.Types);
-            return result.ED2KWithEmptyBlock ? QString::fromStdString(VerifyED2KEmptyBlockText())
-                                             : QString::fromStdString(HashTypeName(result.Matched));
-        case ColumnDigest:
-            return QString::fromStdString(entry.Digest);
-        case ColumnStatus: {
-            QString text = QString::fromStdString(VerifyStatusText(result.Status));
-            if (!result.Reason.empty())
-                text +=
-                    QStringLiteral(" (") + QString::fromStdString(result.Reason) + QLatin1Char(')');
-            return text;
-        }
-        default:
-            return {};
-        }
+        if (index.column() == ColumnList)
+            return ListOf(i);
+        return QString::fromStdString(cellText(Verifier, i, index.column()));
+    case Qt::ToolTipRole:
+        if (index.column() == ColumnList)
+            return ListOf(i, true);
+        return {};
     case Qt::DecorationRole:
         if (index.column() == ColumnStatus && result.Status != TVerifyStatus::Pending)
             return lookOf(result.Status).Icon;
@@ -148,7 +222,7 @@ QVariant TVerifyModel::data(const QModelIndex& index, int role) const {
             return lookOf(result.Status).Background;
         return {};
     case Qt::FontRole:
-        if (index.column() == ColumnDigest)
+        if (index.column() == ColumnDigest || index.column() == ColumnComputed)
             return QFontDatabase::systemFont(QFontDatabase::FixedFont);
         return {};
     default:
@@ -203,6 +277,8 @@ void TVerifyModel::Flush() {
     std::vector<int> decided;
     decided.swap(Pending);
     std::sort(decided.begin(), decided.end());
+    for (int entry : decided)
+        Measure(entry);
     if (!OnlyProblems) {
         // One range for the whole delivery: the view repaints only what it shows of it.
         emit dataChanged(index(decided.front(), 0), index(decided.back(), ColumnCount - 1));
@@ -224,6 +300,18 @@ void TVerifyModel::Flush() {
 void TVerifyModel::Reset() {
     beginResetModel();
     RebuildProblems();
+    Widest.fill(-1);
+    WidestBytes.fill(0);
+    ++Generation;
+    for (int i = Verifier.First(); i < Verifier.Count(); ++i)
+        Measure(i);
+    for (const auto& [first, path] : Lists) {
+        const std::size_t bytes = std::size_t(QFileInfo(fromPath(path)).fileName().size());
+        if (first < Verifier.Count() && bytes > WidestBytes[ColumnList]) {
+            Widest[ColumnList] = first;
+            WidestBytes[ColumnList] = bytes;
+        }
+    }
     endResetModel();
 }
 
@@ -247,10 +335,18 @@ TFormVerify::TFormVerify(THashJob* job, QWidget* mainWindow)
     FListView->setObjectName(QStringLiteral("ListView"));
     FListView->setModel(FModel);
     SetUpRowView(FListView, 6);
-    FListView->horizontalHeader()->setStretchLastSection(true);
-    const int widths[TVerifyModel::ColumnCount] = {240, 70, 270, 140};
-    for (int c = 0; c < TVerifyModel::ColumnCount; ++c)
-        FListView->setColumnWidth(c, widths[c]);
+    Fitter =
+        new TColumnFitter(FListView, [this](int column) { return FModel->WidestText(column); });
+
+    // Lists that could not be read are no badly formatted lines: nothing of them was checked.
+    Label_Unreadable = new QLabel(this);
+    Label_Unreadable->setObjectName(QStringLiteral("Label_Unreadable"));
+    Label_Unreadable->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    Label_Unreadable->setWordWrap(true);
+    Label_Unreadable->setTextFormat(Qt::PlainText);
+    QPalette red = Label_Unreadable->palette();
+    red.setColor(QPalette::WindowText, QColor(192, 0, 0));
+    Label_Unreadable->setPalette(red);
 
     Label_BadLines = new QLabel(QStringLiteral("Improperly formatted lines:"), this);
     Label_BadLines->setObjectName(QStringLiteral("Label_BadLines"));
@@ -282,6 +378,7 @@ TFormVerify::TFormVerify(THashJob* job, QWidget* mainWindow)
     }
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(Label_Summary);
+    layout->addWidget(Label_Unreadable);
     layout->addWidget(FListView, 1);
     layout->addWidget(Label_BadLines);
     layout->addWidget(Memo_BadLines);
@@ -303,6 +400,7 @@ TFormVerify::TFormVerify(THashJob* job, QWidget* mainWindow)
             TranslateFormText("TFormVerify", "ListView", "CAPTION", caption, "COLUMNS", c),
             Qt::EditRole);
     }
+    FitColumns();
 
     if (Job) {
         connect(Job, &THashJob::FileEnded, this,
@@ -322,6 +420,11 @@ TFormVerify::TFormVerify(THashJob* job, QWidget* mainWindow)
         });
     }
     UpdateControls();
+}
+
+void TFormVerify::FitColumns() {
+    FittedGeneration = FModel->WidestGeneration();
+    Fitter->Fit();
 }
 
 void TFormVerify::showEvent(QShowEvent* event) {
@@ -358,7 +461,7 @@ void TFormVerify::Verify(const std::vector<std::string>& checksumFiles) {
         return;
     }
     FVerifier = TChecksumVerifier();
-    FModel->Reset();
+    FModel->SetLists({});
     ChecksumFiles.clear();
     Unreadable.clear();
     NameWarnings.clear();
@@ -397,6 +500,7 @@ void TFormVerify::ListsRead() {
         const std::lock_guard<std::mutex> lock(ReadLock);
         lists.swap(ReadLists);
     }
+    std::vector<std::pair<int, std::string>> ranges; // each list's first entry
     for (TReadList& list : lists) {
         if (list.Error != 0) {
             Unreadable << QString::fromStdString(
@@ -405,6 +509,8 @@ void TFormVerify::ListsRead() {
             continue;
         }
         ChecksumFiles << fromPath(list.Path);
+        if (!list.File.Entries.empty())
+            ranges.emplace_back(FVerifier.Count(), list.Path);
         if (list.File.NameMismatches > 0)
             NameWarnings << QString::fromStdString(
                 ChecksumNameMismatchText(list.Path, list.File.NameType));
@@ -413,15 +519,15 @@ void TFormVerify::ListsRead() {
         FVerifier.Add(list.File);
     }
     Memo_BadLines->setPlainText(BadLinesText());
+    Label_Unreadable->setText(UnreadableText());
     // As high as its lines, up to four.
-    const int shown =
-        std::clamp(int(BadLines.size()) + int(Unreadable.size()) + int(NameWarnings.size()), 1, 4);
+    const int shown = std::clamp(int(BadLines.size()) + int(NameWarnings.size()), 1, 4);
     Memo_BadLines->setFixedHeight(shown * Memo_BadLines->fontMetrics().lineSpacing() + 12);
     // The title names the checksum file, as a user checking several at once tells them apart.
     setWindowTitle(ChecksumFiles.isEmpty() ? BaseTitle
                                            : BaseTitle + QStringLiteral(" - ") +
                                                  QFileInfo(ChecksumFiles.front()).fileName());
-    FModel->Reset();
+    FModel->SetLists(std::move(ranges));
     if (CancelRead) {
         // Cancelled while reading: what was read stays unchecked.
         FVerifier.Cancel();
@@ -566,11 +672,22 @@ void TFormVerify::Finish() {
 }
 
 void TFormVerify::UpdateControls() {
-    QString summary = Reading() ? tr8(sReadingLists)
-                                : QString::fromStdString(VerifySummaryText(FVerifier.Counts()));
+    QString summary;
+    if (Reading()) {
+        summary = tr8(sReadingLists);
+    } else {
+        // With no entry at all, "0 OK" would say nothing of what went wrong.
+        if (FVerifier.Count() > 0 || Unreadable.isEmpty())
+            summary = QString::fromStdString(VerifySummaryText(FVerifier.Counts()));
+        if (!Unreadable.isEmpty())
+            summary += (summary.isEmpty() ? QString() : QStringLiteral(", ")) +
+                       QString::fromStdString(FormatText(
+                           (Unreadable.size() == 1 ? sListUnreadable : sListsUnreadable).Text(),
+                           {std::to_string(Unreadable.size())}));
+    }
     Label_Summary->setText(summary);
     const TVerifyCounts& c = FVerifier.Counts();
-    const bool problems = c.Failed + c.Missing + c.Error > 0;
+    const bool problems = c.Failed + c.Missing + c.Error > 0 || !Unreadable.isEmpty();
     QPalette palette = Label_Summary->palette();
     palette.setColor(QPalette::WindowText,
                      problems ? QColor(192, 0, 0)
@@ -578,10 +695,13 @@ void TFormVerify::UpdateControls() {
                          ? QColor(0, 128, 0)
                          : QApplication::palette().color(QPalette::WindowText));
     Label_Summary->setPalette(palette);
-    const bool bad = !BadLines.empty() || !Unreadable.isEmpty() || !NameWarnings.isEmpty();
+    const bool bad = !BadLines.empty() || !NameWarnings.isEmpty();
     Label_BadLines->setVisible(bad);
     Memo_BadLines->setVisible(bad);
-    BB_CopyFailed->setEnabled(problems);
+    Label_Unreadable->setVisible(!Unreadable.isEmpty() && !Reading());
+    BB_CopyFailed->setEnabled(c.Failed + c.Missing + c.Error > 0);
+    if (FModel->WidestGeneration() != FittedGeneration)
+        FitColumns();
     BB_VerifyAgain->setEnabled(!Running() && FVerifier.Count() > 0);
     BB_Cancel->setEnabled(Running());
 }
@@ -598,8 +718,12 @@ QString TFormVerify::FailedNamesText() const {
     return text;
 }
 
+QString TFormVerify::UnreadableText() const {
+    return Unreadable.join(QLatin1Char('\n'));
+}
+
 QString TFormVerify::BadLinesText() const {
-    QStringList lines = Unreadable + NameWarnings;
+    QStringList lines = NameWarnings;
     for (const auto& [path, numbers] : BadLines) {
         QStringList named;
         for (std::size_t k = 0; k < numbers.size() && k < kBadLinesNamed; ++k)

@@ -7,6 +7,7 @@
 #include <QStringList>
 #include <QWidget>
 
+#include <array>
 #include <atomic>
 #include <mutex>
 #include <string>
@@ -18,7 +19,9 @@ class QLabel;
 class QPlainTextEdit;
 class QPushButton;
 class QTableView;
+class TColumnFitter;
 class THashFile;
+struct TColumnText;
 
 // The entries of a verification, one row each in the verifier's order, or only the problems
 // (FAILED, MISSING, ERROR). Decided entries are collected and shown together on Flush, so a
@@ -26,7 +29,16 @@ class THashFile;
 class TVerifyModel : public QAbstractTableModel {
     Q_OBJECT
 public:
-    enum { ColumnName, ColumnType, ColumnDigest, ColumnStatus, ColumnCount };
+    enum {
+        ColumnName,
+        ColumnList, // the checksum file that holds the entry
+        ColumnType,
+        // Before the digests, which may be wider than the window.
+        ColumnStatus,
+        ColumnDigest, // expected
+        ColumnComputed,
+        ColumnCount
+    };
 
     explicit TVerifyModel(const TChecksumVerifier& verifier, QObject* parent = nullptr);
     int rowCount(const QModelIndex& parent = {}) const override;
@@ -45,13 +57,30 @@ public:
     void Flush();
     // After entries were added or all set back to Pending.
     void Reset();
+    // The checksum files, each with the number of its first entry, in the order added; none
+    // before a new verification.
+    void SetLists(std::vector<std::pair<int, std::string>> lists);
+    // The widest text of a column among the entries shown so far, and a number that changes
+    // whenever one of them may have.
+    TColumnText WidestText(int column) const;
+    int WidestGeneration() const { return Generation; }
 
     static bool IsProblem(TVerifyStatus status);
 
 private:
     void RebuildProblems();
+    // Notes the texts of an entry that may be the widest of their columns.
+    void Measure(int entry);
+    // The name of the checksum file that holds entry, or its path in full.
+    QString ListOf(int entry, bool fullPath = false) const;
 
     const TChecksumVerifier& Verifier;
+    std::vector<std::pair<int, std::string>> Lists;
+    // The entry with the longest text of each column (by bytes: close enough to choose the one
+    // to measure), -1 for none.
+    std::array<int, ColumnCount> Widest{};
+    std::array<std::size_t, ColumnCount> WidestBytes{};
+    int Generation = 0;
     bool OnlyProblems = false;
     std::vector<int> Problems; // ascending entries shown when OnlyProblems
     std::vector<int> Pending;  // decided, not yet shown
@@ -96,9 +125,11 @@ public:
     QString SummaryText() const;
     // The names of the entries that are FAILED, MISSING or ERROR, one a line, in entry order.
     QString FailedNamesText() const;
-    // The improperly formatted lines, by checksum file and line number, after the lists that
-    // could not be read and those whose digests contradict their names.
+    // The improperly formatted lines, by checksum file and line number, after the lists whose
+    // digests contradict their names.
     QString BadLinesText() const;
+    // The checksum files that could not be read, each with the reason, one a line.
+    QString UnreadableText() const;
 
 public slots:
     void BB_CopyFailedClick();
@@ -128,11 +159,15 @@ private:
     void Report(const std::vector<int>& decided);
     void Advance();
     void UpdateControls();
+    void FitColumns();
 
     THashJob* Job;
     TChecksumVerifier FVerifier;
     TVerifyModel* FModel;
+    TColumnFitter* Fitter = nullptr;
+    int FittedGeneration = -1;
     QLabel* Label_Summary;
+    QLabel* Label_Unreadable;
     QCheckBox* CB_ProblemsOnly;
     QTableView* FListView;
     QLabel* Label_BadLines;

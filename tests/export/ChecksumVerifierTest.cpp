@@ -598,6 +598,42 @@ TEST(ChecksumVerifierTest, SecondReadsInTheBookkeeping) {
     EXPECT_EQ(paths, std::vector<std::string>{"/nonexistent/def"});
 }
 
+// A FAILED entry keeps what was computed, for the user to set beside what was expected: in the
+// expected digest's letter case, and named by type when the list left the type open, from
+// both reads of a costly candidate.
+TEST(ChecksumVerifierTest, AFailedEntryKeepsWhatWasComputed) {
+    const THashList abc = HashBytes("abc", AllHashTypes());
+    const THashTypes cheap = HashTypesOfDigestLength(32) & ~HashTypeBit(htMD2);
+    TChecksumVerifier verifier;
+    verifier.Add(ParseChecksumText(
+        "MD5 (abc) = " + std::string(32, 'F') + "\n" + "SHA1 (abc) = " + std::string(40, 'e') +
+            "\n" + "MD5 (abc) = " + abc.GetHash(htMD5) + "\n" + std::string(32, '0') + "  abc\n",
+        "/d/list"));
+    THashTypes types = 0;
+    std::vector<std::string> paths;
+    ASSERT_TRUE(verifier.NextBatch(types, paths));
+    EXPECT_EQ(verifier.FileDone("/d/abc", HashBytes("abc", types)), (std::vector<int>{0, 1, 2}));
+    EXPECT_EQ(verifier.Computed(0), ApplyHashCase(abc.GetHash(htMD5), true));
+    EXPECT_EQ(verifier.Computed(1), ApplyHashCase(abc.GetHash(htSHA1), false));
+    EXPECT_EQ(verifier.Result(2).Status, TVerifyStatus::OK);
+    EXPECT_EQ(verifier.Computed(2), "");
+    // The open entry waits for MD2; until it is decided it shows nothing.
+    EXPECT_EQ(verifier.Result(3).Status, TVerifyStatus::Pending);
+    EXPECT_EQ(verifier.Computed(3), "");
+    ASSERT_TRUE(verifier.NextBatch(types, paths));
+    EXPECT_EQ(verifier.FileDone("/d/abc", HashBytes("abc", types)), std::vector<int>{3});
+    const std::string computed = verifier.Computed(3);
+    for (THashType t = htFirst; t <= htLast; ++t)
+        if (HasHashType(cheap | HashTypeBit(htMD2), t)) {
+            EXPECT_NE(computed.find(HashTypeName(t) + ' ' + ApplyHashCase(abc.GetHash(t), false)),
+                      std::string::npos)
+                << HashTypeName(t) << " in " << computed;
+        }
+    verifier.Restart();
+    EXPECT_EQ(verifier.Computed(0), "");
+    EXPECT_EQ(verifier.Computed(3), "");
+}
+
 TEST(ChecksumVerifierTest, AStreamedListIsCheckedInOrderHoldingFewEntries) {
     TempFolder dir;
     std::string list;

@@ -1,10 +1,15 @@
+#include "config/Config.h"
 #include "engine/HashResults.h"
+#include "session/HashJob.h"
 #include "ui/fLogViewer.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
+#include <QHeaderView>
 #include <QItemSelectionModel>
+#include <QScrollBar>
+#include <QSignalSpy>
 #include <QTableView>
 #include <QTest>
 #include <QToolButton>
@@ -39,8 +44,17 @@ class LogViewerTest : public QObject {
         return c;
     }
 
+    // The width a column needs for text in the view's font, less the delegate's margins.
+    static bool fits(const TFormLogViewer& v, int column, const QString& text) {
+        return v.ListView()->columnWidth(column) >=
+               v.ListView()->fontMetrics().horizontalAdvance(text);
+    }
+
 private slots:
-    void init() { Log.Clear(); }
+    void init() {
+        Log.Clear();
+        Config.SetDefaults();
+    }
 
     void columnsAppearWithTheirFirstDigest() {
         TFormLogViewer v;
@@ -68,12 +82,128 @@ private slots:
         THashFile* skipped = started(v, "/skipped"); // ends the failed one
         skipped->Properties.Valid = true;
         skipped->Properties.Size = 0;
-        QCOMPARE(v.SelectedRowsText(), QString("1\t/ok\t999\t352441C2\r\n"
+        QCOMPARE(v.SelectedRowsText(), QString("1\t/ok\t999\t352441c2\r\n"
                                                "2\t/failed\t\t\r\n"
                                                "3\t/skipped\t\t\r\n"));
         v.Refresh(nullptr); // a valid empty file shows its size
         QCOMPARE(v.Model()->CellText(2, 2), QString("0"));
         QCOMPARE(v.Model()->CellText(2, TLogViewerModel::HashColumn(htCRC32)), QString());
+    }
+
+    // A row without digests says why; the clipboard's lines keep their fields.
+    void statusSaysWhyARowHasNoDigests() {
+        TFormLogViewer v;
+        v.Show(&Log);
+        done(v, started(v, "/ok"), 3, {{htMD5, "900150983cd24fb0d6963f7d28e17f72"}});
+        QVERIFY(v.ListView()->isColumnHidden(TLogViewerModel::StatusColumn));
+        THashFile* failed = started(v, "/failed");
+        failed->ErrorText = "[EFOpenError] Unable to open file: Permission denied";
+        THashFile* skipped = started(v, "/skipped");
+        v.Model()->Ended(skipped, THashJob::TFileEnd::Skipped);
+        THashFile* cancelled = started(v, "/cancelled");
+        v.Model()->Ended(cancelled, THashJob::TFileEnd::Cancelled);
+        THashFile* open = started(v, "/open");
+        QCOMPARE(visibleCaptions(v), (QStringList{"#", "File", "Size", "Status", "MD5"}));
+        const struct {
+            int Row;
+            const char* Status;
+        } rows[] = {{0, ""},
+                    {1, "Failed: Unable to open file: Permission denied"},
+                    {2, "Skipped"},
+                    {3, "Cancelled"},
+                    {4, ""}}; // still being hashed: nothing is known
+        for (const auto& r : rows)
+            QCOMPARE(v.Model()->CellText(r.Row, TLogViewerModel::StatusColumn), QString(r.Status));
+        QCOMPARE(v.SelectedRowsText(), QString("1\t/ok\t3\t900150983cd24fb0d6963f7d28e17f72\r\n"
+                                               "2\t/failed\t\t\r\n"
+                                               "3\t/skipped\t\t\r\n"
+                                               "4\t/cancelled\t\t\r\n"
+                                               "5\t/open\t\t\r\n"));
+        done(v, open, 1, {{htMD5, "d41d8cd98f00b204e9800998ecf8427e"}});
+        QCOMPARE(v.Model()->CellText(4, TLogViewerModel::StatusColumn), QString());
+        // A cleared log forgets how its files ended.
+        v.Clear();
+        Log.Clear();
+        THashFile* again = started(v, "/again");
+        done(v, again, 1, {{htMD5, "d41d8cd98f00b204e9800998ecf8427e"}});
+        QCOMPARE(v.Model()->CellText(0, TLogViewerModel::StatusColumn), QString());
+    }
+
+    // Digests show in the case the settings choose, as in the main window, and follow a change.
+    void digestsFollowTheLetterCaseSetting() {
+        TFormLogViewer v;
+        v.Show(&Log);
+        done(v, started(v, "/a"), 3,
+             {{htCRC32, "352441C2"}, {htMD5, "900150983cd24fb0d6963f7d28e17f72"}});
+        QCOMPARE(v.SelectedRowsText(),
+                 QString("1\t/a\t3\t352441c2\t900150983cd24fb0d6963f7d28e17f72\r\n"));
+        QSignalSpy changed(v.Model(), &QAbstractItemModel::dataChanged);
+        Config.SetUpperCaseHash(true);
+        QCOMPARE(changed.count(), 1); // the view repaints the digests
+        QCOMPARE(
+            v.Model()
+                ->data(v.Model()->index(0, TLogViewerModel::HashColumn(htMD5)), Qt::DisplayRole)
+                .toString(),
+            QString("900150983CD24FB0D6963F7D28E17F72"));
+        QCOMPARE(v.SelectedRowsText(),
+                 QString("1\t/a\t3\t352441C2\t900150983CD24FB0D6963F7D28E17F72\r\n"));
+        Config.SetUpperCaseHash(false);
+        QCOMPARE(v.Model()->CellText(0, TLogViewerModel::HashColumn(htCRC32)), QString("352441c2"));
+    }
+
+    // Ctrl+C in the list copies the selected rows as the copy button does, not one cell.
+    void ctrlCCopiesTheSelectedRows() {
+        TFormLogViewer v;
+        v.Show(&Log);
+        v.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&v));
+        for (int i = 0; i < 3; ++i)
+            done(v, started(v, "/f" + std::to_string(i)), i, {{htMD4, "ab"}});
+        auto* sel = v.ListView()->selectionModel();
+        sel->select(v.Model()->index(0, 0),
+                    QItemSelectionModel::Select | QItemSelectionModel::Rows);
+        sel->select(v.Model()->index(2, 0),
+                    QItemSelectionModel::Select | QItemSelectionModel::Rows);
+        sel->setCurrentIndex(v.Model()->index(2, 1), QItemSelectionModel::NoUpdate);
+        QApplication::clipboard()->clear();
+        QTest::keyClick(v.ListView(), Qt::Key_C, Qt::ControlModifier);
+        QCOMPARE(QApplication::clipboard()->text(), QString("1\t/f0\t0\tab\r\n3\t/f2\t2\tab\r\n"));
+    }
+
+    // Every column is as wide as its widest text, however far down that is; the room left
+    // goes to the last one, which never shrinks below its own text.
+    void columnsFitTheirTextsAndTheLastTakesTheRoom() {
+        TFormLogViewer v;
+        v.Show(&Log);
+        v.resize(600, 300);
+        v.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&v));
+        const std::string longName =
+            "/a/rather/long/path/to/a/file/deep/below/" + std::string(60, 'n') + ".bin";
+        const std::string sha512(128, 'c');
+        // Digests of one length are not all as wide in a proportional font.
+        const std::string md5(32, 'f'), wideMD5(32, 'd');
+        for (int i = 0; i < 1200; ++i)
+            done(v, started(v, i == 1100 ? longName : "/f" + std::to_string(i)),
+                 i == 1150 ? 1234567890123 : i, {{htMD5, (i == 1120 ? wideMD5 : md5).c_str()}});
+        THashFile* failed = started(v, "/failed");
+        failed->ErrorText = "[ESumoraError] " + std::string(80, 'r');
+        done(v, started(v, "/last"), 1, {{htSHA512, sha512.c_str()}});
+        QVERIFY(fits(v, 0, "1202"));
+        QVERIFY(fits(v, 1, QString::fromStdString(longName)));
+        QVERIFY(fits(v, 2, "1,234,567,890,123"));
+        QVERIFY(fits(v, TLogViewerModel::StatusColumn,
+                     v.Model()->CellText(1200, TLogViewerModel::StatusColumn)));
+        QVERIFY(fits(v, TLogViewerModel::HashColumn(htMD5), QString::fromStdString(wideMD5)));
+        // Wider than the window: the last column keeps its digest whole, behind a scroll bar.
+        const int last = TLogViewerModel::HashColumn(htSHA512);
+        QVERIFY(fits(v, last, QString::fromStdString(sha512)));
+        QTRY_VERIFY(v.ListView()->horizontalScrollBar()->maximum() > 0);
+        // Wider window: the last column takes what the others leave, to the viewport's edge.
+        v.resize(6000, 300);
+        QTRY_COMPARE(v.ListView()->columnViewportPosition(last) + v.ListView()->columnWidth(last),
+                     v.ListView()->viewport()->width());
+        QVERIFY(fits(v, last, QString::fromStdString(sha512)));
     }
 
     void selectionDecidesWhichRowsAreCopied() {

@@ -223,8 +223,9 @@ private slots:
         QCOMPARE(panel(4), QString("100%"));
         QCOMPARE(panel(2), QString("1"));
         QCOMPARE(Main->findChild<QProgressBar*>("ProgressBar")->value(), 100);
+        // The log viewer shows the digests in the main window's letter case.
         QCOMPARE(FormLogViewer->SelectedRowsText(),
-                 QString("1\t%1\t3\t352441C2\t%2\r\n").arg(path("abc.txt"), kMD5abc));
+                 QString("1\t%1\t3\t352441c2\t%2\r\n").arg(path("abc.txt"), kMD5abc));
 
         // Export: path, four label lines, then the ticked digests.
         Main->ActionExportToClipboard->trigger();
@@ -308,10 +309,8 @@ private slots:
         for (int i : {0, kFiles / 2, kFiles - 1})
             QCOMPARE(FormLogViewer->Model()->CellText(i, 1),
                      QString::fromStdString(expected[std::size_t(i)]));
-        QCOMPARE(FormLogViewer->Model()
-                     ->CellText(kFiles - 1, TLogViewerModel::HashColumn(htCRC32))
-                     .toStdString(),
-                 last->Hashes.GetHash(htCRC32));
+        QCOMPARE(FormLogViewer->Model()->CellText(kFiles - 1, TLogViewerModel::HashColumn(htCRC32)),
+                 field("EditCRC32"));
     }
 
     void aFolderWalkCancelledMidwayQueuesNothingMore() {
@@ -538,6 +537,31 @@ private slots:
         QVERIFY(view->viewport()->rect().intersects(view->visualRect(last)));
         QCOMPARE(lines.last(), path("big0.bin"));
         QCOMPARE(field("EditMD2"), QString()); // the cancelled file got no digest
+    }
+
+    // Skip abandons the file shown: the message list names it as skipped (not cancelled), the
+    // log keeps it without digests, and the log viewer says why.
+    void skipLogsTheFileAsSkipped() {
+        writeFile(path("skipped.bin"), QByteArray(32 * 1024 * 1024, 's'));
+        createMain(HashTypeBit(htMD2)); // slow enough that the file is still being read
+        drop({path("skipped.bin")});
+        // The window must have shown the file: Skip acts on that one only.
+        QVERIFY(QTest::qWaitFor(
+            [&] { return Main->Job()->InProgress() && Main->ActionSkip->isEnabled(); }, 10000));
+        Main->ActionSkip->trigger();
+        QVERIFY(QTest::qWaitFor(
+            [&] { return !Main->Job()->Busy() && messages().join('\n').contains("File skipped"); },
+            20000));
+        const QStringList lines = messages();
+        QVERIFY2(lines.size() >= 2 && lines[lines.size() - 2].endsWith("] File skipped"),
+                 qPrintable(lines.join('\n')));
+        QCOMPARE(lines.last(), path("skipped.bin"));
+        QVERIFY(!lines.join('\n').contains("File cancelled"));
+        QCOMPARE(Main->Job()->Log().Count(), 1);
+        QCOMPARE(Main->Job()->Log().Items(0)->HashesSnapshot().Types, THashTypes(0));
+        QCOMPARE(field("EditMD2"), QString());
+        QCOMPARE(FormLogViewer->Model()->CellText(0, TLogViewerModel::StatusColumn),
+                 QString("Skipped"));
     }
 
     // Skip acts on the file the window shows. Here the worker has finished that file and

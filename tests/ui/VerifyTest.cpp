@@ -15,6 +15,9 @@
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
+#include <QFontDatabase>
+#include <QFontMetrics>
+#include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -155,6 +158,33 @@ private slots:
         QVERIFY(m->data(m->index(3, TVerifyModel::ColumnStatus), Qt::DecorationRole).isValid());
         QVERIFY(!m->data(m->index(0, TVerifyModel::ColumnName), Qt::BackgroundRole).isValid());
         QVERIFY(m->data(m->index(2, TVerifyModel::ColumnName), Qt::BackgroundRole).isValid());
+        // A FAILED row sets what was computed beside what was expected; others show none.
+        QCOMPARE(m->data(m->index(2, TVerifyModel::ColumnComputed), Qt::DisplayRole).toString(),
+                 QString::fromLatin1(hex("changed\n", QCryptographicHash::Md5)));
+        for (int r : {0, 3, 4})
+            QCOMPARE(m->data(m->index(r, TVerifyModel::ColumnComputed), Qt::DisplayRole).toString(),
+                     QString());
+        // Each row names its checksum file, in full where the pointer rests.
+        for (int r = 0; r < m->rowCount(); ++r) {
+            QCOMPARE(m->data(m->index(r, TVerifyModel::ColumnList), Qt::DisplayRole).toString(),
+                     QString("sums.md5"));
+            QCOMPARE(m->data(m->index(r, TVerifyModel::ColumnList), Qt::ToolTipRole).toString(),
+                     sums);
+        }
+        // The columns hold their widest texts whole, and the last takes the room left.
+        auto* view = Verify->ListView();
+        const QFontMetrics fixed(QFontDatabase::systemFont(QFontDatabase::FixedFont));
+        QVERIFY(view->columnWidth(TVerifyModel::ColumnDigest) >=
+                fixed.horizontalAdvance(hex("original\n", QCryptographicHash::Md5)));
+        QVERIFY(view->columnWidth(TVerifyModel::ColumnComputed) >=
+                fixed.horizontalAdvance(hex("changed\n", QCryptographicHash::Md5)));
+        QVERIFY(view->columnWidth(TVerifyModel::ColumnStatus) >=
+                view->fontMetrics().horizontalAdvance(
+                    m->data(m->index(3, TVerifyModel::ColumnStatus), Qt::DisplayRole).toString()));
+        Verify->resize(3000, Verify->height());
+        QTRY_COMPARE(view->columnViewportPosition(TVerifyModel::ColumnComputed) +
+                         view->columnWidth(TVerifyModel::ColumnComputed),
+                     view->viewport()->width());
 
         // The user's ticked types are back on the job, and the files read are in the log.
         QCOMPARE(Main->Worker()->HashTypes.load(), kUserTypes);
@@ -179,6 +209,11 @@ private slots:
         for (int r = 0; r < m->rowCount(); ++r)
             types << m->data(m->index(r, TVerifyModel::ColumnType), Qt::DisplayRole).toString();
         QCOMPARE(types, QStringList({"SHA1", "MD2", "MD5"}));
+        // Entries of several lists say which list holds them.
+        QStringList lists;
+        for (int r = 0; r < m->rowCount(); ++r)
+            lists << m->data(m->index(r, TVerifyModel::ColumnList), Qt::DisplayRole).toString();
+        QCOMPARE(lists, QStringList({"sums.md5", "list.txt", "list.txt"}));
         QCOMPARE(Verify->BadLinesText(),
                  misnamed + ": its name says MD5, but it holds digests of another length; they "
                             "were checked by their length");
@@ -401,16 +436,47 @@ private slots:
             QVERIFY(finished.wait(5000));
             QVERIFY(!Verify->Running());
             QCOMPARE(Verify->Verifier().Count(), 0);
-            QCOMPARE(Verify->BadLinesText(), "Cannot read " + list + ": " +
-                                                 QString::fromLocal8Bit(std::strerror(ECANCELED)));
+            QCOMPARE(Verify->UnreadableText(),
+                     "Cannot read " + list + ": " +
+                         QString::fromLocal8Bit(std::strerror(ECANCELED)));
         }
     }
 
-    void unreadableChecksumFileIsNamed() {
-        Main->VerifyChecksumFiles({bytes(path("nothing.md5"))});
+    // A list that cannot be read is an error of its own, not a badly formatted line, and a
+    // summary that checked nothing does not read as a success.
+    void unreadableChecksumFileIsAnError_data() {
+        QTest::addColumn<bool>("withGoodList");
+        QTest::addColumn<QString>("summary");
+        QTest::newRow("alone") << false << "1 checksum file could not be read";
+        QTest::newRow("beside a good list") << true << "1 OK, 1 checksum file could not be read";
+    }
+    void unreadableChecksumFileIsAnError() {
+        QFETCH(bool, withGoodList);
+        QFETCH(QString, summary);
+        writeFile(path("a.txt"), "hello\n");
+        writeFile(path("good.md5"), hex("hello\n", QCryptographicHash::Md5) + "  a.txt\n");
+        std::vector<std::string> lists{bytes(path("nothing.md5"))};
+        if (withGoodList)
+            lists.push_back(bytes(path("good.md5")));
+        Main->VerifyChecksumFiles(lists);
         QVERIFY(waitDone());
-        QCOMPARE(Verify->Verifier().Count(), 0);
-        QVERIFY(Verify->BadLinesText().startsWith("Cannot read " + path("nothing.md5") + ": "));
+        QCOMPARE(Verify->Verifier().Count(), withGoodList ? 1 : 0);
+        QCOMPARE(Verify->UnreadableText(), "Cannot read " + path("nothing.md5") + ": " +
+                                               QString::fromLocal8Bit(std::strerror(ENOENT)));
+        QCOMPARE(Verify->BadLinesText(), QString());
+        QVERIFY(!Verify->findChild<QPlainTextEdit*>("Memo_BadLines")->isVisibleTo(Verify));
+        auto* unreadable = Verify->findChild<QLabel*>("Label_Unreadable");
+        QVERIFY(unreadable->isVisibleTo(Verify));
+        QCOMPARE(unreadable->text(), Verify->UnreadableText());
+        QCOMPARE(Verify->SummaryText(), summary);
+        auto* label = Verify->findChild<QLabel*>("Label_Summary");
+        QCOMPARE(label->palette().color(QPalette::WindowText), QColor(192, 0, 0));
+        // The next verification of a readable list clears it.
+        Main->VerifyChecksumFiles({bytes(path("good.md5"))});
+        QVERIFY(waitDone());
+        QCOMPARE(Verify->SummaryText(), QString("1 OK"));
+        QVERIFY(!unreadable->isVisibleTo(Verify));
+        QCOMPARE(label->palette().color(QPalette::WindowText), QColor(0, 128, 0));
     }
 };
 
