@@ -11,11 +11,15 @@ SUMORA_RESOURCESTRING(sED2KOverTheBlockSize, "usumora.sed2kovertheblocksize",
 SUMORA_RESOURCESTRING(sED2KNoDigestBlocks, "usumora.sed2knodigestblocks",
                       "ED2K digest blocks are not available");
 
-TSumoraED2K::TSumoraED2K() : Context(CreateEngineDigestCore(htMD4)) {}
+TSumoraED2K::TSumoraED2K() = default;
 
 TSumoraED2K::~TSumoraED2K() = default;
 
 void TSumoraED2K::Init() {
+    // Made at the first use, not with the adapter: every list makes this adapter, and MD4's
+    // library (libcrypto) takes milliseconds to load, which a run without ED2K would pay.
+    if (!Context)
+        Context = CreateEngineDigestCore(htMD4);
     Context->Init();
     Blocks.clear();
     InBlock = 0;

@@ -30,7 +30,7 @@ private:
     using TDigest = std::array<std::uint8_t, 16>;
     void CloseBlock();
 
-    std::unique_ptr<TDigestCore> Context; // MD4 of the current block
+    std::unique_ptr<TDigestCore> Context; // MD4 of the current block, from the first Init
     TDigest BlockDigest{};
     TDigest Digest{};
     TDigest DigestWithEmptyBlock{};

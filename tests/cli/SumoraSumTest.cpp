@@ -199,6 +199,18 @@ TEST_F(SumoraSumTest, NewerTypesAsTheirToolsTagThem) {
     EXPECT_EQ(std::string(buffer, n), run({"-a", "XXH3", "abc.txt"}).Out);
 }
 
+// libcrypto takes milliseconds to load: a run whose types need none of its code never loads
+// it (the loader's own report names every library it opens).
+TEST_F(SumoraSumTest, LibcryptoIsLoadedOnlyForItsTypes) {
+    for (const auto& [types, loaded] :
+         {std::pair<std::string, bool>{"CRC32,XXH3,BLAKE3,CRC64", false}, {"SHA3-256", true}}) {
+        const Result r =
+            spawn({"env", "LD_DEBUG=files", SUMORASUM_EXE, "-a", types, path("abc.txt")});
+        EXPECT_EQ(r.Status, 0) << types;
+        EXPECT_EQ(r.Err.find("libcrypto.so") != std::string::npos, loaded) << types;
+    }
+}
+
 TEST_F(SumoraSumTest, BadPathsAreReportedAndTheRestHashed) {
     std::ofstream(Dir / "folder" / "inside.txt", std::ios::binary) << "abc";
     const std::string missing = path("missing"), inside = path("folder/inside.txt"),
