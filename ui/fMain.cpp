@@ -44,12 +44,14 @@
 #include <QMimeData>
 #include <QProgressBar>
 #include <QScopeGuard>
+#include <QScreen>
 #include <QStatusTipEvent>
 #include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <cmath>
 
 SUMORA_RESOURCESTRING(sStatusFinished, "fmain.sstatusfinished", "Finished");
@@ -502,10 +504,12 @@ void TFormMain::showEvent(QShowEvent* e) {
     resize(width(), CollapsedHeight());
     setMinimumSize(width(), CollapsedHeight());
     // Opens wide enough for a SHA256 digest whole; the fields grow with the window for longer.
-    // A narrow window may hold the fields below their width, so it is measured again.
+    // A narrow window may hold the fields below their width, so it is measured again. It
+    // grows no wider than the screen (a small one at a large scale factor).
     for (int i = 0; i < 3; ++i) {
-        const int missing = Grid->FieldShortfall(64);
-        if (missing == 0)
+        const int room = screen()->availableGeometry().width() - frameGeometry().width();
+        const int missing = std::min(Grid->FieldShortfall(64), room);
+        if (missing <= 0)
             break;
         resize(width() + missing, height());
         layout()->activate();
