@@ -18,3 +18,12 @@ std::string ErrorClassName(const std::exception& e) {
 std::string ExceptionText(const std::exception& e) {
     return "[" + ErrorClassName(e) + "] " + e.what();
 }
+
+std::string ExceptionMessage(const std::string& exceptionText) {
+    if (exceptionText.starts_with('[')) {
+        const std::size_t close = exceptionText.find("] ");
+        if (close != std::string::npos)
+            return exceptionText.substr(close + 2);
+    }
+    return exceptionText;
+}

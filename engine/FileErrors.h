@@ -37,3 +37,6 @@ std::string ErrorClassName(const std::exception& e);
 
 // "[" + class name + "] " + message, the form in which a failure is stored and shown.
 std::string ExceptionText(const std::exception& e);
+// The message of such a text without the class name, which says nothing to a user; any other
+// text as it is.
+std::string ExceptionMessage(const std::string& exceptionText);

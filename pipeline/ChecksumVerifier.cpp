@@ -1,5 +1,6 @@
 #include "pipeline/ChecksumVerifier.h"
 
+#include "engine/FileErrors.h"
 #include "engine/HashResults.h"
 #include "pipeline/Queues.h"
 #include "pipeline/SumoraThread.h"
@@ -44,16 +45,6 @@ int& countOf(TVerifyCounts& counts, TVerifyStatus status) {
     default:
         return counts.Pending;
     }
-}
-
-// The worker stores "[EClass] message"; the message is what a user needs.
-std::string reasonOf(const std::string& errorText) {
-    if (errorText.starts_with('[')) {
-        const std::size_t close = errorText.find("] ");
-        if (close != std::string::npos)
-            return errorText.substr(close + 2);
-    }
-    return errorText;
 }
 
 // Reading a file at all costs about this much per byte (the page cache's pace); cheap
@@ -390,7 +381,7 @@ std::vector<int> TChecksumVerifier::FileFailed(const std::string& path,
         return {};
     TVerifyResult result;
     result.Status = TVerifyStatus::Error;
-    result.Reason = reasonOf(errorText);
+    result.Reason = ExceptionMessage(errorText);
     // The worker cannot tell a file that is not there from one it may not read.
     struct stat st {};
     if (::stat(path.c_str(), &st) != 0 && (errno == ENOENT || errno == ENOTDIR)) {

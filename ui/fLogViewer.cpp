@@ -1,6 +1,7 @@
 #include "ui/fLogViewer.h"
 
 #include "config/Config.h"
+#include "engine/FileErrors.h"
 #include "engine/HashResults.h"
 #include "pipeline/DisplayText.h"
 #include "session/HashJob.h"
@@ -28,20 +29,6 @@
 SUMORA_RESOURCESTRING(sRowFailed, "flogviewer.srowfailed", "Failed: %s");
 SUMORA_RESOURCESTRING(sRowSkipped, "flogviewer.srowskipped", "Skipped");
 SUMORA_RESOURCESTRING(sRowCancelled, "flogviewer.srowcancelled", "Cancelled");
-
-namespace {
-
-// The worker's error text without the name of the error's class, which says nothing to a user.
-std::string reasonOf(const std::string& errorText) {
-    if (errorText.starts_with('[')) {
-        const std::size_t close = errorText.find("] ");
-        if (close != std::string::npos)
-            return errorText.substr(close + 2);
-    }
-    return errorText;
-}
-
-} // namespace
 
 void TLogViewerModel::SetLog(const THashFileList* log) {
     beginResetModel();
@@ -152,7 +139,7 @@ QString TLogViewerModel::StatusText(int row) const {
     const std::string& error = Log->Items(row)->ErrorText;
     if (error.empty())
         return {};
-    return QString::fromStdString(FormatText(sRowFailed.Text(), {reasonOf(error)}));
+    return QString::fromStdString(FormatText(sRowFailed.Text(), {ExceptionMessage(error)}));
 }
 
 QString TLogViewerModel::WidestText(int column) const {
