@@ -1,7 +1,6 @@
 #include "config/Config.h"
 #include "pipeline/TextEncoding.h"
 #include "session/HashJob.h"
-#include "ui/Dialogs.h"
 #include "ui/Forms.h"
 #include "ui/StatusBar.h"
 #include "ui/fHashTypes.h"
@@ -16,6 +15,7 @@
 #include <QTest>
 #include <QTextCursor>
 #include <QTextDocument>
+#include <QTimer>
 
 #include <memory>
 
@@ -240,14 +240,16 @@ private slots:
         radio("RB_EncodingUnicode")->click(); // 61 00 62 00 63 00
         QCOMPARE(md5(), QString("ce1473cf80c6b3fda8e3dfc006adc315"));
         QCOMPARE(main.Job()->Log().Count(), 0);
-        // Its types are the main window's rows, chosen from here too.
-        Dialogs::TScript script;
-        script.Answers.push_back(int(QDialog::Rejected));
-        Dialogs::UseScript(&script);
+        // Its types are the main window's rows, chosen from here too: the button opens the
+        // choice (closed again by the timer once it shows).
         FormHashTypes = new TFormHashTypes(&main);
+        bool opened = false;
+        QTimer::singleShot(0, FormHashTypes, [&opened] {
+            opened = FormHashTypes->isVisible();
+            FormHashTypes->reject();
+        });
         Window->BB_HashTypes->click();
-        Dialogs::UseScript(nullptr);
-        QVERIFY(script.Answers.empty());
+        QVERIFY(opened);
         FormHashTypes = nullptr;
         Window.reset();
     }
