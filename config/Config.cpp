@@ -119,6 +119,8 @@ void TConfig::SetDefaults() {
     SaveLogFormat = vfSFV;
     SaveLogFileName.clear();
     SaveLogUseFullPath = false;
+    SaveLogRelativePaths = false;
+    SaveLogLineEnding = TLineEnding::CRLF;
     ToolbarCaptions = false;
     CompareToAnyHash = false;
     LanguageCode.clear();
@@ -163,6 +165,9 @@ void TConfig::LoadFromText(std::string_view text) {
         ini.ReadString(kSaveLog, "VerifyFormat", VerifyFormatName(SaveLogFormat)));
     SaveLogFileName = ini.ReadString(kSaveLog, "FileName", SaveLogFileName);
     SaveLogUseFullPath = readBool(ini, kSaveLog, "UseFullPath", SaveLogUseFullPath);
+    SaveLogRelativePaths = readBool(ini, kSaveLog, "RelativePaths", SaveLogRelativePaths);
+    SaveLogLineEnding = LineEndingFromName(
+        ini.ReadString(kSaveLog, "LineEnding", LineEndingName(SaveLogLineEnding)));
     MainFormLocation.FromText(ini.ReadString(kLocation, "MainForm", ""));
     LogViewerLocation.FromText(ini.ReadString(kLocation, "LogViewer", ""));
 }
@@ -179,6 +184,8 @@ std::string TConfig::ToText() const {
     ini.WriteString(kSaveLog, "VerifyFormat", VerifyFormatName(SaveLogFormat));
     ini.WriteString(kSaveLog, "FileName", SaveLogFileName);
     ini.WriteString(kSaveLog, "UseFullPath", boolText(SaveLogUseFullPath));
+    ini.WriteString(kSaveLog, "RelativePaths", boolText(SaveLogRelativePaths));
+    ini.WriteString(kSaveLog, "LineEnding", LineEndingName(SaveLogLineEnding));
     ini.WriteString(kLocation, "MainForm", MainFormLocation.ToText());
     ini.WriteString(kLocation, "LogViewer", LogViewerLocation.ToText());
     return ini.ToText();
@@ -287,6 +294,12 @@ void TConfig::SetSaveLogFileName(const std::string& name) {
 }
 void TConfig::SetSaveLogUseFullPath(bool on) {
     Set(SaveLogUseFullPath, on, TSettingKey::SaveLogUseFullPath);
+}
+void TConfig::SetSaveLogRelativePaths(bool on) {
+    Set(SaveLogRelativePaths, on, TSettingKey::SaveLogRelativePaths);
+}
+void TConfig::SetSaveLogLineEnding(TLineEnding ending) {
+    Set(SaveLogLineEnding, ending, TSettingKey::SaveLogLineEnding);
 }
 void TConfig::SetToolbarCaptions(bool on) {
     Set(ToolbarCaptions, on, TSettingKey::ToolbarCaptions);

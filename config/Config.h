@@ -29,6 +29,8 @@ enum class TSettingKey {
     SaveLogFormat,
     SaveLogFileName,
     SaveLogUseFullPath,
+    SaveLogRelativePaths,
+    SaveLogLineEnding,
     ToolbarCaptions,
     CompareToAnyHash,
     LanguageCode,
@@ -44,7 +46,7 @@ enum class TSettingKey {
 // Settings.ini, as written (CR LF line ends, UTF-8, no byte-order mark):
 //   [General]   UpperCaseHash, HashTypes, ShownHashTypes, ToolbarCaptions, CompareToAnyHash,
 //               LanguageCode
-//   [SaveLog]   HashType, VerifyFormat, FileName, UseFullPath
+//   [SaveLog]   HashType, VerifyFormat, FileName, UseFullPath, RelativePaths, LineEnding
 //   [Location]  MainForm, LogViewer
 class TConfig {
 public:
@@ -57,6 +59,11 @@ public:
     TVerificationFormat SaveLogFormat = vfSFV;
     std::string SaveLogFileName;
     bool SaveLogUseFullPath = false;
+    // Names relative to the list's folder; UseFullPath stays false then, so a file written
+    // before these keys, or read by an older build, still means names or full paths.
+    bool SaveLogRelativePaths = false;
+    // The classic layout's line ends; the newer types' lists always end lines with LF.
+    TLineEnding SaveLogLineEnding = TLineEnding::CRLF;
     bool ToolbarCaptions = false;
     bool CompareToAnyHash = false;
     std::string LanguageCode; // empty: nobody chose; start-up then autodetects
@@ -98,6 +105,8 @@ public:
     void SetSaveLogFormat(TVerificationFormat format);
     void SetSaveLogFileName(const std::string& name);
     void SetSaveLogUseFullPath(bool on);
+    void SetSaveLogRelativePaths(bool on);
+    void SetSaveLogLineEnding(TLineEnding ending);
     void SetToolbarCaptions(bool on);
     void SetCompareToAnyHash(bool on);
     void SetLanguageCode(const std::string& code);

@@ -25,3 +25,11 @@ std::string VerificationFileExtension(TVerificationFormat format, THashType type
     const std::string extension = HashTypeExtension(type);
     return extension.empty() ? "sum" : extension;
 }
+
+std::string LineEndingName(TLineEnding ending) {
+    return ending == TLineEnding::LF ? "LF" : "CRLF";
+}
+
+TLineEnding LineEndingFromName(std::string_view name) {
+    return name == "LF" ? TLineEnding::LF : TLineEnding::CRLF;
+}

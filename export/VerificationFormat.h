@@ -27,3 +27,12 @@ TVerificationFormat VerifyFormatFromName(std::string_view name);
 // (other tools and the checksum reader go by it): "sfv" for SFV, the type's usual one for a sum
 // list ("md5", "sha3-256", "b3"), "sum" for a sum list whose type is not known ("Auto").
 std::string VerificationFileExtension(TVerificationFormat format, THashType type);
+
+// The line ends of a list in the classic layout: CR LF as the program always wrote them, or
+// LF as the Linux tools write. Stored in the settings file by name.
+enum class TLineEnding { CRLF, LF };
+
+// "CRLF", "LF"; not translated.
+std::string LineEndingName(TLineEnding ending);
+// Exact match against the names; CR LF for anything else, as lists were written before.
+TLineEnding LineEndingFromName(std::string_view name);

@@ -13,6 +13,7 @@
 #include <ostream>
 #include <streambuf>
 #include <unistd.h>
+#include <vector>
 
 SUMORA_RESOURCESTRING(sNotSupportedVerificationFormat,
                       "uverificationfile.snotsupportedverificationformat",
@@ -106,6 +107,26 @@ std::string bareFileName(const std::string& path) {
     return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
+// The components of a full path, "." dropped and ".." taking back the one before.
+std::vector<std::string_view> pathParts(std::string_view path) {
+    std::vector<std::string_view> parts;
+    std::size_t at = 0;
+    while (at < path.size()) {
+        std::size_t end = path.find('/', at);
+        if (end == std::string_view::npos)
+            end = path.size();
+        const std::string_view part = path.substr(at, end - at);
+        if (part == "..") {
+            if (!parts.empty())
+                parts.pop_back();
+        } else if (!part.empty() && part != ".") {
+            parts.push_back(part);
+        }
+        at = end + 1;
+    }
+    return parts;
+}
+
 // The user's short date and long time, as the C library's locale gives them.
 std::string localDateTimeText(std::time_t when) {
     std::tm local{};
@@ -142,7 +163,7 @@ TSumLines TVerificationWriter::Layout() const {
 }
 
 std::string_view TVerificationWriter::LineEnding() const {
-    return Layout() == TSumLines::Classic ? "\r\n" : "\n";
+    return Layout() == TSumLines::Classic && LineEnds == TLineEnding::CRLF ? "\r\n" : "\n";
 }
 
 std::string TVerificationWriter::HeaderLine(std::time_t when) const {
@@ -155,7 +176,9 @@ std::string TVerificationWriter::HeaderLine(std::time_t when) const {
 std::string TVerificationWriter::EntryLine(const THashFile& entry) const {
     const THashList hashes = entry.HashesSnapshot();
     const std::string digest = HashType == htNone ? hashes.GetFirst() : hashes.GetHash(HashType);
-    const std::string name = UseFullPath ? entry.FileName : bareFileName(entry.FileName);
+    const std::string name = !RelativeTo.empty() ? RelativePath(entry.FileName, RelativeTo)
+                             : UseFullPath       ? entry.FileName
+                                                 : bareFileName(entry.FileName);
     switch (Format) {
     case vfSFV:
         return name + " " + digest;
@@ -185,6 +208,25 @@ void TVerificationWriter::WriteLine(std::ostream& stream, std::string_view text,
     if (auto* file = dynamic_cast<TFileStreamBuf*>(stream.rdbuf()); file && file->Error)
         throw file->WriteError();
     throw EWriteError(sStreamWriteError.Text());
+}
+
+std::string RelativePath(const std::string& path, const std::string& folder) {
+    if (path.empty() || path[0] != '/' || folder.empty() || folder[0] != '/')
+        return path;
+    const auto target = pathParts(path);
+    const auto base = pathParts(folder);
+    std::size_t common = 0;
+    while (common < target.size() && common < base.size() && target[common] == base[common])
+        ++common;
+    std::string relative;
+    for (std::size_t i = common; i < base.size(); ++i)
+        relative += "../";
+    for (std::size_t i = common; i < target.size(); ++i) {
+        relative += target[i];
+        if (i + 1 < target.size())
+            relative += '/';
+    }
+    return relative.empty() ? "." : relative;
 }
 
 bool AppendToListFile(int fd, long long size, std::string_view text, int& error) {

@@ -60,8 +60,19 @@ public:
     THashType HashType = htNone; // htNone is "Auto": the entry's lowest-numbered digest
     TVerificationFormat Format = vfNone;
     bool UseFullPath = false; // otherwise the bare file name
+    // A folder's full path: names are then written relative to it, with "../" for files
+    // outside it, so a list saved there checks wherever its tree is moved. UseFullPath does
+    // not apply then.
+    std::string RelativeTo;
+    // The classic layout's line ends; a newer type's list keeps LF, as its tools require.
+    TLineEnding LineEnds = TLineEnding::CRLF;
     TNextFileEvent OnNextFile;
 };
+
+// The path as seen from folder, both full paths: "sub/x", "../y". Worked out on the texts
+// alone ("." and ".." folded, links not followed), as the checkers join the name to the list's
+// folder. A path that is not a full one comes back unchanged.
+std::string RelativePath(const std::string& path, const std::string& folder);
 
 // Adds text at the end of the regular file open for writing on fd, whose size was size when
 // it was read: the bytes reach the disk (fsync) or the file is cut back to size, so a full

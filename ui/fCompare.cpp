@@ -13,6 +13,9 @@
 #include <QLineEdit>
 #include <QStackedLayout>
 
+#include <cctype>
+#include <cstring>
+
 SUMORA_RESOURCESTRING(sAutoPastedFromClipboard, "fcompare.sautopastedfromclipboard",
                       "Auto pasted from clipboard");
 SUMORA_RESOURCESTRING(sHashesMatch, "fcompare.shashesmatch", "Match");
@@ -28,6 +31,61 @@ QString TrimControlAndSpace(const QString& text) {
 }
 
 namespace {
+
+bool isHexDigit(QChar c) {
+    const char16_t u = c.unicode();
+    return (u >= '0' && u <= '9') || (u >= 'a' && u <= 'f') || (u >= 'A' && u <= 'F');
+}
+
+bool isWordChar(QChar c) {
+    const char16_t u = c.unicode();
+    return u < 128 && (std::isalnum(int(u)) || u == '-' || u == '_');
+}
+
+bool isLineBreak(QChar c) {
+    return c == QLatin1Char('\n') || c == QLatin1Char('\r');
+}
+
+// Where the line before the one holding position at begins.
+qsizetype previousLineStart(const QString& text, qsizetype at) {
+    qsizetype i = at;
+    while (i > 0 && !isLineBreak(text[i - 1]))
+        --i;
+    // One break, CR LF counted once.
+    if (i > 0 && text[i - 1] == QLatin1Char('\n'))
+        --i;
+    if (i > 0 && text[i - 1] == QLatin1Char('\r'))
+        --i;
+    while (i > 0 && !isLineBreak(text[i - 1]))
+        --i;
+    return i;
+}
+
+// Whether a word in text[from, to) names the type: "SHA256:", "SHA-256", "sha256sum", "MD5 (".
+bool namesType(const QString& text, qsizetype from, qsizetype to, THashType type) {
+    qsizetype i = from;
+    while (i < to) {
+        if (!isWordChar(text[i])) {
+            ++i;
+            continue;
+        }
+        qsizetype end = i;
+        while (end < to && isWordChar(text[end]))
+            ++end;
+        std::string word = text.mid(i, end - i).toLower().toStdString();
+        for (const char* suffix : {"sums", "sum"}) {
+            const std::size_t n = std::strlen(suffix);
+            if (word.size() > n && word.compare(word.size() - n, n, suffix) == 0) {
+                word.resize(word.size() - n);
+                break;
+            }
+        }
+        if (HashTypeFromAlias(word) == type)
+            return true;
+        i = end;
+    }
+    return false;
+}
 
 QFont digestFont() {
     QFont f = QFontDatabase::systemFont(QFontDatabase::FixedFont);
@@ -107,6 +165,31 @@ TFormCompare::TFormCompare(QWidget* mainWindow) : QDialog(mainWindow) {
             &TFormCompare::CB_CompareToAnyHashChange);
 }
 
+QString FindDigestInText(const QString& text, THashType type) {
+    const THashTypeInfo* info = HashTypeInfo(type);
+    if (!info)
+        return {};
+    const qsizetype length = qsizetype(info->DigestBytes) * 2;
+    qsizetype first = -1;
+    for (qsizetype i = 0; i < text.size();) {
+        if (!isHexDigit(text[i])) {
+            ++i;
+            continue;
+        }
+        qsizetype end = i;
+        while (end < text.size() && isHexDigit(text[end]))
+            ++end;
+        if (end - i == length) {
+            if (namesType(text, previousLineStart(text, i), i, type))
+                return text.mid(i, length);
+            if (first < 0)
+                first = i;
+        }
+        i = end;
+    }
+    return first < 0 ? QString() : text.mid(first, length);
+}
+
 void TFormCompare::SetCompareToAnyHash(bool on) {
     Updating = true;
     CB_CompareToAnyHash->setChecked(on);
@@ -127,7 +210,11 @@ void TFormCompare::SetCompare(THashType hashType, const QString& digest) {
 
 void TFormCompare::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
-    const QString pasted = TrimControlAndSpace(QApplication::clipboard()->text());
+    const QString clipboard = TrimControlAndSpace(QApplication::clipboard()->text());
+    // Text around a digest (a list's line, a web page's) is left behind; text with no digest
+    // of the type is pasted whole, as the user may mean another type.
+    const QString digest = FindDigestInText(clipboard, CompareHashType);
+    const QString pasted = digest.isEmpty() ? clipboard : digest;
     if (pasted.isEmpty()) {
         Label_Pasted->clear();
         return;
@@ -148,14 +235,22 @@ void TFormCompare::CB_CompareToAnyHashChange() {
 }
 
 void TFormCompare::UpdateComparison() {
-    const std::string user = TrimControlAndSpace(EditHashUser->text()).toStdString();
+    const QString typed = TrimControlAndSpace(EditHashUser->text());
+    const QString digest = FindDigestInText(typed, CompareHashType);
+    const std::string user = (digest.isEmpty() ? typed : digest).toStdString();
     QString shown = CompareHash;
     QString typeName = !CompareHash.isEmpty() && CompareHashType != htNone
                            ? QString::fromStdString(HashTypeName(CompareHashType))
                            : QString();
     bool match = SameHash(user, CompareHash.toStdString());
     if (!match && CB_CompareToAnyHash->isChecked()) {
-        const THashType found = HashList.FindType(user);
+        THashType found = HashList.FindType(user);
+        // A line typed or pasted into the field may hold another type's digest.
+        for (THashType t = htFirst; found == htNone && t <= htLast; ++t) {
+            const std::string listed = HashList.GetHash(t);
+            if (!listed.empty() && SameHash(FindDigestInText(typed, t).toStdString(), listed))
+                found = t;
+        }
         if (found != htNone) {
             match = true;
             shown = QString::fromStdString(HashList.GetHash(found));

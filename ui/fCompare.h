@@ -55,3 +55,9 @@ private:
 
 // Trims the characters up to and including the space from both ends, as pasted text needs.
 QString TrimControlAndSpace(const QString& text);
+
+// The digest of this type inside pasted text (a list's line, "SHA256: ..." from a web page):
+// a hex run of the type's length that is no part of a longer one. Of several, the first that
+// the type's name labels (on its line before it, or on the line above), else the first. Empty
+// when none fits.
+QString FindDigestInText(const QString& text, THashType type);

@@ -1000,6 +1000,9 @@ void TFormMain::ActionSaveLogExecute() {
             writer.HashType = FormSaveLog->SelectedHashType();
             writer.Format = FormSaveLog->SelectedFormat();
             writer.UseFullPath = FormSaveLog->UseFullPath();
+            if (FormSaveLog->UseRelativePaths())
+                writer.RelativeTo = FolderOfPath(toPath(FormSaveLog->TargetPath()));
+            writer.LineEnds = FormSaveLog->LineEnds();
             // Entries the worker still fills are read through their snapshot by the writer.
             writer.OnNextFile = [this](const THashFile*& entry) { return NextLogEntry(entry); };
             writer.SaveToFile(toPath(FormSaveLog->TargetPath()));

@@ -7,6 +7,7 @@
 #include "ui/FormTranslator.h"
 #include "ui/Images.h"
 
+#include <QCheckBox>
 #include <QComboBox>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -71,7 +72,13 @@ TFormSaveLog::TFormSaveLog(QWidget* mainWindow) : QDialog(mainWindow) {
               "RadioButton_UseFileNameOnly");
     RadioButton_UseFilePath =
         named(new QRadioButton(QStringLiteral("Use file paths"), this), "RadioButton_UseFilePath");
+    RadioButton_UseRelativePath =
+        named(new QRadioButton(QStringLiteral("Use paths relative to the list's folder"), this),
+              "RadioButton_UseRelativePath");
     RadioButton_UseFileNameOnly->setChecked(true);
+    CB_LineEndLF =
+        named(new QCheckBox(QStringLiteral("End lines with LF, as Linux tools do"), this),
+              "CB_LineEndLF");
     auto* labelTarget =
         named(new QLabel(QStringLiteral("Target file path:"), this), "Label_TargetPath");
     Edit_TargetPath = named(new QLineEdit(this), "Edit_TargetPath");
@@ -105,6 +112,9 @@ TFormSaveLog::TFormSaveLog(QWidget* mainWindow) : QDialog(mainWindow) {
     layout->addSpacing(6);
     layout->addWidget(RadioButton_UseFileNameOnly);
     layout->addWidget(RadioButton_UseFilePath);
+    layout->addWidget(RadioButton_UseRelativePath);
+    layout->addSpacing(6);
+    layout->addWidget(CB_LineEndLF);
     layout->addSpacing(6);
     layout->addWidget(labelTarget);
     layout->addLayout(target);
@@ -133,15 +143,23 @@ void TFormSaveLog::FormCreate() {
     selectNumber(ComboBox_HashType, Config.SaveLogHashType, 0);
 
     Edit_TargetPath->setText(QString::fromStdString(Config.SaveLogFileName));
-    (Config.SaveLogUseFullPath ? RadioButton_UseFilePath : RadioButton_UseFileNameOnly)
+    (Config.SaveLogRelativePaths ? RadioButton_UseRelativePath
+     : Config.SaveLogUseFullPath ? RadioButton_UseFilePath
+                                 : RadioButton_UseFileNameOnly)
         ->setChecked(true);
+    CB_LineEndLF->setChecked(Config.SaveLogLineEnding == TLineEnding::LF);
     UpdateTypeChoices();
+    UpdateLineEndChoice();
     // Connected once the choices are in place: what was stored is not renamed on opening.
     connect(ComboBox_FileFormat, &QComboBox::currentIndexChanged, this, [this] {
         UpdateTypeChoices();
+        UpdateLineEndChoice();
         ProposeName();
     });
-    connect(ComboBox_HashType, &QComboBox::currentIndexChanged, this, &TFormSaveLog::ProposeName);
+    connect(ComboBox_HashType, &QComboBox::currentIndexChanged, this, [this] {
+        UpdateLineEndChoice();
+        ProposeName();
+    });
 }
 
 void TFormSaveLog::UpdateTypeChoices() {
@@ -154,6 +172,12 @@ void TFormSaveLog::UpdateTypeChoices() {
         if (off && ComboBox_HashType->currentIndex() == i)
             selectNumber(ComboBox_HashType, htCRC32, 0);
     }
+}
+
+void TFormSaveLog::UpdateLineEndChoice() {
+    const THashTypeInfo* info = HashTypeInfo(SelectedHashType());
+    CB_LineEndLF->setEnabled(
+        !(SelectedFormat() == vfSUM && info && info->SumLines != TSumLines::Classic));
 }
 
 void TFormSaveLog::ProposeName() {
@@ -211,6 +235,14 @@ bool TFormSaveLog::UseFullPath() const {
     return RadioButton_UseFilePath->isChecked();
 }
 
+bool TFormSaveLog::UseRelativePaths() const {
+    return RadioButton_UseRelativePath->isChecked();
+}
+
+TLineEnding TFormSaveLog::LineEnds() const {
+    return CB_LineEndLF->isChecked() ? TLineEnding::LF : TLineEnding::CRLF;
+}
+
 QString TFormSaveLog::TargetPath() const {
     return Edit_TargetPath->text();
 }
@@ -231,6 +263,8 @@ void TFormSaveLog::BitBtn_SaveClick() {
     Config.SetSaveLogFormat(SelectedFormat());
     Config.SetSaveLogHashType(SelectedHashType());
     Config.SetSaveLogUseFullPath(UseFullPath());
+    Config.SetSaveLogRelativePaths(UseRelativePaths());
+    Config.SetSaveLogLineEnding(LineEnds());
     // The dialog stays open on an unusable target, so the path can be put right at once.
     const QString problem = TargetProblem();
     if (!problem.isEmpty()) {

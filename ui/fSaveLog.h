@@ -5,6 +5,7 @@
 
 #include <QDialog>
 
+class QCheckBox;
 class QComboBox;
 class QLineEdit;
 class QPushButton;
@@ -14,9 +15,10 @@ class QToolButton;
 // Chooses how the hash log is saved as a verification file; writes nothing itself.
 //
 // The main window runs it modally (Dialogs::Exec(FormSaveLog)) for every save. Only when that
-// returns QDialog::Accepted does it read SelectedFormat, SelectedHashType, UseFullPath and
-// TargetPath and hand them to the verification writer. Save with a blank or relative target
-// path says so and keeps the dialog open. Save stores the four choices in Config in either case;
+// returns QDialog::Accepted does it read SelectedFormat, SelectedHashType, the names' form
+// (UseFullPath, UseRelativePaths), LineEnds and TargetPath and hand them to the verification
+// writer. Save with a blank or relative target path says so and keeps the dialog open. Save
+// stores the choices in Config in either case;
 // Cancel, Esc and the close box store nothing, but the controls keep what they showed for the
 // next opening.
 class TFormSaveLog : public QDialog {
@@ -29,6 +31,10 @@ public:
     // The hash type number of the selected entry, 0 ("Auto") included; 0 when none is selected.
     THashType SelectedHashType() const;
     bool UseFullPath() const;
+    // Names relative to the target's folder.
+    bool UseRelativePaths() const;
+    // What the box chooses; a newer type's sum list ends its lines with LF whatever it says.
+    TLineEnding LineEnds() const;
     // The target path exactly as typed.
     QString TargetPath() const;
     // Why the target path cannot be saved to (blank, or not a full path), or empty.
@@ -54,11 +60,15 @@ private:
     // SFV takes eight digits for CRC32, as every SFV reader does: the other types of that
     // length cannot be chosen for it.
     void UpdateTypeChoices();
+    // The box has no say where the type's own tools require LF.
+    void UpdateLineEndChoice();
 
     QComboBox* ComboBox_FileFormat;
     QComboBox* ComboBox_HashType;
     QRadioButton* RadioButton_UseFileNameOnly;
     QRadioButton* RadioButton_UseFilePath;
+    QRadioButton* RadioButton_UseRelativePath;
+    QCheckBox* CB_LineEndLF;
     QLineEdit* Edit_TargetPath;
     QToolButton* SpeedButton_Browse;
     QPushButton* BitBtn_Save;

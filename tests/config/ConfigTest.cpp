@@ -38,6 +38,8 @@ void expectDefaults(const TConfig& c) {
     EXPECT_EQ(c.SaveLogFormat, vfSFV);
     EXPECT_EQ(c.SaveLogFileName, "");
     EXPECT_FALSE(c.SaveLogUseFullPath);
+    EXPECT_FALSE(c.SaveLogRelativePaths);
+    EXPECT_EQ(c.SaveLogLineEnding, TLineEnding::CRLF);
     EXPECT_FALSE(c.ToolbarCaptions);
     EXPECT_FALSE(c.CompareToAnyHash);
     EXPECT_EQ(c.LanguageCode, "");
@@ -63,6 +65,8 @@ TEST(Config, NewObjectAndSetDefaultsGiveTheDefaults) {
     c.SaveLogFormat = vfSUM;
     c.SaveLogFileName = "x";
     c.SaveLogUseFullPath = c.ToolbarCaptions = c.CompareToAnyHash = true;
+    c.SaveLogRelativePaths = true;
+    c.SaveLogLineEnding = TLineEnding::LF;
     c.LanguageCode = "de";
     c.MainFormLocation.FromText("1,1,2,3,4");
     c.LogViewerLocation.FromText("1");
@@ -88,6 +92,8 @@ TEST(Config, FirstRunWritesTheDefaultsExactly) {
               "VerifyFormat=SFV\r\n"
               "FileName=\r\n"
               "UseFullPath=0\r\n"
+              "RelativePaths=0\r\n"
+              "LineEnding=CRLF\r\n"
               "\r\n"
               "[Location]\r\n"
               "MainForm=0\r\n"
@@ -104,6 +110,8 @@ TEST(Config, EveryFieldRoundTrips) {
     c.SaveLogFormat = vfSUM;
     c.SaveLogFileName = "/home/j\xC3\xBCrgen/my sums/\xE2\x82\xAC.sum";
     c.SaveLogUseFullPath = true;
+    c.SaveLogRelativePaths = true;
+    c.SaveLogLineEnding = TLineEnding::LF;
     c.ToolbarCaptions = true;
     c.CompareToAnyHash = true;
     c.LanguageCode = "pt_BR";
@@ -117,7 +125,8 @@ TEST(Config, EveryFieldRoundTrips) {
               "ShownHashTypes=CRC32,MD5,ED2K,SHA3-256,BLAKE3\r\nToolbarCaptions=1\r\n"
               "CompareToAnyHash=1\r\nLanguageCode=pt_BR\r\n\r\n"
               "[SaveLog]\r\nHashType=SHA256\r\nVerifyFormat=SUM\r\n"
-              "FileName=/home/j\xC3\xBCrgen/my sums/\xE2\x82\xAC.sum\r\nUseFullPath=1\r\n\r\n"
+              "FileName=/home/j\xC3\xBCrgen/my sums/\xE2\x82\xAC.sum\r\nUseFullPath=1\r\n"
+              "RelativePaths=1\r\nLineEnding=LF\r\n\r\n"
               "[Location]\r\nMainForm=1,120,80,449,600\r\nLogViewer=0,-1900,5,300,200\r\n");
 
     TConfig back;
@@ -129,6 +138,8 @@ TEST(Config, EveryFieldRoundTrips) {
     EXPECT_EQ(back.SaveLogFormat, vfSUM);
     EXPECT_EQ(back.SaveLogFileName, c.SaveLogFileName);
     EXPECT_TRUE(back.SaveLogUseFullPath);
+    EXPECT_TRUE(back.SaveLogRelativePaths);
+    EXPECT_EQ(back.SaveLogLineEnding, TLineEnding::LF);
     EXPECT_TRUE(back.ToolbarCaptions);
     EXPECT_TRUE(back.CompareToAnyHash);
     EXPECT_EQ(back.LanguageCode, "pt_BR");
@@ -138,6 +149,31 @@ TEST(Config, EveryFieldRoundTrips) {
     EXPECT_TRUE(back.LogViewerLocation.HasBounds);
     EXPECT_EQ(back.LogViewerLocation.Bounds(), (TRect{-1900, 5, 300, 200}));
     EXPECT_EQ(back.ToText(), c.ToText());
+}
+
+// A file from before the portable choices has neither key: names or full paths as UseFullPath
+// says, CR LF; a line ending it does not know is CR LF too.
+TEST(Config, SaveLogNamesAndLineEndsFromOlderAndOddFiles) {
+    struct Case {
+        const char* Lines;
+        bool FullPath, Relative;
+        TLineEnding Ending;
+    };
+    const Case cases[] = {
+        {"UseFullPath=1\r\n", true, false, TLineEnding::CRLF},
+        {"UseFullPath=0\r\n", false, false, TLineEnding::CRLF},
+        {"UseFullPath=0\r\nRelativePaths=1\r\nLineEnding=LF\r\n", false, true, TLineEnding::LF},
+        {"LineEnding=CRLF\r\n", false, false, TLineEnding::CRLF},
+        {"LineEnding=lf\r\n", false, false, TLineEnding::CRLF},
+        {"LineEnding=\\n\r\n", false, false, TLineEnding::CRLF},
+    };
+    for (const Case& k : cases) {
+        TConfig c;
+        c.LoadFromText(std::string("[SaveLog]\r\n") + k.Lines);
+        EXPECT_EQ(c.SaveLogUseFullPath, k.FullPath) << k.Lines;
+        EXPECT_EQ(c.SaveLogRelativePaths, k.Relative) << k.Lines;
+        EXPECT_EQ(c.SaveLogLineEnding, k.Ending) << k.Lines;
+    }
 }
 
 // Booleans: empty keeps the default, a leading "1" is true, anything else false.
@@ -158,7 +194,8 @@ TEST_P(ConfigBoolTest, ReadsEveryBooleanKeyAlike) {
     const Key keys[] = {{"General", "UpperCaseHash", &TConfig::UpperCaseHash},
                         {"General", "ToolbarCaptions", &TConfig::ToolbarCaptions},
                         {"General", "CompareToAnyHash", &TConfig::CompareToAnyHash},
-                        {"SaveLog", "UseFullPath", &TConfig::SaveLogUseFullPath}};
+                        {"SaveLog", "UseFullPath", &TConfig::SaveLogUseFullPath},
+                        {"SaveLog", "RelativePaths", &TConfig::SaveLogRelativePaths}};
     for (const Key& k : keys) {
         TConfig c;
         c.*k.Field = GetParam().Initial;
@@ -628,9 +665,14 @@ TEST(ConfigListeners, ASetterTellsEachListenerItsKeyInOrderUntilItUnsubscribes) 
     moved.Remember = !moved.Remember;
     config.SetMainFormLocation(moved);
     EXPECT_EQ(told.back(), std::make_pair(2, TSettingKey::MainFormLocation));
+    config.SetSaveLogRelativePaths(true);
+    EXPECT_EQ(told.back(), std::make_pair(2, TSettingKey::SaveLogRelativePaths));
+    config.SetSaveLogLineEnding(TLineEnding::LF);
+    EXPECT_EQ(told.back(), std::make_pair(2, TSettingKey::SaveLogLineEnding));
+    EXPECT_EQ(told.size(), 6u);
     config.Unsubscribe(second);
     config.SetHashTypes(HashTypeBit(htMD5));
-    EXPECT_EQ(told.size(), 4u);
+    EXPECT_EQ(told.size(), 6u);
 }
 
 namespace {

@@ -713,4 +713,91 @@ TEST(ChecksumVerifierTest, SummaryText) {
     EXPECT_NE(FindResourceString("uchecksumverifier.sverifyfailed"), nullptr);
 }
 
+// A list saved with names relative to its folder, files beside it, below it and outside it
+// ("../"), checks OK after the whole tree is copied elsewhere and the original removed: with
+// our checker, and with the type's own tool run from the list's folder.
+struct PortableCase {
+    const char* Label;
+    TVerificationFormat Format;
+    THashType HashType;
+    TLineEnding Ending;
+    const char* FileName;
+    const char* Tool; // checks the list from its folder; empty for none
+};
+
+class PortableList : public testing::TestWithParam<PortableCase> {};
+
+TEST_P(PortableList, ChecksOkWhereverTheTreeIsMoved) {
+    const PortableCase& c = GetParam();
+    TempFolder dir;
+    const std::vector<std::pair<std::string, std::string>> files = {
+        {"tree/lists/beside.txt", "abc"},
+        {"tree/lists/sub dir/below.bin", std::string("\x00\x01 binary\r\n", 11)},
+        {"tree/outside.dat", std::string(70000, 'o')},
+        {"tree/other/na\xC3\xAFve \xD0\xB6.txt", "non-ASCII"},
+    };
+    std::vector<std::unique_ptr<THashFile>> log;
+    for (const auto& [name, bytes] : files) {
+        dir.Write(name, bytes);
+        auto entry = std::make_unique<THashFile>(dir.File(name));
+        entry->Hashes = HashBytes(bytes, AllHashTypes());
+        log.push_back(std::move(entry));
+    }
+    const std::string list = dir.File(std::string("tree/lists/") + c.FileName);
+    std::size_t cursor = 0;
+    TVerificationWriter writer;
+    writer.Format = c.Format;
+    writer.HashType = c.HashType;
+    writer.UseFullPath = true;                   // the relative names win over it
+    writer.RelativeTo = dir.File("tree/lists/"); // as the window passes it, with its "/"
+    writer.LineEnds = c.Ending;
+    writer.OnNextFile = [&](const THashFile*& entry) {
+        if (cursor >= log.size())
+            return false;
+        entry = log[cursor++].get();
+        return true;
+    };
+    writer.SaveToFile(list);
+    const std::string text = TempFolder::Read(list);
+    EXPECT_EQ(text.find(dir.Path.string()), std::string::npos) << text;
+    EXPECT_NE(text.find("../other/na\xC3\xAFve \xD0\xB6.txt"), std::string::npos) << text;
+    EXPECT_NE(text.find("sub dir/below.bin"), std::string::npos) << text;
+
+    std::filesystem::create_directories(dir.Path / "elsewhere");
+    std::filesystem::copy(dir.Path / "tree", dir.Path / "elsewhere/copy",
+                          std::filesystem::copy_options::recursive);
+    std::filesystem::remove_all(dir.Path / "tree");
+
+    const Outcome o = verify({dir.File(std::string("elsewhere/copy/lists/") + c.FileName)});
+    EXPECT_EQ(o.Counts.OK, int(files.size()));
+    EXPECT_EQ(o.Counts.Failed + o.Counts.Missing + o.Counts.Error + o.Counts.BadLines, 0);
+    for (const auto& [name, result] : o.ByName)
+        EXPECT_EQ(result.Status, TVerifyStatus::OK) << name << ": " << result.Reason;
+
+    if (*c.Tool) {
+        const std::string out = dir.File("tool.out");
+        EXPECT_EQ(
+            runIn(dir, std::string("cd elsewhere/copy/lists && ") + c.Tool + " " + c.FileName, out),
+            0)
+            << TempFolder::Read(out);
+        const std::string said = TempFolder::Read(out);
+        std::size_t oks = 0;
+        for (std::size_t at = said.find(": OK\n"); at != std::string::npos;
+             at = said.find(": OK\n", at + 1))
+            ++oks;
+        EXPECT_EQ(oks, files.size()) << said;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Lists, PortableList,
+    testing::Values(PortableCase{"Md5CrLf", vfSUM, htMD5, TLineEnding::CRLF, "x.md5", "md5sum -c"},
+                    PortableCase{"Md5Lf", vfSUM, htMD5, TLineEnding::LF, "x.md5", "md5sum -c"},
+                    PortableCase{"Sha256Lf", vfSUM, htSHA256, TLineEnding::LF, "x.sha256",
+                                 "sha256sum -c"},
+                    PortableCase{"Blake2bOwnLayout", vfSUM, htBLAKE2b, TLineEnding::CRLF, "x.b2",
+                                 "b2sum -c --strict"},
+                    PortableCase{"SfvLf", vfSFV, htCRC32, TLineEnding::LF, "x.sfv", ""}),
+    [](const testing::TestParamInfo<PortableCase>& info) { return std::string(info.param.Label); });
+
 } // namespace

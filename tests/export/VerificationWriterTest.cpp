@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstring>
@@ -606,6 +607,122 @@ TEST(VerificationWriter, WriteLineEndsTheTextWithCrLf) {
     TVerificationWriter::WriteLine(out, "a b");
     TVerificationWriter::WriteLine(out, "");
     EXPECT_EQ(out.str(), "a b\r\n\r\n");
+}
+
+// --- Line ends and names relative to the list ---
+
+struct LineEndCase {
+    const char* Name;
+    TVerificationFormat Format;
+    THashType HashType;
+    TLineEnding Ending;
+    std::string Expected;  // the whole file after the header, or the whole file without one
+    const char* HeaderEnd; // the header's line end; nullptr when the layout has no header
+};
+
+void PrintTo(const LineEndCase& c, std::ostream* os) {
+    *os << c.Name;
+}
+
+class WriterLineEnds : public testing::TestWithParam<LineEndCase> {};
+
+TEST_P(WriterLineEnds, EveryLineEndsAsChosenWhereTheLayoutLetsIt) {
+    const LineEndCase& c = GetParam();
+    TLog log({{"/d/abc.txt", {{htCRC32, kCrc}, {htMD5, kMd5}, {htBLAKE3, kB3}}},
+              {"/d/sub/two  spaces", {{htCRC32, kCrc}, {htMD5, kMd5}, {htBLAKE3, kB3}}}});
+    TVerificationWriter writer = writerFor(c.Format, c.HashType, false);
+    writer.LineEnds = c.Ending;
+    writer.OnNextFile = log.Next();
+    std::ostringstream out;
+    writer.WriteToStream(out);
+    const std::string text = out.str();
+    if (!c.HeaderEnd) {
+        EXPECT_EQ(text, c.Expected);
+        return;
+    }
+    const std::size_t end = text.find('\n');
+    ASSERT_NE(end, std::string::npos);
+    const std::string header = text.substr(0, end + 1);
+    EXPECT_TRUE(header.starts_with(kHeaderStart)) << header;
+    EXPECT_TRUE(header.ends_with(c.HeaderEnd)) << header;
+    EXPECT_EQ(header.find('\r'),
+              std::string(c.HeaderEnd) == "\n" ? std::string::npos : header.size() - 2);
+    EXPECT_EQ(text.substr(end + 1), c.Expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, WriterLineEnds,
+    testing::Values(
+        LineEndCase{"SumCrLf", vfSUM, htMD5, TLineEnding::CRLF,
+                    kMd5 + "  abc.txt\r\n" + kMd5 + "  two  spaces\r\n", "\r\n"},
+        LineEndCase{"SumLf", vfSUM, htMD5, TLineEnding::LF,
+                    kMd5 + "  abc.txt\n" + kMd5 + "  two  spaces\n", "\n"},
+        LineEndCase{"SfvLf", vfSFV, htNone, TLineEnding::LF,
+                    "abc.txt " + kCrc + "\ntwo  spaces " + kCrc + "\n", "\n"},
+        LineEndCase{"SfvCrLf", vfSFV, htCRC32, TLineEnding::CRLF,
+                    "abc.txt " + kCrc + "\r\ntwo  spaces " + kCrc + "\r\n", "\r\n"},
+        // b3sum -c takes a CR for part of the name: its lists keep LF whatever is chosen.
+        LineEndCase{"Blake3KeepsLf", vfSUM, htBLAKE3, TLineEnding::CRLF,
+                    kB3 + "  abc.txt\n" + kB3 + "  two  spaces\n", nullptr}),
+    [](const testing::TestParamInfo<LineEndCase>& info) { return std::string(info.param.Name); });
+
+TEST(VerificationWriter, SavedFileHoldsTheChosenLineEndsByteForByte) {
+    TempFolder dir;
+    for (const TLineEnding ending : {TLineEnding::LF, TLineEnding::CRLF}) {
+        TLog log({{"/d/a", {{htMD5, kMd5}}}, {"/d/b", {{htMD5, kMd5}}}});
+        TVerificationWriter writer = writerFor(vfSUM, htMD5, false);
+        writer.LineEnds = ending;
+        writer.OnNextFile = log.Next();
+        const std::string path = dir.File("x.md5");
+        writer.SaveToFile(path);
+        const std::string text = TempFolder::Read(path);
+        const std::string eol = ending == TLineEnding::LF ? "\n" : "\r\n";
+        const std::size_t headerEnd = text.find(eol);
+        ASSERT_NE(headerEnd, std::string::npos);
+        EXPECT_EQ(text.substr(headerEnd), eol + kMd5 + "  a" + eol + kMd5 + "  b" + eol);
+        EXPECT_EQ(std::count(text.begin(), text.end(), '\r'), ending == TLineEnding::LF ? 0 : 3);
+    }
+}
+
+struct RelativeCase {
+    const char* Path;
+    const char* Folder;
+    const char* Expected;
+};
+
+TEST(VerificationWriter, RelativePathWalksUpAndDownFromTheFolder) {
+    const RelativeCase cases[] = {
+        {"/a/b/x.iso", "/a/b", "x.iso"},
+        {"/a/b/c/d/x", "/a/b", "c/d/x"},
+        {"/a/x", "/a/b", "../x"},
+        {"/x", "/a/b", "../../x"},
+        {"/a/other/x", "/a/b/c", "../../other/x"},
+        {"/a/bc/x", "/a/b", "../bc/x"}, // a common prefix of letters is no common folder
+        {"/a/b/x", "/", "a/b/x"},
+        {"/a/./b//x", "/a/b/", "x"},
+        {"/a/b/../c/x", "/a/c", "x"},
+        {"/a/x", "/a/b/../b", "../x"},
+        {"/a/with space/na\xC3\xAFve", "/a", "with space/na\xC3\xAFve"},
+        {"relative/x", "/a", "relative/x"}, // not a full path: left alone
+        {"/a/x", "", "/a/x"},
+    };
+    for (const RelativeCase& c : cases)
+        EXPECT_EQ(RelativePath(c.Path, c.Folder), c.Expected) << c.Path << " from " << c.Folder;
+}
+
+TEST(VerificationWriter, RelativeNamesOverrideFullPathsAndAreEscapedLikeAnyName) {
+    TLog log({{"/t/lists/a.txt", {{htMD5, kMd5}}},
+              {"/t/data/b\\c", {{htMD5, kMd5}}},
+              {"/t/lists/sub/d e", {{htMD5, kMd5}}}});
+    TVerificationWriter writer = writerFor(vfSUM, htMD5, true);
+    writer.RelativeTo = "/t/lists";
+    writer.LineEnds = TLineEnding::LF;
+    writer.OnNextFile = log.Next();
+    std::ostringstream out;
+    writer.WriteToStream(out);
+    const std::string text = out.str();
+    EXPECT_EQ(text.substr(text.find('\n') + 1),
+              kMd5 + "  a.txt\n\\" + kMd5 + "  ../data/b\\\\c\n" + kMd5 + "  sub/d e\n");
 }
 
 } // namespace

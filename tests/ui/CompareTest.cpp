@@ -105,6 +105,85 @@ private slots:
         QCOMPARE(TrimControlAndSpace("\t x y \r\n"), QString("x y"));
     }
 
+    void digestFoundInPastedText_data() {
+        QTest::addColumn<QString>("pasted");
+        QTest::addColumn<int>("type");
+        QTest::addColumn<QString>("found");
+        const QString md5 = kMD5, sha1 = kSHA1;
+        const QString md4 = "a448017aaf21d8525fc10ae87aa6729d";
+        const QString sha256 = "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad";
+        const QString sha3 = QString(64, 'c');
+        QTest::newRow("bare") << md5 << htMD5 << md5;
+        QTest::newRow("md5sum line") << md5 + "  ubuntu.iso\n" << htMD5 << md5;
+        QTest::newRow("binary md5sum line") << md5 + " *ubuntu.iso" << htMD5 << md5;
+        QTest::newRow("tag line") << "MD5 (ubuntu.iso) = " + md5 << htMD5 << md5;
+        QTest::newRow("web page, upper case")
+            << "Download\r\nSize: 3.1 GB\r\nSHA256: " + sha256.toUpper() + "\r\nSigned" << htSHA256
+            << sha256.toUpper();
+        QTest::newRow("spaces and breaks around") << " \t\r\n" + md5 + " \r\n\n" << htMD5 << md5;
+        QTest::newRow("crc in words")
+            << "File: x.zip CRC32: 1A2B3C4D (ok)" << htCRC32 << "1A2B3C4D";
+        QTest::newRow("0x prefix") << "crc=0x1a2b3c4d" << htCRC32 << "1a2b3c4d";
+        QTest::newRow("one digit too many") << md5 + "0" << htMD5 << "";
+        QTest::newRow("part of a longer run") << "0" + md5 << htMD5 << "";
+        QTest::newRow("longer digest only") << sha1 + "  x" << htMD5 << "";
+        QTest::newRow("no digest") << "hello world" << htMD5 << "";
+        QTest::newRow("spaced groups") << "90015098 3cd24fb0 d6963f7d 28e17f72" << htMD5 << "";
+        QTest::newRow("labelled one wins") << "MD4: " + md4 + "\nMD5: " + md5 << htMD5 << md5;
+        QTest::newRow("labelled one wins, other type")
+            << "MD4: " + md4 + "\nMD5: " + md5 << htMD4 << md4;
+        QTest::newRow("label on the line before")
+            << "RipeMD160:\n" + sha1.toUpper() + "\nSHA1:\n" + sha1 << htSHA1 << sha1;
+        QTest::newRow("other spelling of the name")
+            << "SHA3-256: " + sha3 + "\nSHA-256: " + sha256 << htSHA256 << sha256;
+        QTest::newRow("the other type's own name")
+            << "SHA3-256: " + sha3 + "\nSHA-256: " + sha256 << htSHA3_256 << sha3;
+        QTest::newRow("sum tool's name")
+            << "$ md4sum f\n" + md5 + "  f\n$ md5sum f\n" + md4 + "  f" << htMD5 << md4;
+        QTest::newRow("unlabelled: the first")
+            << md4 + "  a.iso\n" + md5 + "  b.iso" << htMD5 << md4;
+        QTest::newRow("one label before two: the first")
+            << "MD5: " + md4 + " " + md5 << htMD5 << md4;
+        QTest::newRow("no type") << md5 << int(htNone) << "";
+    }
+    void digestFoundInPastedText() {
+        QFETCH(QString, pasted);
+        QFETCH(int, type);
+        QFETCH(QString, found);
+        QCOMPARE(FindDigestInText(pasted, type), found);
+    }
+
+    void theDialogComparesTheDigestFoundInPastedText() {
+        TFormCompare c;
+        QApplication::clipboard()->setText("MD5 (abc.txt) = " + QString(kMD5).toUpper() + "\r\n");
+        c.SetCompare(htMD5, kMD5);
+        QCOMPARE(text(c, "EditHashUser"), QString(kMD5).toUpper());
+        QCOMPARE(text(c, "Label_Pasted"), QString("Auto pasted from clipboard"));
+        QVERIFY(c.Matched());
+
+        // Nothing of the type's length: pasted whole, as before, and no match.
+        c.hide();
+        QApplication::clipboard()->setText(QString(kSHA1) + "  abc.txt");
+        c.SetCompare(htMD5, kMD5);
+        QCOMPARE(text(c, "EditHashUser"), QString(kSHA1) + "  abc.txt");
+        QVERIFY(!c.Matched());
+        // ...unless any type may match: the line holds the shown SHA1.
+        c.HashList.SetHash(htMD5, kMD5);
+        c.HashList.SetHash(htSHA1, kSHA1);
+        c.findChild<QCheckBox*>("CB_CompareToAnyHash")->click();
+        QVERIFY(c.Matched());
+        QCOMPARE(text(c, "Label_HashType"), QString("SHA1"));
+        c.findChild<QCheckBox*>("CB_CompareToAnyHash")->click();
+        QVERIFY(!c.Matched());
+
+        // A line typed or pasted into the field is searched too.
+        auto* user = c.findChild<QLineEdit*>("EditHashUser");
+        user->setText(QString("wrong ") + kMD5 + "  abc.txt");
+        QVERIFY(c.Matched());
+        user->setText(QString("a") + kMD5 + "  abc.txt");
+        QVERIFY(!c.Matched());
+    }
+
     void compareFilesReportsMatchesAndMismatches() {
         TFormCompareFiles d;
         // b was hashed first, a after it: b is File A.

@@ -702,6 +702,37 @@ private slots:
         FormSaveLog = nullptr;
     }
 
+    // Names relative to the list's folder and LF, as chosen in the dialog, reach the file.
+    void saveLogWritesPortableNamesWithLf() {
+        QVERIFY(QDir(Dir.path()).mkpath("lists/sub"));
+        QVERIFY(QDir(Dir.path()).mkpath("other"));
+        writeFile(path("lists/sub/one.txt"), "abc");
+        writeFile(path("other/two.txt"), "");
+        createMain(HashTypeBit(htMD5));
+        drop({path("lists/sub/one.txt"), path("other/two.txt")});
+        QVERIFY(waitFinished(2));
+        const QString target = path("lists/log.md5");
+        Config.SaveLogFormat = vfSUM;
+        Config.SaveLogHashType = htMD5;
+        Config.SaveLogFileName = target.toStdString();
+        Config.SaveLogUseFullPath = true; // an older choice the relative one replaces
+        Config.SaveLogRelativePaths = true;
+        Config.SaveLogLineEnding = TLineEnding::LF;
+        FormSaveLog = new TFormSaveLog(Main.get());
+        Script.Answers.push_back(int(QDialog::Accepted));
+        Main->ActionSaveLog->trigger();
+        QCOMPARE(panel(5), QString("Log file saved"));
+        QFile saved(target);
+        QVERIFY(saved.open(QIODevice::ReadOnly));
+        const QByteArray text = saved.readAll();
+        QVERIFY(!text.contains('\r'));
+        const QList<QByteArray> lines = text.split('\n');
+        QCOMPARE(lines.size(), 4);
+        QCOMPARE(lines[1], QByteArray(kMD5abc) + "  sub/one.txt");
+        QCOMPARE(lines[2], QByteArray("d41d8cd98f00b204e9800998ecf8427e  ../other/two.txt"));
+        FormSaveLog = nullptr;
+    }
+
     void menuCommandsOpenTheirWindows() {
         createMain();
         FormText = new TFormText(Main.get());

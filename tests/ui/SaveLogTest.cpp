@@ -4,6 +4,7 @@
 #include "ui/fSaveLog.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -205,6 +206,67 @@ private slots:
         QCOMPARE(d.SelectedFormat(), vfSUM);
         QCOMPARE(d.SelectedHashType(), htSHA1);
         QVERIFY(d.UseFullPath());
+    }
+
+    // Names relative to the list and LF line ends open as stored and are stored by Save; a
+    // settings file without them (defaults) opens as before.
+    void portableChoicesOpenAsStoredAndAreStoredOnSave_data() {
+        QTest::addColumn<bool>("fullPath");
+        QTest::addColumn<bool>("relative");
+        QTest::addColumn<bool>("lf");
+        QTest::addColumn<QString>("checked");
+        QTest::newRow("as before") << false << false << false << "RadioButton_UseFileNameOnly";
+        QTest::newRow("full paths, LF") << true << false << true << "RadioButton_UseFilePath";
+        QTest::newRow("relative") << false << true << false << "RadioButton_UseRelativePath";
+        QTest::newRow("relative, LF") << false << true << true << "RadioButton_UseRelativePath";
+    }
+    void portableChoicesOpenAsStoredAndAreStoredOnSave() {
+        QFETCH(bool, fullPath);
+        QFETCH(bool, relative);
+        QFETCH(bool, lf);
+        QFETCH(QString, checked);
+        Config.SaveLogFileName = "/tmp/x.md5";
+        Config.SaveLogFormat = vfSUM;
+        Config.SaveLogHashType = htMD5;
+        Config.SaveLogUseFullPath = fullPath;
+        Config.SaveLogRelativePaths = relative;
+        Config.SaveLogLineEnding = lf ? TLineEnding::LF : TLineEnding::CRLF;
+        TFormSaveLog d;
+        QVERIFY(radio(d, checked.toLatin1().constData())->isChecked());
+        QCOMPARE(d.UseFullPath(), fullPath);
+        QCOMPARE(d.UseRelativePaths(), relative);
+        QCOMPARE(d.LineEnds(), lf ? TLineEnding::LF : TLineEnding::CRLF);
+
+        // Turned the other way round and saved: the settings follow.
+        radio(d, relative ? "RadioButton_UseFilePath" : "RadioButton_UseRelativePath")->click();
+        d.findChild<QCheckBox*>("CB_LineEndLF")->click();
+        bool wasModal = false;
+        const int code = runModal(
+            d, [&d] { d.findChild<QPushButton*>("BitBtn_Save")->click(); }, wasModal);
+        QCOMPARE(code, int(QDialog::Accepted));
+        QCOMPARE(Config.SaveLogRelativePaths, !relative);
+        QCOMPARE(Config.SaveLogUseFullPath, relative);
+        QCOMPARE(Config.SaveLogLineEnding, lf ? TLineEnding::CRLF : TLineEnding::LF);
+    }
+
+    // A newer type's sum list ends its lines with LF whatever the box says: the box is off.
+    void lineEndBoxIsOffWhereTheTypeDecides() {
+        Config.SaveLogFileName = "/tmp/x.md5";
+        TFormSaveLog d;
+        QCheckBox* box = d.findChild<QCheckBox*>("CB_LineEndLF");
+        QComboBox* formats = combo(d, "ComboBox_FileFormat");
+        QComboBox* types = combo(d, "ComboBox_HashType");
+        const struct {
+            TVerificationFormat Format;
+            THashType Type;
+            bool Enabled;
+        } cases[] = {{vfSUM, htMD5, true},    {vfSUM, htBLAKE3, false}, {vfSUM, htXXH3, false},
+                     {vfSFV, htBLAKE3, true}, {vfSUM, htNone, true},    {vfSUM, htSHA256, true}};
+        for (const auto& c : cases) {
+            formats->setCurrentIndex(formats->findData(int(c.Format)));
+            types->setCurrentIndex(types->findData(c.Type));
+            QCOMPARE(box->isEnabled(), c.Enabled);
+        }
     }
 
     void proposedNamesFollowTheType_data() {
