@@ -42,10 +42,12 @@ bool endsWithNoCase(std::string_view s, std::string_view suffix) {
 
 // The list's bytes, or false when it is no regular file, is larger than the cap or cannot be
 // read. stat before open: opening a FIFO, even without waiting, tells its writer a reader came.
-bool readCapped(const std::string& path, std::string& text) {
+// The whole file when it holds at most cap bytes; with prefix, its first cap bytes up to the
+// last line break among them when it holds more.
+bool readCapped(const std::string& path, std::string& text,
+                std::int64_t cap = TSidecarFinder::MaxListBytes, bool prefix = false) {
     struct stat st {};
-    if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode) ||
-        st.st_size > TSidecarFinder::MaxListBytes)
+    if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || (st.st_size > cap && !prefix))
         return false;
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
     if (fd < 0)
@@ -55,7 +57,7 @@ bool readCapped(const std::string& path, std::string& text) {
         ::close(fd);
         return false;
     }
-    text.resize(std::size_t(TSidecarFinder::MaxListBytes) + 1);
+    text.resize(std::size_t(cap) + 1);
     std::size_t got = 0;
     for (;;) {
         const ssize_t n = ::read(fd, text.data() + got, text.size() - got);
@@ -68,9 +70,12 @@ bool readCapped(const std::string& path, std::string& text) {
             break;
         }
         got += std::size_t(n);
-        if (got == text.size()) { // grew past the cap since stat
+        if (got == text.size()) { // past the cap (or grown past it since stat)
             ::close(fd);
-            return false;
+            if (!prefix)
+                return false;
+            text.resize(text.rfind('\n', std::size_t(cap)) + 1); // npos + 1: nothing
+            return true;
         }
     }
     text.resize(got);
@@ -90,10 +95,12 @@ bool IsRegularFile(const std::string& path) {
 
 bool ReadsAsChecksumList(const std::string& path) {
     std::string text;
-    if (!readCapped(path, text))
+    // Its first lines tell: a list of any size is opened as before (the verification window
+    // reports any bad lines), a file with no checksum line among them is none.
+    constexpr std::int64_t kSniffed = 64 * 1024;
+    if (!readCapped(path, text, kSniffed, true))
         return false;
-    const TChecksumFile file = ParseChecksumText(text, path);
-    return file.BadLines.empty() && !file.Entries.empty();
+    return !ParseChecksumText(text, path).Entries.empty();
 }
 
 TSidecarFinder::TSidecarFinder() = default;

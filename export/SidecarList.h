@@ -60,6 +60,6 @@ bool IsChecksumListName(std::string_view path);
 // Whether path is a regular file (links followed).
 bool IsRegularFile(const std::string& path);
 
-// Whether the file at path reads as a checksum list whatever its name: a regular file of at
-// most TSidecarFinder::MaxListBytes whose lines are all checksum lines, one at least.
+// Whether the file at path reads as a checksum list whatever its name: a regular file with a
+// checksum line among its lines in the first 64 KiB.
 bool ReadsAsChecksumList(const std::string& path);

@@ -147,3 +147,31 @@ TEST(SidecarNames, ListNamesAreKnownByTheirTypes) {
 }
 
 } // namespace
+
+namespace {
+
+// A file given to --verify that is not named as a list is one when its first lines say so,
+// however long it is.
+TEST_F(SidecarTest, AFileReadsAsAListByItsFirstLines) {
+    std::string big;
+    while (big.size() < 2 * 1024 * 1024)
+        big += kMd5Abc + "  file " + std::to_string(big.size()) + ".bin\n";
+    std::string junk(100 * 1024, '\0');
+    for (std::size_t i = 0; i < junk.size(); ++i)
+        junk[i] = char(i * 131 % 251);
+    const struct {
+        const char* Name;
+        std::string Text;
+        bool List;
+    } cases[] = {
+        {"big.txt", big, true},
+        {"some-bad.txt", "not a line\n" + kMd5Abc + "  a.bin\n", true},
+        {"junk.iso", junk, false},
+        {"prose.txt", "Release notes\n\nNothing to check here.\n", false},
+        {"empty.txt", "", false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(ReadsAsChecksumList(Write(c.Name, c.Text)), c.List) << c.Name;
+}
+
+} // namespace
