@@ -3,12 +3,16 @@
 #include "config/Config.h"
 #include "engine/HashResults.h"
 #include "pipeline/DisplayText.h"
+#include "texts/ResourceStrings.h"
 
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QVBoxLayout>
+
+SUMORA_RESOURCESTRING(sListMatches, "fmain.slistmatches", "%s matches the list %s");
+SUMORA_RESOURCESTRING(sListDiffers, "fmain.slistdiffers", "%s does NOT match the list %s");
 
 namespace {
 
@@ -114,8 +118,41 @@ void TFileView::Refresh() {
                 if (HasHashType(ticked, t))
                     shown.SetHash(t, File->Hashes.GetHash(t));
             ShowHashes(shown);
+            CheckLists(shown);
         }
         DoneOut = true;
+    }
+}
+
+void TFileView::CheckLists(const THashList& shown) {
+    THashTypes withDigest = 0;
+    for (THashType t = htFirst; t <= htLast; ++t)
+        if (!shown.GetHash(t).empty())
+            withDigest |= HashTypeBit(t);
+    if (withDigest == 0)
+        return;
+    THashTypes decided = 0;
+    for (const TSidecarDigest& d : Sidecars.Find(File->FileName)) {
+        const THashTypes candidates = d.Types & withDigest & ~decided;
+        THashType match = htNone, only = htNone;
+        int count = 0;
+        for (THashType t = htFirst; t <= htLast; ++t)
+            if (HasHashType(candidates, t)) {
+                ++count;
+                only = t;
+                if (match == htNone && SameHash(shown.GetHash(t), d.Digest))
+                    match = t;
+            }
+        // A digest whose length fits several shown types and matches none of them names no
+        // row to mark.
+        const THashType t = match != htNone ? match : count == 1 ? only : htNone;
+        if (t == htNone)
+            continue;
+        const std::string listName = d.ListPath.substr(d.ListPath.rfind('/') + 1);
+        const QString text = QString::fromStdString(
+            FormatText(match != htNone ? sListMatches : sListDiffers, {HashTypeName(t), listName}));
+        FGrid->ShowListVerdict(t, match != htNone, text);
+        decided |= HashTypeBit(t);
     }
 }
 

@@ -7,6 +7,7 @@
 #include <functional>
 
 #include "engine/DateTime.h"
+#include "export/SidecarList.h"
 
 class QGroupBox;
 class QLabel;
@@ -41,6 +42,10 @@ public:
     void ShowHashes(const THashList& list);
     void Recase(bool upper);
 
+    // A new batch of files: folders are listed and lists beside files read anew.
+    void ForgetLists() { Sidecars.Forget(); }
+    const TSidecarFinder& Lists() const { return Sidecars; }
+
     // Called as a newly followed file is first drawn.
     std::function<void(const THashFile& file)> OnFileShown;
 
@@ -53,7 +58,11 @@ public:
     QLineEdit *EditFileSize, *EditAttributes, *EditFileTimeCreated, *EditFileTimeModified;
 
 private:
+    // Marks the shown rows that a list beside the file gives a digest for.
+    void CheckLists(const THashList& shown);
+
     THashGrid* FGrid;
+    TSidecarFinder Sidecars;
     const THashFile* File = nullptr;
     bool InfoIn = false, DoneIn = false;                  // what arrived
     bool Stale = false, InfoOut = false, DoneOut = false; // what is drawn

@@ -7,6 +7,7 @@
 #include <QGridLayout>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPalette>
 #include <QStyle>
 #include <QToolButton>
 
@@ -119,6 +120,7 @@ void THashGrid::SetShown(THashTypes types) {
 }
 
 void THashGrid::ShowHashes(const THashList& list, bool upper) {
+    ClearVerdicts();
     for (THashType t = htFirst; t <= htLast; ++t) {
         QLineEdit* e = Rows[std::size_t(t)].Edit;
         e->setText(QString::fromStdString(ApplyHashCase(list.GetHash(t), upper)));
@@ -135,8 +137,35 @@ void THashGrid::Recase(bool upper) {
 }
 
 void THashGrid::Clear() {
+    ClearVerdicts();
     for (THashType t = htFirst; t <= htLast; ++t)
         Rows[std::size_t(t)].Edit->clear();
+}
+
+void THashGrid::ShowListVerdict(THashType t, bool match, const QString& text) {
+    QLineEdit* e = Rows[std::size_t(t)].Edit;
+    QPalette p = e->palette();
+    p.setColor(QPalette::Text, match ? QColor(0, 128, 0) : QColor(192, 0, 0));
+    e->setPalette(p);
+    e->setStatusTip(text);
+    e->setAccessibleDescription(text);
+    Verdicts |= HashTypeBit(t);
+}
+
+QString THashGrid::ListVerdict(THashType t) const {
+    return HasHashType(Verdicts, t) ? Rows[std::size_t(t)].Edit->accessibleDescription()
+                                    : QString();
+}
+
+void THashGrid::ClearVerdicts() {
+    for (THashType t = htFirst; t <= htLast; ++t)
+        if (HasHashType(Verdicts, t)) {
+            QLineEdit* e = Rows[std::size_t(t)].Edit;
+            e->setPalette(QPalette());
+            e->setStatusTip(QString());
+            e->setAccessibleDescription(QString());
+        }
+    Verdicts = 0;
 }
 
 void THashGrid::FillHashList(THashList& list) const {

@@ -44,6 +44,11 @@ public:
     void ShowHashes(const THashList& list, bool upper);
     void Recase(bool upper);
     void Clear();
+    // Marks a row's digest as matching a list or not (green or red), with text for the hint
+    // and screen readers; the next ShowHashes or Clear removes it.
+    void ShowListVerdict(THashType t, bool match, const QString& text);
+    // The verdict text of a row, empty when it has none.
+    QString ListVerdict(THashType t) const;
     // The ticked rows that show a digest.
     void FillHashList(THashList& list) const;
     QString Text(THashType t) const;
@@ -57,6 +62,9 @@ signals:
 
 private:
     std::array<THashTypeRow, htLast + 1> Rows;
+    void ClearVerdicts();
+
     THashTypes ShownTypes = 0;
+    THashTypes Verdicts = 0; // rows marked by ShowListVerdict
     bool Setting = false;
 };

@@ -3,6 +3,7 @@
 #include "config/CommandLine.h"
 #include "config/Config.h"
 #include "export/ChecksumFile.h"
+#include "export/SidecarList.h"
 #include "export/uVerificationFile.h"
 #include "i18n/Languages.h"
 #include "pipeline/AbsolutePath.h"
@@ -75,6 +76,7 @@ SUMORA_RESOURCESTRING(sFolderNotListed, "fmain.sfoldernotlisted", "Folder could 
 SUMORA_RESOURCESTRING(sTimeLeft, "fmain.stimeleft", "%s left");
 SUMORA_RESOURCESTRING(sLogFileNotSaved, "fmain.slogfilenotsaved", "Log file not saved");
 SUMORA_RESOURCESTRING(sVerifyDialogTitle, "fmain.sverifydialogtitle", "Verify checksum files");
+SUMORA_RESOURCESTRING(sNoListBeside, "fmain.snolistbeside", "No list found beside %s");
 SUMORA_RESOURCESTRING(sChecksumFilesFilter, "fmain.schecksumfilesfilter", "Checksum files");
 SUMORA_RESOURCESTRING(sAllFilesFilter, "fmain.sallfilesfilter", "All files");
 SUMORA_RESOURCESTRING(sDigestFieldName, "fmain.sdigestfieldname", "%s digest");
@@ -683,7 +685,32 @@ void TFormMain::ProcessCommandLine() {
 void TFormMain::OpenCommandLinePaths(const std::vector<std::string>& arguments) {
     const TCommandLine line = ParseCommandLine(arguments);
     AddPaths(line.Paths);
-    VerifyChecksumFiles(line.VerifyFiles);
+    VerifyChecksumFiles(ChecksumListsFor(line.VerifyFiles));
+}
+
+std::vector<std::string> TFormMain::ChecksumListsFor(const std::vector<std::string>& files) {
+    std::vector<std::string> lists;
+    auto add = [&lists](const std::string& list) {
+        if (std::find(lists.begin(), lists.end(), list) == lists.end())
+            lists.push_back(list);
+    };
+    TSidecarFinder finder;
+    for (const std::string& file : files) {
+        const std::string path = AbsolutePath(file);
+        // A list by its name, or a FIFO or device, is read as the list it is meant to be.
+        if (IsChecksumListName(path) || !IsRegularFile(path)) {
+            add(file);
+            continue;
+        }
+        const std::vector<TSidecarDigest> found = finder.Find(path);
+        if (!found.empty())
+            add(found.front().ListPath);
+        else if (ReadsAsChecksumList(path))
+            add(file);
+        else
+            AddMessage(mkWarning, QString::fromStdString(FormatText(sNoListBeside, {path})));
+    }
+    return lists;
 }
 
 void TFormMain::VerifyChecksumFiles(const std::vector<std::string>& files) {
@@ -886,6 +913,9 @@ void TFormMain::ConnectJob() {
                 AddMessageLine(folder);
             });
     connect(job, &THashJob::BusyChanged, this, [this](bool busy) {
+        // Lists read for the last batch may have changed since.
+        if (busy)
+            FileView->ForgetLists();
         UpdateActions();
         SetStatusText(tr8(busy ? sStatusWorking : sStatusFinished));
     });

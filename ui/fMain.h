@@ -52,6 +52,9 @@ public:
     // checksum files to verify, the others are added.
     void OpenCommandLinePaths(const std::vector<std::string>& arguments);
 
+    // The lists to verify for files given after "--verify": a list as it is, another file by
+    // the list beside it that names it; a file with neither is reported.
+    std::vector<std::string> ChecksumListsFor(const std::vector<std::string>& files);
     // Opens checksum files in the verification window (OnVerify).
     void VerifyChecksumFiles(const std::vector<std::string>& files);
     std::function<void(const std::vector<std::string>& checksumFiles)> OnVerify;

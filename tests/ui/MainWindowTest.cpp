@@ -7,6 +7,7 @@
 #include "session/HashJob.h"
 #include "texts/ResourceStrings.h"
 #include "ui/Dialogs.h"
+#include "ui/FileView.h"
 #include "ui/Forms.h"
 #include "ui/HashGrid.h"
 #include "ui/StatusBar.h"
@@ -247,6 +248,106 @@ private slots:
         Main->findChild<QToolButton*>("SB_CopyCRC32")->click();
         QCOMPARE(QApplication::clipboard()->text(), QString("352441c2"));
         QCOMPARE(panel(5), QString("CRC32 copied"));
+    }
+
+    // A list beside a hashed file marks the rows it gives a digest for, unasked: green when
+    // the digest matches, red when not, with the list's name in the hint and for screen
+    // readers (the field's hint shows in the status bar); rows it says nothing of stay as they
+    // were. The batch lists its folder once.
+    void listsBesideAFileMarkItsRows() {
+        QDir(Dir.path()).mkpath("side");
+        const QString folder = path("side/");
+        writeFile(folder + "good.txt", "abc");
+        writeFile(folder + "good.txt.md5", QByteArray(kMD5abc) + "  good.txt\n");
+        writeFile(folder + "bad.txt", "abc");
+        writeFile(folder + "SHA1SUMS", "0000000000000000000000000000000000000000  bad.txt\n");
+        writeFile(folder + "junk.txt", "abc");
+        writeFile(folder + "junk.txt.md5", "this is no list\n");
+        createMain(HashTypeBit(htCRC32) | HashTypeBit(htMD5) | HashTypeBit(htSHA1));
+        const auto* view = Main->findChild<TFileView*>("FileView");
+        QVERIFY(view);
+        auto edit = [this](const char* name) { return Main->findChild<QLineEdit*>(name); };
+        auto textColor = [&](const char* name) {
+            return edit(name)->palette().color(QPalette::Text);
+        };
+        const QColor plain = textColor("EditCRC32");
+
+        struct Case {
+            const char* File;
+            const char* Row;
+            const char* Verdict; // empty: no row is marked
+            bool Match;
+        };
+        const Case cases[] = {
+            {"good.txt", "EditMD5", "MD5 matches the list good.txt.md5", true},
+            {"bad.txt", "EditSHA1", "SHA1 does NOT match the list SHA1SUMS", false},
+            {"junk.txt", "EditMD5", "", false},
+        };
+        int done = 0;
+        for (const Case& c : cases) {
+            drop({folder + c.File});
+            QVERIFY(waitFinished(++done));
+            QCOMPARE(field("EditFile"), folder + c.File);
+            QCOMPARE(edit(c.Row)->accessibleDescription(), QString(c.Verdict));
+            QCOMPARE(edit("EditCRC32")->accessibleDescription(), QString());
+            QCOMPARE(textColor("EditCRC32"), plain);
+            QCOMPARE(edit(c.Row)->statusTip(), QString(c.Verdict));
+            if (*c.Verdict)
+                QCOMPARE(textColor(c.Row), c.Match ? QColor(0, 128, 0) : QColor(192, 0, 0));
+            else
+                QCOMPARE(textColor(c.Row), plain);
+        }
+        // Three batches, one listing each; five files in one batch, one listing.
+        QCOMPARE(view->Lists().Listings(), 3);
+        for (int i = 0; i < 5; ++i)
+            writeFile(folder + QString("many%1").arg(i), "abc");
+        QStringList many;
+        for (int i = 0; i < 5; ++i)
+            many << folder + QString("many%1").arg(i);
+        drop(many);
+        QVERIFY(waitFinished(done + 5));
+        QCOMPARE(view->Lists().Listings(), 4);
+        // Typed text shows no verdict of the file before.
+        drop({folder + "good.txt"});
+        QVERIFY(waitFinished(done + 6));
+        QVERIFY(!edit("EditMD5")->accessibleDescription().isEmpty());
+        Main->HashData("abc");
+        QCOMPARE(edit("EditMD5")->accessibleDescription(), QString());
+        QCOMPARE(textColor("EditMD5"), plain);
+    }
+
+    // "--verify FILE" with a file that is no list opens the list beside it that names it,
+    // or says in the messages area that there is none; a list is opened as it is.
+    void verifyOfAFileOpensTheListBesideIt() {
+        QDir(Dir.path()).mkpath("ver");
+        const QString folder = path("ver/");
+        writeFile(folder + "listed.bin", "abc");
+        writeFile(folder + "MD5SUMS", QByteArray(kMD5abc) + "  listed.bin\n");
+        writeFile(folder + "alone.bin", "abc");
+        writeFile(folder + "mine.txt", QByteArray(kMD5abc) + "  listed.bin\n");
+        createMain();
+        std::vector<std::vector<std::string>> opened;
+        Main->OnVerify = [&](const std::vector<std::string>& lists) { opened.push_back(lists); };
+        const std::string bytesOf = (folder + "listed.bin").toStdString();
+        Main->OpenCommandLinePaths({"--verify", bytesOf});
+        QCOMPARE(opened,
+                 (std::vector<std::vector<std::string>>{{(folder + "MD5SUMS").toStdString()}}));
+        QVERIFY(messages().isEmpty());
+
+        // A list by its name or by its lines goes to the window as it is.
+        opened.clear();
+        Main->OpenCommandLinePaths(
+            {"--verify", (folder + "MD5SUMS").toStdString(), (folder + "mine.txt").toStdString()});
+        QCOMPARE(opened,
+                 (std::vector<std::vector<std::string>>{
+                     {(folder + "MD5SUMS").toStdString(), (folder + "mine.txt").toStdString()}}));
+
+        opened.clear();
+        Main->OpenCommandLinePaths({"--verify", (folder + "alone.bin").toStdString()});
+        QVERIFY(opened.empty());
+        const QStringList lines = messages();
+        QCOMPARE(lines.size(), 1);
+        QVERIFY(lines[0].endsWith("] No list found beside " + folder + "alone.bin"));
     }
 
     void droppedFolderQueuesFilesBeforeSubFolders() {
