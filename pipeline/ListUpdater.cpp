@@ -1,0 +1,251 @@
+#include "pipeline/ListUpdater.h"
+
+#include "engine/FileNameEscape.h"
+#include "engine/HashResults.h"
+#include "export/ChecksumFile.h"
+#include "export/VerificationWriter.h"
+#include "texts/ResourceStrings.h"
+
+#include <bit>
+#include <cerrno>
+#include <climits>
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <filesystem>
+#include <sys/stat.h>
+#include <unistd.h>
+
+SUMORA_RESOURCESTRING(sAddedOne, "ulistupdate.saddedone", "%s: 1 file added");
+SUMORA_RESOURCESTRING(sAdded, "ulistupdate.sadded", "%s: %d files added");
+SUMORA_RESOURCESTRING(sNotRegular, "ulistupdate.snotregular",
+                      "%s: not a regular file; it was left as it was");
+SUMORA_RESOURCESTRING(sReadOnly, "ulistupdate.sreadonly",
+                      "%s: the list is read-only; it was left as it was");
+SUMORA_RESOURCESTRING(sListOutside, "ulistupdate.slistoutside",
+                      "%s: the list leads out of its folder; it was left as it was");
+SUMORA_RESOURCESTRING(sOutsideTree, "ulistupdate.soutsidetree",
+                      "%s: not below the list's folder %s; nothing was added");
+SUMORA_RESOURCESTRING(sUnknownType, "ulistupdate.sunknowntype",
+                      "%s: the list does not tell its hash type; name it with -a");
+SUMORA_RESOURCESTRING(sOneType, "ulistupdate.sonetype",
+                      "%s: the list's lines hold one hash type each; name one with -a");
+SUMORA_RESOURCESTRING(sNotWritten, "ulistupdate.snotwritten", "%s: %s; it was left as it was");
+SUMORA_RESOURCESTRING(sSfvName, "ulistupdate.ssfvname",
+                      "%s: an SFV line cannot hold a line break; not added");
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// Absolute, with "." and "dir/.." gone and no trailing '/', so that two spellings of a path
+// meet.
+std::string normalPath(const std::string& path) {
+    std::error_code ec;
+    std::string s = fs::absolute(fs::path(path), ec).lexically_normal().string();
+    while (s.size() > 1 && s.back() == '/')
+        s.pop_back();
+    return s;
+}
+
+std::string realPath(const std::string& path) {
+    char buffer[PATH_MAX];
+    return ::realpath(path.c_str(), buffer) ? std::string(buffer) : std::string();
+}
+
+bool below(const std::string& path, const std::string& prefix) {
+    return path.size() > prefix.size() && path.starts_with(prefix);
+}
+
+bool readAll(int fd, std::string& content, int& error) {
+    char buffer[65536];
+    for (;;) {
+        const ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0) {
+            error = errno;
+            return false;
+        }
+        if (n == 0)
+            return true;
+        content.append(buffer, std::size_t(n));
+    }
+}
+
+} // namespace
+
+TListUpdater::~TListUpdater() {
+    if (Fd >= 0)
+        ::close(Fd);
+}
+
+bool TListUpdater::Fail(std::string text) {
+    Trouble = std::move(text);
+    return false;
+}
+
+bool TListUpdater::Open(const std::string& list, const std::vector<std::string>& paths,
+                        THashTypes types) {
+    Shown = list;
+    List = normalPath(list);
+    Folder = List.substr(0, List.rfind('/'));
+    Prefix = Folder + "/";
+    const std::string top = Folder.empty() ? "/" : Folder;
+
+    // The paths are checked before anything is read or written.
+    for (const std::string& path : paths) {
+        const std::string root = normalPath(path);
+        if (root != Folder && !below(root, Prefix))
+            return Fail(FormatText(sOutsideTree, {path, top}));
+        Roots.push_back(root);
+    }
+    if (Roots.empty())
+        Roots.push_back(top);
+
+    // Opened for writing now, so a list that cannot be written is known before any file is
+    // hashed, and the file appended to is the one that was read. O_NONBLOCK: a FIFO must not
+    // hold the caller up.
+    Fd = ::open(List.c_str(), O_RDWR | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+    if (Fd < 0)
+        return Fail(Shown + ": " + std::strerror(errno));
+    struct stat st {};
+    if (::fstat(Fd, &st) != 0)
+        return Fail(Shown + ": " + std::strerror(errno));
+    if (!S_ISREG(st.st_mode))
+        return Fail(FormatText(sNotRegular, {Shown}));
+    // Kept as it is even by the superuser, who could write it.
+    if ((st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0)
+        return Fail(FormatText(sReadOnly, {Shown}));
+    Device = st.st_dev;
+    Inode = st.st_ino;
+    const std::string real = realPath(List), realFolder = realPath(top);
+    if (real.empty() || realFolder.empty() ||
+        !below(real, realFolder == "/" ? realFolder : realFolder + "/"))
+        return Fail(FormatText(sListOutside, {Shown}));
+    int error = 0;
+    if (!readAll(Fd, Content, error))
+        return Fail(Shown + ": " + std::strerror(error));
+
+    TChecksumReader reader(List, Prefix);
+    reader.Feed(Content);
+    reader.End();
+    bool first = true;
+    bool typeKnown = false;
+    TChecksumEntry entry;
+    while (reader.Take(entry)) {
+        Listed.insert(normalPath(entry.Path));
+        // Each type's digests keep the letter case the list wrote them in.
+        if (std::popcount(entry.Types) == 1) {
+            const THashType t = THashType(std::countr_zero(entry.Types));
+            for (char c : entry.Digest)
+                if (!Layout.Upper.count(t) && ((c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F')))
+                    Layout.Upper[t] = c <= 'F';
+        }
+        if (first) {
+            Layout.Syntax = entry.Syntax;
+            Layout.Types = entry.Types;
+            typeKnown = std::popcount(entry.Types) == 1;
+            first = false;
+        } else if (Layout.Syntax == TChecksumSyntax::BSD && entry.Syntax == TChecksumSyntax::BSD) {
+            Layout.Types |= entry.Types; // a tag list adds every type it holds
+        }
+    }
+    if (first) {
+        // An empty list: its name may tell its form.
+        const std::string name = List.substr(List.rfind('/') + 1);
+        if (name.size() > 4 && ApplyHashCase(name.substr(name.size() - 4), false) == ".sfv") {
+            Layout.Syntax = TChecksumSyntax::SFV;
+            Layout.Types = HashTypeBit(htCRC32);
+        } else if (reader.ListNameType() != htNone) {
+            Layout.Syntax = TChecksumSyntax::GNU;
+            Layout.Types = HashTypeBit(reader.ListNameType());
+        }
+        typeKnown = Layout.Types != 0;
+    }
+    if (types != 0) {
+        if (Layout.Syntax != TChecksumSyntax::BSD && std::popcount(types) != 1)
+            return Fail(FormatText(sOneType, {Shown}));
+        Layout.Types = types;
+    } else if (!typeKnown) {
+        return Fail(FormatText(sUnknownType, {Shown}));
+    }
+    const std::size_t lf = Content.find('\n');
+    if (lf != std::string::npos && lf > 0 && Content[lf - 1] == '\r')
+        Layout.Ending = "\r\n";
+    return true;
+}
+
+void TListUpdater::FindNew(const TFolderErrorCallback& folderError) {
+    Found.clear();
+    std::set<std::string> seen;
+    const TPathCallback push = [&](const std::string& found) {
+        const std::string path = normalPath(found);
+        struct stat st {};
+        if (Listed.count(path) || !seen.insert(path).second ||
+            (::stat(path.c_str(), &st) == 0 && st.st_dev == Device && st.st_ino == Inode))
+            return;
+        Found.push_back(path);
+    };
+    for (const std::string& root : Roots) {
+        int code = 0;
+        if (QueuePath(root, push, folderError, &code) == TPathKind::None && folderError)
+            folderError(root, code);
+    }
+}
+
+bool TListUpdater::Add(const THashFile& hashed) {
+    const std::string name = hashed.FileName.starts_with(Prefix)
+                                 ? hashed.FileName.substr(Prefix.size())
+                                 : RelativePath(hashed.FileName, Folder.empty() ? "/" : Folder);
+    const TChecksumSyntax syntax = Layout.Syntax;
+    if (syntax == TChecksumSyntax::SFV && name.find_first_of("\r\n") != std::string::npos)
+        return Fail(FormatText(sSfvName, {hashed.FileName}));
+    const auto digest = [&](THashType t) {
+        const auto upper = Layout.Upper.find(t);
+        const std::string text = hashed.Hashes.GetHash(t);
+        return upper == Layout.Upper.end() ? text : ApplyHashCase(text, upper->second);
+    };
+    const bool escape = FileNameNeedsEscape(name);
+    const std::string mark = escape ? "\\" : "";
+    const std::string written = escape ? EscapeFileName(name) : name;
+    for (THashType t = htFirst; t <= htLast; ++t) {
+        if (!HasHashType(Layout.Types, t))
+            continue;
+        switch (syntax) {
+        case TChecksumSyntax::BSD:
+            Text += mark + HashTypeName(t) + " (" + written + ") = " + digest(t) + Layout.Ending;
+            break;
+        case TChecksumSyntax::GNU:
+            Text += mark + digest(t) + "  " + written + Layout.Ending;
+            break;
+        case TChecksumSyntax::SFV:
+            Text += name + " " + digest(t) + Layout.Ending;
+            break;
+        }
+    }
+    ++AddedFiles;
+    return true;
+}
+
+bool TListUpdater::Write() {
+    if (Text.empty())
+        return true;
+    // A file-size limit must fail the append, which is then undone, not end the program
+    // half-way through a line.
+    std::signal(SIGXFSZ, SIG_IGN);
+    if (!Content.empty() && Content.back() != '\n')
+        Text.insert(0, Layout.Ending);
+    int error = 0;
+    if (!AppendToListFile(Fd, (long long)Content.size(), Text, error))
+        return Fail(FormatText(sNotWritten, {Shown, std::strerror(error)}));
+    Content += Text;
+    Text.clear();
+    return true;
+}
+
+std::string TListUpdater::AddedText() const {
+    return AddedFiles == 1 ? FormatText(sAddedOne, {Shown})
+                           : FormatText(sAdded, {Shown, std::to_string(AddedFiles)});
+}

@@ -1,0 +1,70 @@
+#pragma once
+
+#include "engine/HashTypes.h"
+#include "export/ChecksumFile.h"
+#include "pipeline/FolderExpansion.h"
+
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+class THashFile;
+
+// Adds to a checksum list the files below its folder (or below given paths in that tree) that
+// it does not name yet, in its own form: tags, md5sum's lines or SFV, its types, each type's
+// digest case and its line ending, with names relative to its folder. The list is opened for
+// writing and read once (Open), and only ever appended to (Write): cut back to its old end when
+// the append fails, so it is either whole with the new lines or as it was.
+//
+// The steps, which a caller may spread over time and threads (one at a time):
+//     Open -> FindNew -> hash NewFiles() with Types() -> Add(each file) -> Write
+class TListUpdater {
+public:
+    TListUpdater() = default;
+    ~TListUpdater();
+    TListUpdater(const TListUpdater&) = delete;
+    TListUpdater& operator=(const TListUpdater&) = delete;
+
+    // paths: the folders or files to search, each in the list's tree; none: the list's folder.
+    // types: what to compute, 0 for the list's own types. False, with Problem(), when the list
+    // cannot be updated this way; nothing is ever written then.
+    bool Open(const std::string& list, const std::vector<std::string>& paths, THashTypes types);
+    // Finds the files not listed yet, in the order a search finds them; never the list itself.
+    // folderError: for each folder or path that cannot be listed.
+    void FindNew(const TFolderErrorCallback& folderError);
+    const std::vector<std::string>& NewFiles() const { return Found; }
+    THashTypes Types() const { return Layout.Types; }
+
+    // The lines of a hashed file. False, with Problem(), when its name cannot be written in
+    // the list's form (an SFV line cannot hold a line break).
+    bool Add(const THashFile& hashed);
+    // Appends what Add gathered. False, with Problem(), when it could not: the list is as it was.
+    bool Write();
+    int Added() const { return AddedFiles; }
+    // "LIST: N files added", LIST as given to Open.
+    std::string AddedText() const;
+    const std::string& Problem() const { return Trouble; }
+
+private:
+    // How the list writes its lines, learnt from its lines.
+    struct TLayout {
+        TChecksumSyntax Syntax = TChecksumSyntax::BSD;
+        THashTypes Types = 0;
+        std::string Ending = "\n";
+        std::map<THashType, bool> Upper; // the letter case each type's digests are written in
+    };
+    bool Fail(std::string text);
+
+    std::string Shown, List, Folder, Prefix;
+    std::vector<std::string> Roots;
+    int Fd = -1;
+    unsigned long long Device = 0, Inode = 0;
+    std::string Content;
+    std::set<std::string> Listed;
+    TLayout Layout;
+    std::vector<std::string> Found;
+    std::string Text;
+    int AddedFiles = 0;
+    std::string Trouble;
+};
