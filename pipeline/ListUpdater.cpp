@@ -88,7 +88,7 @@ bool TListUpdater::Fail(std::string text) {
 
 bool TListUpdater::Open(const std::string& list, const std::vector<std::string>& paths,
                         THashTypes types) {
-    Shown = list;
+    ShownName = list;
     List = normalPath(list);
     Folder = List.substr(0, List.rfind('/'));
     Prefix = Folder + "/";
@@ -109,24 +109,24 @@ bool TListUpdater::Open(const std::string& list, const std::vector<std::string>&
     // hold the caller up.
     Fd = ::open(List.c_str(), O_RDWR | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
     if (Fd < 0)
-        return Fail(Shown + ": " + std::strerror(errno));
+        return Fail(ShownName + ": " + std::strerror(errno));
     struct stat st {};
     if (::fstat(Fd, &st) != 0)
-        return Fail(Shown + ": " + std::strerror(errno));
+        return Fail(ShownName + ": " + std::strerror(errno));
     if (!S_ISREG(st.st_mode))
-        return Fail(FormatText(sNotRegular, {Shown}));
+        return Fail(FormatText(sNotRegular, {ShownName}));
     // Kept as it is even by the superuser, who could write it.
     if ((st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0)
-        return Fail(FormatText(sReadOnly, {Shown}));
+        return Fail(FormatText(sReadOnly, {ShownName}));
     Device = st.st_dev;
     Inode = st.st_ino;
     const std::string real = realPath(List), realFolder = realPath(top);
     if (real.empty() || realFolder.empty() ||
         !below(real, realFolder == "/" ? realFolder : realFolder + "/"))
-        return Fail(FormatText(sListOutside, {Shown}));
+        return Fail(FormatText(sListOutside, {ShownName}));
     int error = 0;
     if (!readAll(Fd, Content, error))
-        return Fail(Shown + ": " + std::strerror(error));
+        return Fail(ShownName + ": " + std::strerror(error));
 
     TChecksumReader reader(List, Prefix);
     reader.Feed(Content);
@@ -166,10 +166,10 @@ bool TListUpdater::Open(const std::string& list, const std::vector<std::string>&
     }
     if (types != 0) {
         if (Layout.Syntax != TChecksumSyntax::BSD && std::popcount(types) != 1)
-            return Fail(FormatText(sOneType, {Shown}));
+            return Fail(FormatText(sOneType, {ShownName}));
         Layout.Types = types;
     } else if (!typeKnown) {
-        return Fail(FormatText(sUnknownType, {Shown}));
+        return Fail(FormatText(sUnknownType, {ShownName}));
     }
     const std::size_t lf = Content.find('\n');
     if (lf != std::string::npos && lf > 0 && Content[lf - 1] == '\r')
@@ -239,13 +239,13 @@ bool TListUpdater::Write() {
         Text.insert(0, Layout.Ending);
     int error = 0;
     if (!AppendToListFile(Fd, (long long)Content.size(), Text, error))
-        return Fail(FormatText(sNotWritten, {Shown, std::strerror(error)}));
+        return Fail(FormatText(sNotWritten, {ShownName, std::strerror(error)}));
     Content += Text;
     Text.clear();
     return true;
 }
 
 std::string TListUpdater::AddedText() const {
-    return AddedFiles == 1 ? FormatText(sAddedOne, {Shown})
-                           : FormatText(sAdded, {Shown, std::to_string(AddedFiles)});
+    return AddedFiles == 1 ? FormatText(sAddedOne, {ShownName})
+                           : FormatText(sAdded, {ShownName, std::to_string(AddedFiles)});
 }

@@ -45,6 +45,8 @@ public:
     // "LIST: N files added", LIST as given to Open.
     std::string AddedText() const;
     const std::string& Problem() const { return Trouble; }
+    // The list as given to Open.
+    const std::string& Shown() const { return ShownName; }
 
 private:
     // How the list writes its lines, learnt from its lines.
@@ -56,7 +58,7 @@ private:
     };
     bool Fail(std::string text);
 
-    std::string Shown, List, Folder, Prefix;
+    std::string ShownName, List, Folder, Prefix;
     std::vector<std::string> Roots;
     int Fd = -1;
     unsigned long long Device = 0, Inode = 0;

@@ -1,7 +1,10 @@
 #include "ui/fVerify.h"
 
 #include "config/Config.h"
+#include "engine/FileErrors.h"
 #include "engine/HashResults.h"
+#include "export/SidecarList.h"
+#include "export/VerificationWriter.h"
 #include "pipeline/AbsolutePath.h"
 #include "pipeline/FolderExpansion.h"
 #include "session/HashJob.h"
@@ -35,6 +38,10 @@ SUMORA_RESOURCESTRING(sReadingLists, "fverify.sreadinglists", "Reading the check
 SUMORA_RESOURCESTRING(sCannotReadChecksumFile, "fverify.scannotreadchecksumfile",
                       "Cannot read %s: %s");
 SUMORA_RESOURCESTRING(sBadLine, "fverify.sbadline", "%s: line %s");
+SUMORA_RESOURCESTRING(sStatusNew, "fverify.sstatusnew", "NEW");
+SUMORA_RESOURCESTRING(sSummaryNew, "fverify.ssummarynew", "%d NEW");
+SUMORA_RESOURCESTRING(sAddCancelled, "fverify.saddcancelled",
+                      "%s: cancelled; it was left as it was");
 SUMORA_RESOURCESTRING(sBadLines, "fverify.sbadlines", "%s: lines %s");
 SUMORA_RESOURCESTRING(sListUnreadable, "fverify.slistunreadable",
                       "%d checksum file could not be read");
@@ -107,7 +114,7 @@ bool TVerifyModel::IsProblem(TVerifyStatus status) {
 int TVerifyModel::rowCount(const QModelIndex& parent) const {
     if (parent.isValid())
         return 0;
-    return OnlyProblems ? int(Problems.size()) : Verifier.Count();
+    return (OnlyProblems ? int(Problems.size()) : Verifier.Count()) + int(New.size());
 }
 
 int TVerifyModel::columnCount(const QModelIndex& parent) const {
@@ -115,7 +122,16 @@ int TVerifyModel::columnCount(const QModelIndex& parent) const {
 }
 
 int TVerifyModel::EntryOf(int row) const {
+    const int entries = OnlyProblems ? int(Problems.size()) : Verifier.Count();
+    if (row >= entries)
+        return -1;
     return OnlyProblems ? Problems[std::size_t(row)] : row;
+}
+
+void TVerifyModel::SetNewFiles(std::vector<TNewFile> files) {
+    beginResetModel();
+    New = std::move(files);
+    endResetModel();
 }
 
 namespace {
@@ -156,6 +172,13 @@ QString TVerifyModel::ListOf(int entry, bool fullPath) const {
         return {};
     const QString path = fromPath(std::prev(after)->second);
     return fullPath ? path : QFileInfo(path).fileName();
+}
+
+std::vector<std::string> TVerifyModel::ListPaths() const {
+    std::vector<std::string> paths;
+    for (const auto& list : Lists)
+        paths.push_back(list.second);
+    return paths;
 }
 
 void TVerifyModel::SetLists(std::vector<std::pair<int, std::string>> lists) {
@@ -199,6 +222,9 @@ QVariant TVerifyModel::data(const QModelIndex& index, int role) const {
     if (!index.isValid() || index.row() >= rowCount())
         return {};
     const int i = EntryOf(index.row());
+    if (i < 0)
+        return newFileData(New[std::size_t(index.row() - (rowCount() - int(New.size())))],
+                           index.column(), role);
     const TVerifyResult& result = Verifier.Result(i);
     switch (role) {
     case Qt::DisplayRole:
@@ -225,6 +251,31 @@ QVariant TVerifyModel::data(const QModelIndex& index, int role) const {
         if (index.column() == ColumnDigest || index.column() == ColumnComputed)
             return QFontDatabase::systemFont(QFontDatabase::FixedFont);
         return {};
+    default:
+        return {};
+    }
+}
+
+QVariant TVerifyModel::newFileData(const TNewFile& file, int column, int role) const {
+    const std::string& list = Lists[std::size_t(file.List)].second;
+    switch (role) {
+    case Qt::DisplayRole:
+        switch (column) {
+        case ColumnName: // as the list would name it
+            return fromPath(RelativePath(file.Path, list.substr(0, list.rfind('/'))));
+        case ColumnList:
+            return QFileInfo(fromPath(list)).fileName();
+        case ColumnStatus:
+            return tr8(sStatusNew);
+        default:
+            return {};
+        }
+    case Qt::ToolTipRole:
+        return column == ColumnList ? fromPath(list) : QVariant();
+    case Qt::ForegroundRole:
+        return column == ColumnStatus ? QColor(0, 64, 192) : QVariant();
+    case Qt::BackgroundRole:
+        return QColor(222, 234, 255);
     default:
         return {};
     }
@@ -363,6 +414,9 @@ TFormVerify::TFormVerify(THashJob* job, QWidget* mainWindow)
     BB_VerifyAgain = new QPushButton(QStringLiteral("Verify Again"), this);
     BB_VerifyAgain->setObjectName(QStringLiteral("BB_VerifyAgain"));
     BB_VerifyAgain->setIcon(Images::Icon(Images::Rehash));
+    BB_AddNew = new QPushButton(QStringLiteral("Add New Files to the List"), this);
+    BB_AddNew->setObjectName(QStringLiteral("BB_AddNew"));
+    BB_AddNew->setEnabled(false);
     BB_Cancel = new QPushButton(QStringLiteral("Cancel"), this);
     BB_Cancel->setObjectName(QStringLiteral("BB_Cancel"));
     BB_Cancel->setIcon(Images::Icon(Images::Cancel));
@@ -372,7 +426,7 @@ TFormVerify::TFormVerify(THashJob* job, QWidget* mainWindow)
     auto* buttons = new QHBoxLayout;
     buttons->addWidget(CB_ProblemsOnly);
     buttons->addStretch(1);
-    for (QPushButton* b : {BB_CopyFailed, BB_VerifyAgain, BB_Cancel, BB_Close}) {
+    for (QPushButton* b : {BB_CopyFailed, BB_VerifyAgain, BB_AddNew, BB_Cancel, BB_Close}) {
         b->setAutoDefault(false);
         buttons->addWidget(b);
     }
@@ -387,6 +441,9 @@ TFormVerify::TFormVerify(THashJob* job, QWidget* mainWindow)
     connect(CB_ProblemsOnly, &QCheckBox::toggled, FModel, &TVerifyModel::SetProblemsOnly);
     connect(BB_CopyFailed, &QPushButton::clicked, this, &TFormVerify::BB_CopyFailedClick);
     connect(BB_VerifyAgain, &QPushButton::clicked, this, &TFormVerify::VerifyAgain);
+    connect(BB_AddNew, &QPushButton::clicked, this, &TFormVerify::AddNewFiles);
+    connect(this, &TFormVerify::NewFilesReady, this, &TFormVerify::NewFilesFound,
+            Qt::QueuedConnection);
     connect(BB_Cancel, &QPushButton::clicked, this, &TFormVerify::Cancel);
     connect(BB_Close, &QPushButton::clicked, this, &QWidget::close);
     connect(this, &TFormVerify::ListsReady, this, &TFormVerify::ListsRead, Qt::QueuedConnection);
@@ -407,10 +464,19 @@ TFormVerify::TFormVerify(THashJob* job, QWidget* mainWindow)
                 [this](THashFile* file, THashJob::TRunId run, THashJob::TFileEnd how) {
                     if (FActive && run == Run)
                         FileEnded(file, how);
+                    else if (Adding.contains(run))
+                        NewFileEnded(file, run, how);
                 });
         connect(Job, &THashJob::RunCancelled, this, [this](THashJob::TRunId run) {
-            if (run == Run)
+            if (run == Run) {
                 Cancel();
+            } else if (const auto it = Adding.find(run); it != Adding.end()) {
+                AddedNotes << QString::fromStdString(
+                    FormatText(sAddCancelled, {it->second.Updater->Shown()}));
+                Adding.erase(it);
+                Memo_BadLines->setPlainText(BadLinesText());
+                UpdateControls();
+            }
         });
         connect(Job, &THashJob::Flushed, this, [this] {
             if (FActive)
@@ -451,6 +517,8 @@ TFormVerify::~TFormVerify() {
     CancelRead = true;
     if (ReadThread.joinable())
         ReadThread.join();
+    if (NewThread.joinable())
+        NewThread.join();
 }
 
 void TFormVerify::Verify(const std::vector<std::string>& checksumFiles) {
@@ -461,6 +529,10 @@ void TFormVerify::Verify(const std::vector<std::string>& checksumFiles) {
         return;
     }
     FVerifier = TChecksumVerifier();
+    ++Searches;
+    if (!Reverifying)
+        AddedNotes.clear();
+    FModel->SetNewFiles({});
     FModel->SetLists({});
     ChecksumFiles.clear();
     Unreadable.clear();
@@ -540,6 +612,8 @@ void TFormVerify::ListsRead() {
 void TFormVerify::VerifyAgain() {
     if (Running())
         return;
+    ++Searches;
+    FModel->SetNewFiles({});
     FVerifier.Restart();
     FModel->Reset();
     if (Job)
@@ -643,6 +717,23 @@ void TFormVerify::Feed() {
 
 void TFormVerify::Cancel() {
     Waiting.clear();
+    if (!Adding.empty()) {
+        // Nothing is written: each list stays as it was.
+        std::vector<THashJob::TRunId> runs;
+        for (const auto& adding : Adding)
+            runs.push_back(adding.first);
+        for (THashJob::TRunId run : runs) {
+            Job->Cancel(run);
+            if (const auto it = Adding.find(run); it != Adding.end()) {
+                AddedNotes << QString::fromStdString(
+                    FormatText(sAddCancelled, {it->second.Updater->Shown()}));
+                Adding.erase(it);
+            }
+        }
+        Memo_BadLines->setPlainText(BadLinesText());
+        UpdateControls();
+        return;
+    }
     if (Reading()) {
         CancelRead = true; // ListsRead ends the run
         return;
@@ -668,7 +759,111 @@ void TFormVerify::Finish() {
         const std::vector<std::string> next = std::move(Waiting);
         Waiting.clear();
         Verify(next);
+        return;
     }
+    FindNewFiles();
+}
+
+void TFormVerify::FindNewFiles() {
+    const std::vector<std::string> lists = FModel->ListPaths();
+    if (NewThread.joinable() || lists.empty())
+        return; // a search still going on starts this one when it ends
+    NewThread = std::thread([this, lists, search = Searches] {
+        std::vector<TVerifyModel::TNewFile> found;
+        for (std::size_t i = 0; i < lists.size(); ++i) {
+            // Only lists that could take the files: a read-only list or one that does not tell
+            // its type shows none.
+            TListUpdater updater;
+            if (!updater.Open(lists[i], {}, 0))
+                continue;
+            updater.FindNew({});
+            // Other lists in the folder are no files the list would want.
+            for (const std::string& path : updater.NewFiles())
+                if (!IsChecksumListName(path))
+                    found.push_back({path, int(i)});
+        }
+        {
+            const std::lock_guard<std::mutex> lock(ReadLock);
+            FoundNew = std::move(found);
+            FoundFor = search;
+        }
+        emit NewFilesReady();
+    });
+}
+
+void TFormVerify::NewFilesFound() {
+    NewThread.join();
+    std::vector<TVerifyModel::TNewFile> found;
+    int search = 0;
+    {
+        const std::lock_guard<std::mutex> lock(ReadLock);
+        found.swap(FoundNew);
+        search = FoundFor;
+    }
+    if (search != Searches) { // for a verification since replaced
+        if (!Running())
+            FindNewFiles();
+        return;
+    }
+    FModel->SetNewFiles(std::move(found));
+    UpdateControls();
+}
+
+void TFormVerify::AddNewFiles() {
+    if (Running() || !Job || FModel->NewFiles().empty())
+        return;
+    const std::vector<std::string> lists = FModel->ListPaths();
+    std::map<int, std::vector<std::string>> byList;
+    for (const TVerifyModel::TNewFile& file : FModel->NewFiles())
+        byList[file.List].push_back(file.Path);
+    AddedNotes.clear();
+    for (auto& [list, paths] : byList) {
+        auto updater = std::make_unique<TListUpdater>();
+        if (!updater->Open(lists[std::size_t(list)], {}, 0)) {
+            AddedNotes << QString::fromStdString(updater->Problem());
+            continue;
+        }
+        // An open run, so that a cancel says so (RunCancelled) and nothing is written.
+        const THashJob::TRunId run = Job->Open();
+        const int missing = int(Job->Add(run, paths, updater->Types()).size());
+        TAdding& adding = Adding[run];
+        adding.Updater = std::move(updater);
+        adding.Left = int(paths.size()) - missing;
+        if (adding.Left == 0) {
+            Job->Close(run);
+            Adding.erase(run);
+        }
+    }
+    if (Adding.empty())
+        EndAdding();
+    UpdateControls();
+}
+
+void TFormVerify::NewFileEnded(THashFile* file, THashJob::TRunId run, THashJob::TFileEnd how) {
+    TAdding& adding = Adding[run];
+    if (how == THashJob::TFileEnd::Done && !adding.Updater->Add(*file))
+        AddedNotes << QString::fromStdString(adding.Updater->Problem());
+    else if (how == THashJob::TFileEnd::Failed)
+        AddedNotes << fromPath(file->FileName) + QStringLiteral(": ") +
+                          QString::fromStdString(ExceptionMessage(file->ErrorText));
+    if (--adding.Left > 0)
+        return;
+    Job->Close(run);
+    if (adding.Updater->Write())
+        AddedNotes << QString::fromStdString(adding.Updater->AddedText());
+    else
+        AddedNotes << QString::fromStdString(adding.Updater->Problem());
+    Adding.erase(run);
+    if (Adding.empty())
+        EndAdding();
+}
+
+void TFormVerify::EndAdding() {
+    // The lists are read again, so the files just added show among their entries.
+    const std::vector<std::string> lists = FModel->ListPaths();
+    Reverifying = true;
+    Verify(lists);
+    Reverifying = false;
 }
 
 void TFormVerify::UpdateControls() {
@@ -679,6 +874,10 @@ void TFormVerify::UpdateControls() {
         // With no entry at all, "0 OK" would say nothing of what went wrong.
         if (FVerifier.Count() > 0 || Unreadable.isEmpty())
             summary = QString::fromStdString(VerifySummaryText(FVerifier.Counts()));
+        if (!FModel->NewFiles().empty())
+            summary += QStringLiteral(", ") +
+                       QString::fromStdString(
+                           FormatText(sSummaryNew, {std::to_string(FModel->NewFiles().size())}));
         if (!Unreadable.isEmpty())
             summary += (summary.isEmpty() ? QString() : QStringLiteral(", ")) +
                        QString::fromStdString(FormatText(
@@ -695,7 +894,7 @@ void TFormVerify::UpdateControls() {
                          ? QColor(0, 128, 0)
                          : QApplication::palette().color(QPalette::WindowText));
     Label_Summary->setPalette(palette);
-    const bool bad = !BadLines.empty() || !NameWarnings.isEmpty();
+    const bool bad = !BadLines.empty() || !NameWarnings.isEmpty() || !AddedNotes.isEmpty();
     Label_BadLines->setVisible(bad);
     Memo_BadLines->setVisible(bad);
     Label_Unreadable->setVisible(!Unreadable.isEmpty() && !Reading());
@@ -703,6 +902,7 @@ void TFormVerify::UpdateControls() {
     if (FModel->WidestGeneration() != FittedGeneration)
         FitColumns();
     BB_VerifyAgain->setEnabled(!Running() && FVerifier.Count() > 0);
+    BB_AddNew->setEnabled(!Running() && Job && !FModel->NewFiles().empty());
     BB_Cancel->setEnabled(Running());
 }
 
@@ -723,7 +923,7 @@ QString TFormVerify::UnreadableText() const {
 }
 
 QString TFormVerify::BadLinesText() const {
-    QStringList lines = NameWarnings;
+    QStringList lines = AddedNotes + NameWarnings;
     for (const auto& [path, numbers] : BadLines) {
         QStringList named;
         for (std::size_t k = 0; k < numbers.size() && k < kBadLinesNamed; ++k)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "pipeline/ChecksumVerifier.h"
+#include "pipeline/ListUpdater.h"
 #include "session/HashJob.h"
 
 #include <QAbstractTableModel>
@@ -9,6 +10,8 @@
 
 #include <array>
 #include <atomic>
+#include <map>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -48,8 +51,18 @@ public:
     bool setHeaderData(int section, Qt::Orientation orientation, const QVariant& value,
                        int role) override;
 
-    // The entry a row shows.
+    // A file below a list's folder that the list does not name: shown after the entries, as
+    // NEW, also among the problems.
+    struct TNewFile {
+        std::string Path;
+        int List; // its index in the lists given to SetLists
+    };
+    // The entry a row shows; -1 for a NEW file's row.
     int EntryOf(int row) const;
+    const std::vector<TNewFile>& NewFiles() const { return New; }
+    // The paths of the lists given to SetLists, in their order.
+    std::vector<std::string> ListPaths() const;
+    void SetNewFiles(std::vector<TNewFile> files);
     bool ProblemsOnly() const { return OnlyProblems; }
     void SetProblemsOnly(bool on);
     // Entries decided since the last Flush.
@@ -71,6 +84,7 @@ private:
     void RebuildProblems();
     // Notes the texts of an entry that may be the widest of their columns.
     void Measure(int entry);
+    QVariant newFileData(const TNewFile& file, int column, int role) const;
     // The name of the checksum file that holds entry, or its path in full.
     QString ListOf(int entry, bool fullPath = false) const;
 
@@ -84,6 +98,7 @@ private:
     bool OnlyProblems = false;
     std::vector<int> Problems; // ascending entries shown when OnlyProblems
     std::vector<int> Pending;  // decided, not yet shown
+    std::vector<TNewFile> New;
     QString Captions[ColumnCount];
 };
 
@@ -117,7 +132,8 @@ public:
     // Reading the checksum files.
     bool Reading() const { return ReadThread.joinable(); }
     // Reading or checking.
-    bool Running() const { return Reading() || FActive; }
+    // Reading, checking, or adding NEW files to their lists.
+    bool Running() const { return Reading() || FActive || !Adding.empty(); }
 
     const TChecksumVerifier& Verifier() const { return FVerifier; }
     TVerifyModel* Model() const { return FModel; }
@@ -140,6 +156,8 @@ signals:
     // Sent by the reading thread; queued to ListsRead in the window's thread. A signal and not
     // invokeMethod: the call's slot object is then made here, not in the reading thread.
     void ListsReady();
+    // The same for the search for files the lists do not name (NewFilesFound).
+    void NewFilesReady();
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -152,6 +170,15 @@ private:
         int Error = 0;
     };
     void ListsRead();
+    // After a run, looks in the background for files below each list's folder that it does not
+    // name, and shows them as NEW.
+    void FindNewFiles();
+    void NewFilesFound();
+    // Hashes the NEW files with each list's types on the job and appends them to their lists
+    // ("Add New Files to the List"), then verifies the lists again.
+    void AddNewFiles();
+    void NewFileEnded(THashFile* file, THashJob::TRunId run, THashJob::TFileEnd how);
+    void EndAdding();
     void Start();
     void Feed();
     void Finish();
@@ -174,6 +201,7 @@ private:
     QPlainTextEdit* Memo_BadLines;
     QPushButton* BB_CopyFailed;
     QPushButton* BB_VerifyAgain;
+    QPushButton* BB_AddNew;
     QPushButton* BB_Cancel;
     QPushButton* BB_Close;
 
@@ -189,7 +217,19 @@ private:
     std::atomic<bool> CancelRead{false};
     std::mutex ReadLock;              // guards ReadLists until the thread has been joined
     std::vector<TReadList> ReadLists; // filled by ReadThread
-    std::vector<std::string> Batch;   // the paths of the batch, fed to the job in steps
+    std::thread NewThread;            // FindNewFiles' search
+    int Searches = 0; // counts the verifications asked for: an older search's finds go
+    bool Reverifying = false;
+    std::vector<TVerifyModel::TNewFile> FoundNew; // filled by NewThread, read after joining
+    int FoundFor = 0;                             // the search FoundNew answers
+    // Adding: one run per list, each with the list's updater and the number of files to end.
+    struct TAdding {
+        std::unique_ptr<TListUpdater> Updater;
+        int Left = 0;
+    };
+    std::map<THashJob::TRunId, TAdding> Adding;
+    QStringList AddedNotes; // what the last adding did, until another verification is asked for
+    std::vector<std::string> Batch; // the paths of the batch, fed to the job in steps
     THashTypes BatchTypes = 0;
     std::size_t Fed = 0;
 };

@@ -444,6 +444,65 @@ private slots:
 
     // A list that cannot be read is an error of its own, not a badly formatted line, and a
     // summary that checked nothing does not read as a success.
+    // Files below the list's folder that it does not name show as NEW; Add New Files to the
+    // List hashes them with the list's type and appends them in its own form, and the list is
+    // checked again with them.
+    void newFilesAreShownAndAddedToTheList() {
+        writeFile(path("a.txt"), "hello\n");
+        writeFile(path("new.txt"), "fresh\n");
+        QVERIFY(QDir(Dir->path()).mkpath("sub"));
+        writeFile(path("sub/deep.txt"), "deeper\n");
+        writeFile(path("other.sha1"), ""); // another list: no file to add
+        const QByteArray list = hex("hello\n", QCryptographicHash::Md5) + "  a.txt\r\n";
+        writeFile(path("sums.md5"), list);
+        auto* add = Verify->findChild<QPushButton*>("BB_AddNew");
+        Main->VerifyChecksumFiles({bytes(path("sums.md5"))});
+        QVERIFY(waitDone());
+        QVERIFY(QTest::qWaitFor([&] { return Verify->Model()->NewFiles().size() == 2; }, 10000));
+        QCOMPARE(shownNames(), (QStringList{"a.txt", "new.txt", "sub/deep.txt"}));
+        const TVerifyModel* m = Verify->Model();
+        QCOMPARE(m->data(m->index(1, TVerifyModel::ColumnStatus), Qt::DisplayRole).toString(),
+                 QString("NEW"));
+        QCOMPARE(m->data(m->index(2, TVerifyModel::ColumnList), Qt::DisplayRole).toString(),
+                 QString("sums.md5"));
+        QVERIFY(m->data(m->index(2, TVerifyModel::ColumnName), Qt::BackgroundRole).isValid());
+        QCOMPARE(Verify->SummaryText(), QString("1 OK, 2 NEW"));
+        Verify->findChild<QCheckBox*>("CB_ProblemsOnly")->setChecked(true);
+        QCOMPARE(shownNames(), (QStringList{"new.txt", "sub/deep.txt"}));
+        Verify->findChild<QCheckBox*>("CB_ProblemsOnly")->setChecked(false);
+
+        QVERIFY(add->isEnabled());
+        add->click();
+        QVERIFY(QTest::qWaitFor([&] { return Verify->Verifier().Count() == 3; }, 20000));
+        QVERIFY(waitDone());
+        QCOMPARE(statusOf("new.txt"), QString("OK"));
+        QCOMPARE(statusOf("sub/deep.txt"), QString("OK"));
+        // In the list's own form and line ending, after its old bytes.
+        QFile written(path("sums.md5"));
+        QVERIFY(written.open(QIODevice::ReadOnly));
+        QCOMPARE(written.readAll(), list + hex("fresh\n", QCryptographicHash::Md5) +
+                                        "  new.txt\r\n" + hex("deeper\n", QCryptographicHash::Md5) +
+                                        "  sub/deep.txt\r\n");
+        QVERIFY(Verify->BadLinesText().startsWith(path("sums.md5") + ": 2 files added"));
+        // Nothing new is left to add.
+        QTest::qWait(300);
+        QVERIFY(Verify->Model()->NewFiles().empty());
+        QVERIFY(!add->isEnabled());
+    }
+
+    // A list that cannot be appended to shows no NEW file, so nothing can be offered.
+    void aReadOnlyListShowsNoNewFiles() {
+        writeFile(path("a.txt"), "hello\n");
+        writeFile(path("new.txt"), "fresh\n");
+        writeFile(path("sums.md5"), hex("hello\n", QCryptographicHash::Md5) + "  a.txt\n");
+        QVERIFY(QFile::setPermissions(path("sums.md5"), QFile::ReadOwner | QFile::ReadUser));
+        Main->VerifyChecksumFiles({bytes(path("sums.md5"))});
+        QVERIFY(waitDone());
+        QTest::qWait(300);
+        QCOMPARE(shownNames(), QStringList{"a.txt"});
+        QVERIFY(!Verify->findChild<QPushButton*>("BB_AddNew")->isEnabled());
+    }
+
     void unreadableChecksumFileIsAnError_data() {
         QTest::addColumn<bool>("withGoodList");
         QTest::addColumn<QString>("summary");
