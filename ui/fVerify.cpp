@@ -131,6 +131,15 @@ int TVerifyModel::EntryOf(int row) const {
 void TVerifyModel::SetNewFiles(std::vector<TNewFile> files) {
     beginResetModel();
     New = std::move(files);
+    // Their names may be the widest of the name column.
+    WidestNew = -1;
+    std::size_t bytes = 0;
+    for (std::size_t k = 0; k < New.size(); ++k)
+        if (WidestNew < 0 || New[k].Path.size() > bytes) {
+            WidestNew = int(k);
+            bytes = New[k].Path.size();
+        }
+    ++Generation;
     endResetModel();
 }
 
@@ -206,6 +215,16 @@ void TVerifyModel::Measure(int entry) {
 
 TColumnText TVerifyModel::WidestText(int column) const {
     TColumnText widest;
+    if (column == ColumnName && WidestNew >= 0) {
+        const QString name =
+            newFileData(New[std::size_t(WidestNew)], column, Qt::DisplayRole).toString();
+        const int entry = Widest[std::size_t(column)];
+        if (entry < 0 || entry >= Verifier.Count() ||
+            std::size_t(name.toUtf8().size()) > Verifier.Entry(entry).Name.size()) {
+            widest.Text = name;
+            return widest;
+        }
+    }
     const int entry = Widest[std::size_t(column)];
     if (entry < 0 || entry >= Verifier.Count())
         return widest;

@@ -99,6 +99,7 @@ private:
     std::vector<int> Problems; // ascending entries shown when OnlyProblems
     std::vector<int> Pending;  // decided, not yet shown
     std::vector<TNewFile> New;
+    int WidestNew = -1; // the NEW file with the longest path
     QString Captions[ColumnCount];
 };
 
