@@ -114,7 +114,8 @@ bool TVerifyModel::IsProblem(TVerifyStatus status) {
 int TVerifyModel::rowCount(const QModelIndex& parent) const {
     if (parent.isValid())
         return 0;
-    return (OnlyProblems ? int(Problems.size()) : Verifier.Count()) + int(New.size());
+    return (OnlyProblems ? int(Problems.size()) : Verifier.Count()) +
+           (ShowNew ? int(New.size()) : 0);
 }
 
 int TVerifyModel::columnCount(const QModelIndex& parent) const {
@@ -126,6 +127,14 @@ int TVerifyModel::EntryOf(int row) const {
     if (row >= entries)
         return -1;
     return OnlyProblems ? Problems[std::size_t(row)] : row;
+}
+
+void TVerifyModel::SetNewShown(bool on) {
+    if (on == ShowNew)
+        return;
+    beginResetModel();
+    ShowNew = on;
+    endResetModel();
 }
 
 void TVerifyModel::SetNewFiles(std::vector<TNewFile> files) {
@@ -242,7 +251,8 @@ QVariant TVerifyModel::data(const QModelIndex& index, int role) const {
         return {};
     const int i = EntryOf(index.row());
     if (i < 0)
-        return newFileData(New[std::size_t(index.row() - (rowCount() - int(New.size())))],
+        return newFileData(New[std::size_t(index.row() - (OnlyProblems ? int(Problems.size())
+                                                                       : Verifier.Count()))],
                            index.column(), role);
     const TVerifyResult& result = Verifier.Result(i);
     switch (role) {
@@ -427,6 +437,9 @@ TFormVerify::TFormVerify(THashJob* job, QWidget* mainWindow)
 
     CB_ProblemsOnly = new QCheckBox(QStringLiteral("Show only problems"), this);
     CB_ProblemsOnly->setObjectName(QStringLiteral("CB_ProblemsOnly"));
+    CB_ShowNew = new QCheckBox(QStringLiteral("Show new files"), this);
+    CB_ShowNew->setObjectName(QStringLiteral("CB_ShowNew"));
+    CB_ShowNew->setChecked(true);
     BB_CopyFailed = new QPushButton(QStringLiteral("Copy Failed Names"), this);
     BB_CopyFailed->setObjectName(QStringLiteral("BB_CopyFailed"));
     BB_CopyFailed->setIcon(Images::Icon(Images::CopyToClipboard));
@@ -444,6 +457,7 @@ TFormVerify::TFormVerify(THashJob* job, QWidget* mainWindow)
 
     auto* buttons = new QHBoxLayout;
     buttons->addWidget(CB_ProblemsOnly);
+    buttons->addWidget(CB_ShowNew);
     buttons->addStretch(1);
     for (QPushButton* b : {BB_CopyFailed, BB_VerifyAgain, BB_AddNew, BB_Cancel, BB_Close}) {
         b->setAutoDefault(false);
@@ -458,6 +472,7 @@ TFormVerify::TFormVerify(THashJob* job, QWidget* mainWindow)
     layout->addLayout(buttons);
 
     connect(CB_ProblemsOnly, &QCheckBox::toggled, FModel, &TVerifyModel::SetProblemsOnly);
+    connect(CB_ShowNew, &QCheckBox::toggled, FModel, &TVerifyModel::SetNewShown);
     connect(BB_CopyFailed, &QPushButton::clicked, this, &TFormVerify::BB_CopyFailedClick);
     connect(BB_VerifyAgain, &QPushButton::clicked, this, &TFormVerify::VerifyAgain);
     connect(BB_AddNew, &QPushButton::clicked, this, &TFormVerify::AddNewFiles);

@@ -63,6 +63,8 @@ public:
     // The paths of the lists given to SetLists, in their order.
     std::vector<std::string> ListPaths() const;
     void SetNewFiles(std::vector<TNewFile> files);
+    // Whether NEW files have rows ("Show new files"); they do at first.
+    void SetNewShown(bool on);
     bool ProblemsOnly() const { return OnlyProblems; }
     void SetProblemsOnly(bool on);
     // Entries decided since the last Flush.
@@ -100,6 +102,7 @@ private:
     std::vector<int> Pending;  // decided, not yet shown
     std::vector<TNewFile> New;
     int WidestNew = -1; // the NEW file with the longest path
+    bool ShowNew = true;
     QString Captions[ColumnCount];
 };
 
@@ -197,6 +200,7 @@ private:
     QLabel* Label_Summary;
     QLabel* Label_Unreadable;
     QCheckBox* CB_ProblemsOnly;
+    QCheckBox* CB_ShowNew;
     QTableView* FListView;
     QLabel* Label_BadLines;
     QPlainTextEdit* Memo_BadLines;

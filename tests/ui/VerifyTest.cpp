@@ -470,6 +470,9 @@ private slots:
         Verify->findChild<QCheckBox*>("CB_ProblemsOnly")->setChecked(true);
         QCOMPARE(shownNames(), (QStringList{"new.txt", "sub/deep.txt"}));
         Verify->findChild<QCheckBox*>("CB_ProblemsOnly")->setChecked(false);
+        Verify->findChild<QCheckBox*>("CB_ShowNew")->setChecked(false);
+        QCOMPARE(shownNames(), QStringList{"a.txt"});
+        Verify->findChild<QCheckBox*>("CB_ShowNew")->setChecked(true);
 
         QVERIFY(add->isEnabled());
         add->click();
