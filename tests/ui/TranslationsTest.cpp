@@ -20,6 +20,14 @@ class TranslationsTest : public QObject {
     Q_OBJECT
 
     static QString folder() { return QStringLiteral(SUMORA_LANGUAGES_DIR); }
+    // As a start with --lang CODE would choose it; langs keeps what it chose.
+    static void applyLanguage(TLanguages& langs, const QString& code) {
+        langs.ApplicationBase = "sumora";
+        TLanguageSources sources;
+        sources.Arguments = {"--lang", code.toStdString()};
+        langs.Detect = [sources] { return DetectLanguageCodes(sources); };
+        langs.ApplyLanguage(folder().toStdString(), "");
+    }
 
 private slots:
     // Start-up with --lang CODE, as the program does it, builds every window translated.
@@ -68,11 +76,7 @@ private slots:
         QFETCH(QString, speed);
 
         TLanguages langs;
-        langs.ApplicationBase = "sumora";
-        TLanguageSources sources;
-        sources.Arguments = {"--lang", code.toStdString()};
-        langs.Detect = [sources] { return DetectLanguageCodes(sources); };
-        langs.ApplyLanguage(folder().toStdString(), "");
+        applyLanguage(langs, code);
         CreateForms({});
 
         const QString shownAddFiles = FormMain->findChild<QAction*>("ActionAddFiles")->text();
@@ -138,11 +142,7 @@ private slots:
     void toolbarCaptionsStayInSight() {
         QFETCH(QString, code);
         TLanguages langs;
-        langs.ApplicationBase = "sumora";
-        TLanguageSources sources;
-        sources.Arguments = {"--lang", code.toStdString()};
-        langs.Detect = [sources] { return DetectLanguageCodes(sources); };
-        langs.ApplyLanguage(folder().toStdString(), "");
+        applyLanguage(langs, code);
         Config.SetDefaults();
         Config.ToolbarCaptions = true;
         CreateForms({});
