@@ -33,7 +33,11 @@ std::unique_ptr<TSumora> TSumora::CreateByType(THashType t) {
 
 TSumoraEngine::TSumoraEngine(THashType t)
     : Engine(CreateEngineDigestCore(t)), DigestBytes(std::size_t(HashTypeInfo(t)->DigestBytes)),
-      UpperCase(HashTypeInfo(t)->UpperCase) {}
+      UpperCase(HashTypeInfo(t)->UpperCase) {
+    // No library could give the type's code (a module missing from the installation).
+    if (!Engine)
+        throw ESumoraError(FormatText(sNotSupportedHashType, {HashTypeInfo(t)->Name}));
+}
 
 TSumoraEngine::~TSumoraEngine() = default;
 

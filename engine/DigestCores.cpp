@@ -1,21 +1,14 @@
-#define CRYPTOPP_ENABLE_NAMESPACE_WEAK 1
 #include "engine/DigestCores.h"
 
 #include "engine/Errors.h"
 
 #include <blake3.h>
-#include <cryptopp/blake2.h>
-#include <cryptopp/md2.h>
-#include <cryptopp/md4.h>
-#include <cryptopp/md5.h>
-#include <cryptopp/ripemd.h>
-#include <cryptopp/sha.h>
-#include <cryptopp/sha3.h>
 #include <dlfcn.h>
 #include <isa-l/crc.h>
 #include <isa-l/crc64.h>
 #include <openssl/evp.h>
 #include <rhash.h>
+#include <unistd.h>
 #include <xxh_x86dispatch.h>
 
 #include <array>
@@ -23,23 +16,10 @@
 #include <cstring>
 #include <mutex>
 #include <stdexcept>
+#include <string>
 #include <type_traits>
 
 namespace {
-
-template <class Hash> class TCryptoppCore final : public TDigestCore {
-public:
-    void Init() override { Engine.Restart(); }
-    void Update(const void* buffer, std::size_t count) override {
-        Engine.Update(static_cast<const CryptoPP::byte*>(buffer), count);
-    }
-    // Crypto++ restarts the engine after Final, which also wipes the running state.
-    void Final(std::uint8_t* digest) override { Engine.Final(digest); }
-    std::size_t DigestSize() const override { return Hash::DIGESTSIZE; }
-
-private:
-    Hash Engine;
-};
 
 // ISA-L chooses 512-bit code where the processor has it, the fastest for CRC32 alone. Beside
 // other digests on the same core it lowers the core's clock for all of them (MD2 beside
@@ -339,48 +319,42 @@ private:
     rhash Context = nullptr;
 };
 
+// Crypto++ lives in a module of its own, opened when a type first asks for it: loading the
+// library costs each start of the program about 7 ms (8,000 relocations), which a command
+// hashing with CRC32 or XXH3 would pay for nothing. The module lies beside the program in a
+// portable folder, in PREFIX/lib/.../sumora when installed, and in a folder named by the run
+// path in the build tree.
+using TMakeCryptoppCore = TDigestCore* (*)(THashType);
+
+void* openModule(const char* name) {
+    std::string folder(PATH_MAX, '\0');
+    const ssize_t n = ::readlink("/proc/self/exe", folder.data(), folder.size());
+    folder.resize(n > 0 ? std::size_t(n) : 0);
+    folder.erase(folder.find_last_of('/') + 1);
+    if (!folder.empty())
+        for (const std::string& path :
+             {folder + name, folder + SUMORA_INSTALLED_MODULES "/" + name})
+            if (void* handle = ::dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL))
+                return handle;
+    return ::dlopen(name, RTLD_NOW | RTLD_LOCAL);
+}
+
+TMakeCryptoppCore cryptoppFactory() {
+    static const TMakeCryptoppCore make = []() -> TMakeCryptoppCore {
+        void* handle = openModule(SUMORA_CRYPTOPP_MODULE);
+        if (!handle)
+            return nullptr;
+        return reinterpret_cast<TMakeCryptoppCore>(::dlsym(handle, "SumoraMakeCryptoppCore"));
+    }(); // the module stays loaded for the life of the process
+    return make;
+}
+
 std::unique_ptr<TDigestCore> createCryptopp(THashType t) {
-    switch (t) {
-    case htMD2:
-        return std::make_unique<TCryptoppCore<CryptoPP::Weak::MD2>>();
-    case htMD4:
-        return std::make_unique<TCryptoppCore<CryptoPP::Weak::MD4>>();
-    case htMD5:
-        return std::make_unique<TCryptoppCore<CryptoPP::Weak::MD5>>();
-    case htSHA1:
-        return std::make_unique<TCryptoppCore<CryptoPP::SHA1>>();
-    case htSHA256:
-        return std::make_unique<TCryptoppCore<CryptoPP::SHA256>>();
-    case htSHA512:
-        return std::make_unique<TCryptoppCore<CryptoPP::SHA512>>();
-    case htRipeMD128:
-        return std::make_unique<TCryptoppCore<CryptoPP::RIPEMD128>>();
-    case htRipeMD160:
-        return std::make_unique<TCryptoppCore<CryptoPP::RIPEMD160>>();
-    case htSHA224:
-        return std::make_unique<TCryptoppCore<CryptoPP::SHA224>>();
-    case htSHA384:
-        return std::make_unique<TCryptoppCore<CryptoPP::SHA384>>();
-    case htSHA3_224:
-        return std::make_unique<TCryptoppCore<CryptoPP::SHA3_224>>();
-    case htSHA3_256:
-        return std::make_unique<TCryptoppCore<CryptoPP::SHA3_256>>();
-    case htSHA3_384:
-        return std::make_unique<TCryptoppCore<CryptoPP::SHA3_384>>();
-    case htSHA3_512:
-        return std::make_unique<TCryptoppCore<CryptoPP::SHA3_512>>();
-    case htBLAKE2b:
-        return std::make_unique<TCryptoppCore<CryptoPP::BLAKE2b>>();
-    case htBLAKE2s:
-        return std::make_unique<TCryptoppCore<CryptoPP::BLAKE2s>>();
-    default:
-        return nullptr;
-    }
+    const TMakeCryptoppCore make = cryptoppFactory();
+    return std::unique_ptr<TDigestCore>(make ? make(t) : nullptr);
 }
 
 } // namespace
-
-TDigestCore::~TDigestCore() = default;
 
 const char* DigestLibraryName(TDigestLibrary lib) {
     switch (lib) {

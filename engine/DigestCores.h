@@ -15,7 +15,8 @@ public:
     TDigestCore() = default;
     TDigestCore(const TDigestCore&) = delete;
     TDigestCore& operator=(const TDigestCore&) = delete;
-    virtual ~TDigestCore();
+    // Inline, so the Crypto++ module, which is not linked with the engine, has its own copy.
+    virtual ~TDigestCore() = default;
 
     virtual void Init() = 0;
     virtual void Update(const void* buffer, std::size_t count) = 0;

@@ -201,13 +201,19 @@ TEST_F(SumoraSumTest, NewerTypesAsTheirToolsTagThem) {
 
 // libcrypto takes milliseconds to load: a run whose types need none of its code never loads
 // it (the loader's own report names every library it opens).
-TEST_F(SumoraSumTest, LibcryptoIsLoadedOnlyForItsTypes) {
-    for (const auto& [types, loaded] :
-         {std::pair<std::string, bool>{"CRC32,XXH3,BLAKE3,CRC64", false}, {"SHA3-256", true}}) {
+// Loading OpenSSL or Crypto++ costs each start milliseconds: only their types load them.
+TEST_F(SumoraSumTest, DigestLibrariesAreLoadedOnlyForTheirTypes) {
+    struct TCase {
+        std::string Types;
+        bool OpenSSL, CryptoPP;
+    };
+    for (const TCase& c : {TCase{"CRC32,XXH3,BLAKE3,CRC64", false, false},
+                           TCase{"SHA3-256", true, false}, TCase{"MD2,RipeMD128", false, true}}) {
         const Result r =
-            spawn({"env", "LD_DEBUG=files", SUMORASUM_EXE, "-a", types, path("abc.txt")});
-        EXPECT_EQ(r.Status, 0) << types;
-        EXPECT_EQ(r.Err.find("libcrypto.so") != std::string::npos, loaded) << types;
+            spawn({"env", "LD_DEBUG=files", SUMORASUM_EXE, "-a", c.Types, path("abc.txt")});
+        EXPECT_EQ(r.Status, 0) << c.Types;
+        EXPECT_EQ(r.Err.find("libcrypto.so") != std::string::npos, c.OpenSSL) << c.Types;
+        EXPECT_EQ(r.Err.find("libcrypto++.so") != std::string::npos, c.CryptoPP) << c.Types;
     }
 }
 

@@ -94,6 +94,12 @@ out=$("$usr/bin/sumorasum" -a MD5,SHA256 "$work/abc.txt")
 expected="MD5 ($work/abc.txt) = $(md5sum "$work/abc.txt" | cut -d' ' -f1)
 SHA256 ($work/abc.txt) = $(sha256sum "$work/abc.txt" | cut -d' ' -f1 | tr a-f A-F)"
 [ "$out" = "$expected" ] || fail "sumorasum digest: $out"
+# MD2 and RipeMD128 have no code but Crypto++'s, in a module the program opens from
+# ../lib/TRIPLET/sumora (RFC 1319's and the RIPEMD authors' digests of "abc").
+abc_crypto="MD2 (ABC) = da853b0d3f88d99b30283a69e6ded6bb
+RipeMD128 (ABC) = C14A12199C66E4BA84636B0F69144C77"
+out=$("$usr/bin/sumorasum" -a MD2,RipeMD128 "$work/abc.txt")
+[ "$out" = "${abc_crypto//ABC/$work/abc.txt}" ] || fail "installed Crypto++ module: $out"
 
 # The unpacked program finds its German catalogue in ../share/sumora.
 export QT_QPA_PLATFORM=offscreen
@@ -133,6 +139,8 @@ if grep -q '^SUMORA_PORTABLE:BOOL=ON$' "$build/CMakeCache.txt"; then
   done
   [ ! -e "$portable/bin" ] && [ ! -e "$portable/share" ] || fail "package layout in the portable folder"
   grep -qx "Exec=\"$portable/sumora\" %F" "$portable/sumora.desktop" || fail "portable desktop entry"
+  out=$("$portable/sumorasum" -a MD2,RipeMD128 "$work/abc.txt")
+  [ "$out" = "${abc_crypto//ABC/$work/abc.txt}" ] || fail "portable Crypto++ module: $out"
   out=$(LC_ALL=de_DE.UTF-8 "$portable/sumora" --version)
   [[ "$out" == *"from $portable/Languages"* ]] || fail "portable catalogue: $out"
 fi
