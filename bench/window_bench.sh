@@ -38,7 +38,7 @@ cat "$data/large.bin" >/dev/null
 find "$data/small" "$data/tiny" -type f -exec cat {} + >/dev/null
 
 # A program folder of its own: the settings are read from and written beside the program.
-cp "$build/ui/sumora" "$data/program/sumora"
+cp "$build/ui/sumora" "$build"/ui/*.so "$data/program/" # the program and the modules beside it
 settings=$data/program/Settings.ini
 window() { # TYPES PATH...: runs the window once; prints its bench line
   local t=$1
