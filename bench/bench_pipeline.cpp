@@ -3,11 +3,13 @@
 // Files are made under $SUMORA_BENCH_DIR (default /tmp) and removed at exit; reads come from
 // the page cache after the first pass, so the figures compare processing, not the disk.
 #include "engine/HashResults.h"
+#include "pipeline/ChecksumVerifier.h"
 #include "pipeline/SumoraThread.h"
 
 #include <benchmark/benchmark.h>
 
 #include <condition_variable>
+#include <cstdio>
 #include <cstdlib>
 #include <ctime>
 #include <fcntl.h>
@@ -232,8 +234,46 @@ void BM_LogEntryMemory(benchmark::State& state) {
     state.SetLabel(typesLabel(state.range(0)));
 }
 
+// A checksum list of a million lines as the verification window holds it: heap bytes per entry
+// that the verifier keeps once the list is read and added, and the time of each step.
+void BM_VerifierEntryMemory(benchmark::State& state) {
+    const int entries = int(state.range(0));
+    const fs::path list = fs::temp_directory_path() / "sumora-bench-verify.md5";
+    {
+        std::ofstream out(list, std::ios::binary);
+        char line[96];
+        for (int i = 0; i < entries; ++i) {
+            const int n = std::snprintf(line, sizeof line, "%032x  dir%03d/file_%07d.dat\n",
+                                        unsigned(i) * 7919u, i % 1000, i);
+            out.write(line, n);
+        }
+    }
+    double perEntry = 0, loadMs = 0, addMs = 0;
+    for (auto _ : state) {
+        const auto before = mallinfo2().uordblks;
+        TChecksumVerifier verifier;
+        const auto start = TClock::now();
+        {
+            TChecksumFile file;
+            int error = 0;
+            if (!LoadChecksumFile(list.string(), file, error))
+                state.SkipWithError("the list cannot be read");
+            const auto loaded = TClock::now();
+            verifier.Add(std::move(file));
+            addMs = std::chrono::duration<double, std::milli>(TClock::now() - loaded).count();
+            loadMs = std::chrono::duration<double, std::milli>(loaded - start).count();
+        }
+        perEntry = double(mallinfo2().uordblks - before) / entries;
+    }
+    fs::remove(list);
+    state.counters["heap_bytes_per_entry"] = perEntry;
+    state.counters["load_ms"] = loadMs;
+    state.counters["add_ms"] = addMs;
+}
+
 } // namespace
 
+BENCHMARK(BM_VerifierEntryMemory)->Arg(1000000)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LargeFileAlgorithmSetDirect)
     ->Arg(htCRC32)
     ->Arg(htMD5)

@@ -322,8 +322,8 @@ private:
 // Crypto++ lives in a module of its own, opened when a type first asks for it: loading the
 // library costs each start of the program about 7 ms (8,000 relocations), which a command
 // hashing with CRC32 or XXH3 would pay for nothing. The module lies beside the program in a
-// portable folder, in PREFIX/lib/.../sumora when installed, and in a folder named by the run
-// path in the build tree.
+// portable folder and in the build tree, and in PREFIX/lib/TRIPLET/sumora when installed.
+// Only those places: never the folders the system searches for libraries.
 using TMakeCryptoppCore = TDigestCore* (*)(THashType);
 
 void* openModule(const char* name) {
