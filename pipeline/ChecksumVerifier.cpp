@@ -85,6 +85,14 @@ void TChecksumVerifier::Add(const TChecksumFile& file) {
         Add(entry);
 }
 
+void TChecksumVerifier::Add(TChecksumFile&& file) {
+    Totals.BadLines += int(file.BadLines.size());
+    OpenReads.reserve(OpenReads.size() + file.Entries.size());
+    for (TChecksumEntry& entry : file.Entries)
+        Add(std::move(entry));
+    file.Entries.clear();
+}
+
 void TChecksumVerifier::Add(TChecksumEntry entry) {
     const int index = Count();
     const THashTypes later = DeferredHashTypes(entry.Types);

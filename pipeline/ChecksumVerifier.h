@@ -63,6 +63,8 @@ class TChecksumVerifier {
 public:
     // Adds the entries of a checksum file; they keep its order, after those added before.
     void Add(const TChecksumFile& file);
+    // The same, taking the entries over instead of copying them.
+    void Add(TChecksumFile&& file);
     // One entry, after those added before; it may come while earlier files are being read.
     void Add(TChecksumEntry entry);
     // Improperly formatted lines, for the summary.

@@ -555,6 +555,14 @@ TFormVerify::~TFormVerify() {
         NewThread.join();
 }
 
+void TFormVerify::LeaveEntriesToExit() {
+    CancelRead = true;
+    // Never freed: the process ends next, and the system takes the memory back at once.
+    [[maybe_unused]] auto* left = new TChecksumVerifier(std::move(FVerifier));
+    FVerifier = TChecksumVerifier();
+    FModel->Reset();
+}
+
 void TFormVerify::Verify(const std::vector<std::string>& checksumFiles) {
     if (checksumFiles.empty())
         return;
@@ -622,7 +630,7 @@ void TFormVerify::ListsRead() {
                 ChecksumNameMismatchText(list.Path, list.File.NameType));
         if (!list.File.BadLines.empty())
             BadLines.emplace_back(list.Path, list.File.BadLines);
-        FVerifier.Add(list.File);
+        FVerifier.Add(std::move(list.File));
     }
     Memo_BadLines->setPlainText(BadLinesText());
     Label_Unreadable->setText(UnreadableText());

@@ -130,6 +130,9 @@ public:
     void VerifyAgain();
     // Gives up the run: its files leave the job and the entries not yet decided stay unchecked.
     void Cancel();
+    // At the program's end: the entries are left to the system instead of freed one by one,
+    // which took seconds for a million.
+    void LeaveEntriesToExit();
 
     // Checking entries, after the read.
     bool Active() const { return FActive; }

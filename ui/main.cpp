@@ -7,6 +7,7 @@
 #include "ui/Forms.h"
 #include "ui/SingleInstance.h"
 #include "ui/fMain.h"
+#include "ui/fVerify.h"
 
 #include <QApplication>
 #include <QDir>
@@ -184,6 +185,8 @@ int main(int argc, char** argv) {
     // A start from here on becomes the next instance instead of handing its paths to a window
     // that is closing.
     instance.Close();
+    if (FormVerify)
+        FormVerify->LeaveEntriesToExit();
 
     // The main window stops and joins the worker before the log goes; the other windows are
     // its children and go with it.
