@@ -18,6 +18,9 @@
 #include <QFile>
 #include <QHeaderView>
 #include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMimeData>
 #include <QShortcut>
 #include <QTableView>
 #include <QToolBar>
@@ -29,6 +32,40 @@
 SUMORA_RESOURCESTRING(sRowFailed, "flogviewer.srowfailed", "Failed: %s");
 SUMORA_RESOURCESTRING(sRowSkipped, "flogviewer.srowskipped", "Skipped");
 SUMORA_RESOURCESTRING(sRowCancelled, "flogviewer.srowcancelled", "Cancelled");
+
+namespace {
+
+char foldAscii(char c) {
+    return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c;
+}
+
+// Bytes in order with ASCII letters folded; other bytes by value, as UTF-8 keeps code points
+// in order.
+int compareFolded(std::string_view a, std::string_view b) {
+    const std::size_t n = std::min(a.size(), b.size());
+    for (std::size_t i = 0; i < n; ++i) {
+        const auto x = static_cast<unsigned char>(foldAscii(a[i]));
+        const auto y = static_cast<unsigned char>(foldAscii(b[i]));
+        if (x != y)
+            return x < y ? -1 : 1;
+    }
+    return a.size() < b.size() ? -1 : a.size() > b.size() ? 1 : 0;
+}
+
+bool holdsFolded(std::string_view text, std::string_view folded) {
+    if (folded.size() > text.size())
+        return false;
+    for (std::size_t at = 0; at + folded.size() <= text.size(); ++at) {
+        std::size_t i = 0;
+        while (i < folded.size() && foldAscii(text[at + i]) == folded[i])
+            ++i;
+        if (i == folded.size())
+            return true;
+    }
+    return false;
+}
+
+} // namespace
 
 void TLogViewerModel::SetLog(const THashFileList* log) {
     beginResetModel();
@@ -186,6 +223,69 @@ QString TLogViewerModel::CellText(int row, int column) const {
                            : QString();
 }
 
+bool TLogViewerModel::RowLess(int a, int b, int column) const {
+    if (a < 0 || b < 0 || a >= Shown || b >= Shown)
+        return a < b;
+    const THashFile& x = *Log->Items(a);
+    const THashFile& y = *Log->Items(b);
+    int order = 0;
+    if (column == 1) {
+        order = compareFolded(x.FileName, y.FileName);
+        if (order == 0)
+            order = x.FileName.compare(y.FileName);
+    } else if (column == 2) {
+        // The open row shows no size yet: the worker may be writing it.
+        const auto size = [this](int row, const THashFile& r) {
+            return row != OpenRow && r.Properties.Valid ? r.Properties.Size : std::int64_t(-1);
+        };
+        const std::int64_t p = size(a, x), q = size(b, y);
+        order = p < q ? -1 : p > q ? 1 : 0;
+    } else if (column == StatusColumn) {
+        order = StatusText(a).compare(StatusText(b));
+    } else if (column > StatusColumn && column < ColumnCount) {
+        const THashType t = column - StatusColumn;
+        const auto digest = [this, t](int row, const THashFile& r) {
+            return row != OpenRow && r.Hashes.Has(t) ? r.Hashes.GetHash(t) : std::string();
+        };
+        order = compareFolded(digest(a, x), digest(b, y));
+    }
+    return order != 0 ? order < 0 : a < b;
+}
+
+bool TLogViewerModel::NameHolds(int row, const QString& needle, std::string_view folded) const {
+    if (row < 0 || row >= Shown)
+        return false;
+    if (needle.isEmpty())
+        return true;
+    const std::string& name = Log->Items(row)->FileName;
+    if (!folded.empty())
+        return holdsFolded(name, folded);
+    return QFile::decodeName(QByteArray::fromStdString(name)).contains(needle, Qt::CaseInsensitive);
+}
+
+void TLogViewerProxy::SetNeedle(const QString& needle) {
+    if (needle == FNeedle)
+        return;
+    FNeedle = needle;
+    Folded.clear();
+    bool ascii = true;
+    for (QChar c : needle)
+        ascii = ascii && c.unicode() < 0x80;
+    if (ascii)
+        Folded = needle.toLower().toStdString();
+    invalidateRowsFilter();
+}
+
+bool TLogViewerProxy::lessThan(const QModelIndex& left, const QModelIndex& right) const {
+    const auto* model = static_cast<const TLogViewerModel*>(sourceModel());
+    return model->RowLess(left.row(), right.row(), left.column());
+}
+
+bool TLogViewerProxy::filterAcceptsRow(int sourceRow, const QModelIndex&) const {
+    const auto* model = static_cast<const TLogViewerModel*>(sourceModel());
+    return model->NameHolds(sourceRow, FNeedle, Folded);
+}
+
 QVariant TLogViewerModel::data(const QModelIndex& index, int role) const {
     if (!index.isValid() || index.row() >= Shown)
         return {};
@@ -219,8 +319,10 @@ bool TLogViewerModel::setHeaderData(int section, Qt::Orientation orientation, co
 TFormLogViewer::TFormLogViewer(QWidget* mainWindow)
     : QWidget(mainWindow, Qt::Window), FToolBar(new QToolBar(this)),
       FClearLog(new QToolButton(this)), FCopyToClipboard(new QToolButton(this)),
-      FSaveToFile(new QToolButton(this)), FListView(new QTableView(this)),
-      FModel(new TLogViewerModel(this)), Fitter(new TColumnFitter(FListView, [this](int column) {
+      FSaveToFile(new QToolButton(this)), FFilterLabel(new QLabel(QStringLiteral("Find:"), this)),
+      FFilter(new QLineEdit(this)), FListView(new QTableView(this)),
+      FModel(new TLogViewerModel(this)), FProxy(new TLogViewerProxy(this)),
+      Fitter(new TColumnFitter(FListView, [this](int column) {
           TColumnText widest;
           widest.Text = FModel->WidestText(column);
           if (column >= TLogViewerModel::HashColumn(htFirst))
@@ -244,16 +346,42 @@ TFormLogViewer::TFormLogViewer(QWidget* mainWindow)
         b->setAutoRaise(true);
         FToolBar->addWidget(b);
     }
+    // The find field sits at the toolbar's right end.
+    auto* gap = new QWidget(this);
+    gap->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    FToolBar->addWidget(gap);
+    FFilterLabel->setObjectName(QStringLiteral("Label_Filter"));
+    FFilterLabel->setBuddy(FFilter);
+    FFilterLabel->setContentsMargins(6, 0, 4, 0);
+    FFilter->setObjectName(QStringLiteral("Edit_Filter"));
+    FFilter->setPlaceholderText(QStringLiteral("Part of a file name"));
+    FFilter->setClearButtonEnabled(true);
+    FFilter->setMinimumWidth(FFilter->fontMetrics().horizontalAdvance(QLatin1Char('x')) * 24);
+    FToolBar->addWidget(FFilterLabel);
+    FToolBar->addWidget(FFilter);
+    connect(FFilter, &QLineEdit::textChanged, FProxy, &TLogViewerProxy::SetNeedle);
     connect(FCopyToClipboard, &QToolButton::clicked, this,
             &TFormLogViewer::TB_CopyToClipboardClick);
     // Esc closes the viewer as it closes the program's dialogs.
     auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
     escape->setObjectName(QStringLiteral("ShortcutClose"));
     connect(escape, &QShortcut::activated, this, &QWidget::close);
+    auto* find = new QShortcut(QKeySequence::Find, this);
+    find->setObjectName(QStringLiteral("ShortcutFind"));
+    connect(find, &QShortcut::activated, this, [this] {
+        FFilter->setFocus(Qt::ShortcutFocusReason);
+        FFilter->selectAll();
+    });
 
     FListView->setObjectName(QStringLiteral("ListView"));
-    FListView->setModel(FModel);
+    FProxy->setSourceModel(FModel);
+    FListView->setModel(FProxy);
     SetUpRowView(FListView, 4);
+    // No order until a header is clicked: the rows stand in log order, a third click brings
+    // it back.
+    FListView->horizontalHeader()->setSortIndicator(-1, Qt::AscendingOrder);
+    FListView->horizontalHeader()->setSortIndicatorClearable(true);
+    FListView->setSortingEnabled(true);
     // Ctrl+C copies what the copy button copies, not the one cell a table would.
     FListView->installEventFilter(this);
     FModel->SetUpperCase(Config.UpperCaseHash);
@@ -374,34 +502,45 @@ void TFormLogViewer::Clear() {
     FitColumns();
 }
 
-QString TFormLogViewer::SelectedRowsText() const {
+QByteArray TFormLogViewer::SelectedRowsBytes() const {
+    // Rows as the view shows them, then the log's row of each.
     std::vector<int> rows;
     for (const QModelIndex& i : FListView->selectionModel()->selectedRows())
         rows.push_back(i.row());
     if (rows.empty()) {
-        rows.resize(std::size_t(FModel->rowCount()));
+        rows.resize(std::size_t(FProxy->rowCount()));
         for (int r = 0; r < int(rows.size()); ++r)
             rows[std::size_t(r)] = r;
     }
     std::sort(rows.begin(), rows.end());
+    for (int& r : rows)
+        r = FProxy->mapToSource(FProxy->index(r, 0)).row();
 
     std::vector<int> columns;
     for (int c = 0; c < TLogViewerModel::ColumnCount; ++c)
         if (!FListView->isColumnHidden(c) && c != TLogViewerModel::StatusColumn)
             columns.push_back(c);
 
-    QString text;
+    // Made once, as UTF-8: a million rows in UTF-16 and then converted would cost three times
+    // the memory.
+    QByteArray text;
     for (int r : rows) {
         for (std::size_t k = 0; k < columns.size(); ++k) {
             if (k > 0)
-                text += QLatin1Char('\t');
-            text += FModel->CellText(r, columns[k]);
+                text += '\t';
+            text += FModel->CellText(r, columns[k]).toUtf8();
         }
-        text += QLatin1String("\r\n");
+        text += "\r\n";
     }
     return text;
 }
 
+QString TFormLogViewer::SelectedRowsText() const {
+    return QString::fromUtf8(SelectedRowsBytes());
+}
+
 void TFormLogViewer::TB_CopyToClipboardClick() {
-    QApplication::clipboard()->setText(SelectedRowsText());
+    auto* data = new QMimeData;
+    data->setData(QStringLiteral("text/plain"), SelectedRowsBytes());
+    QApplication::clipboard()->setMimeData(data);
 }
