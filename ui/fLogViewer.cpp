@@ -28,6 +28,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <functional>
 
 SUMORA_RESOURCESTRING(sRowFailed, "flogviewer.srowfailed", "Failed: %s");
 SUMORA_RESOURCESTRING(sRowSkipped, "flogviewer.srowskipped", "Skipped");
@@ -43,7 +44,10 @@ char foldAscii(char c) {
 // in order.
 int compareFolded(std::string_view a, std::string_view b) {
     const std::size_t n = std::min(a.size(), b.size());
-    for (std::size_t i = 0; i < n; ++i) {
+    // Paths share long beginnings: those are skipped at memory speed.
+    const std::size_t same =
+        std::size_t(std::mismatch(a.begin(), a.begin() + n, b.begin()).first - a.begin());
+    for (std::size_t i = same; i < n; ++i) {
         const auto x = static_cast<unsigned char>(foldAscii(a[i]));
         const auto y = static_cast<unsigned char>(foldAscii(b[i]));
         if (x != y)
@@ -55,8 +59,12 @@ int compareFolded(std::string_view a, std::string_view b) {
 bool holdsFolded(std::string_view text, std::string_view folded) {
     if (folded.size() > text.size())
         return false;
+    const char first = folded[0];
+    const char other = first >= 'a' && first <= 'z' ? char(first - 'a' + 'A') : first;
     for (std::size_t at = 0; at + folded.size() <= text.size(); ++at) {
-        std::size_t i = 0;
+        if (text[at] != first && text[at] != other)
+            continue;
+        std::size_t i = 1;
         while (i < folded.size() && foldAscii(text[at + i]) == folded[i])
             ++i;
         if (i == folded.size())
@@ -252,6 +260,73 @@ bool TLogViewerModel::RowLess(int a, int b, int column) const {
     return order != 0 ? order < 0 : a < b;
 }
 
+std::vector<int> TLogViewerModel::SortRanks(int column) const {
+    std::vector<int> order(static_cast<std::size_t>(Shown));
+    for (int row = 0; row < Shown; ++row)
+        order[std::size_t(row)] = row;
+    const auto byKeys = [&order](const auto& keys, auto less) {
+        std::sort(order.begin(), order.end(), [&](int a, int b) {
+            const auto& x = keys[std::size_t(a)];
+            const auto& y = keys[std::size_t(b)];
+            return less(x, y) || (!less(y, x) && a < b);
+        });
+    };
+    // Texts folded side by side: the comparisons then read neighbouring memory instead of a
+    // record and its text wherever they lie.
+    const auto byFoldedTexts = [&](auto textOf, auto tie, std::size_t total) {
+        std::string folded;
+        folded.reserve(total);
+        std::vector<std::pair<std::size_t, std::size_t>> spans(order.size());
+        for (int row = 0; row < Shown; ++row) {
+            const std::string& text = textOf(row);
+            spans[std::size_t(row)] = {folded.size(), text.size()};
+            for (char c : text)
+                folded += foldAscii(c);
+        }
+        std::sort(order.begin(), order.end(), [&](int a, int b) {
+            const auto [at, size] = spans[std::size_t(a)];
+            const auto [bt, bsize] = spans[std::size_t(b)];
+            const int byFolded = std::string_view(folded).substr(at, size).compare(
+                std::string_view(folded).substr(bt, bsize));
+            return byFolded != 0 ? byFolded < 0 : tie(a, b);
+        });
+    };
+    if (column == 1) {
+        std::size_t total = 0;
+        for (int row = 0; row < Shown; ++row)
+            total += Log->Items(row)->FileName.size();
+        byFoldedTexts([this](int row) -> const std::string& { return Log->Items(row)->FileName; },
+                      [this](int a, int b) { return RowLess(a, b, 1); }, total);
+    } else if (column == 2) {
+        std::vector<std::int64_t> sizes(order.size());
+        for (int row = 0; row < Shown; ++row) {
+            const THashFile& r = *Log->Items(row);
+            sizes[std::size_t(row)] =
+                row != OpenRow && r.Properties.Valid ? r.Properties.Size : std::int64_t(-1);
+        }
+        byKeys(sizes, std::less<>());
+    } else if (column == StatusColumn) {
+        std::vector<QString> texts(order.size());
+        for (int row = 0; row < Shown; ++row)
+            texts[std::size_t(row)] = StatusText(row);
+        byKeys(texts, std::less<>());
+    } else if (column > StatusColumn && column < ColumnCount) {
+        // Each digest made once, not once for each of the comparisons it takes part in.
+        const THashType t = column - StatusColumn;
+        byFoldedTexts(
+            [this, t](int row) {
+                const THashFile& r = *Log->Items(row);
+                return row != OpenRow && r.Hashes.Has(t) ? r.Hashes.GetHash(t) : std::string();
+            },
+            [](int a, int b) { return a < b; },
+            order.size() * std::size_t(2 * HashTypeInfo(t)->DigestBytes));
+    }
+    std::vector<int> ranks(order.size());
+    for (std::size_t at = 0; at < order.size(); ++at)
+        ranks[std::size_t(order[at])] = int(at);
+    return ranks;
+}
+
 bool TLogViewerModel::NameHolds(int row, const QString& needle, std::string_view folded) const {
     if (row < 0 || row >= Shown)
         return false;
@@ -276,7 +351,19 @@ void TLogViewerProxy::SetNeedle(const QString& needle) {
     invalidateRowsFilter();
 }
 
+void TLogViewerProxy::sort(int column, Qt::SortOrder order) {
+    // The proxy compares rows some n log n times: with the ranks worked out once beforehand,
+    // each comparison is two numbers. Rows that come later are compared as they are.
+    if (column >= 0)
+        Ranks = static_cast<const TLogViewerModel*>(sourceModel())->SortRanks(column);
+    QSortFilterProxyModel::sort(column, order);
+    Ranks = {};
+}
+
 bool TLogViewerProxy::lessThan(const QModelIndex& left, const QModelIndex& right) const {
+    const auto a = std::size_t(left.row()), b = std::size_t(right.row());
+    if (a < Ranks.size() && b < Ranks.size())
+        return Ranks[a] < Ranks[b];
     const auto* model = static_cast<const TLogViewerModel*>(sourceModel());
     return model->RowLess(left.row(), right.row(), left.column());
 }

@@ -70,6 +70,8 @@ public:
     // name's bytes (letter case aside), the size, the status or the digest; rows without a
     // value first, and equal ones in log order.
     bool RowLess(int a, int b, int column) const;
+    // The place of each row when sorted by column (RowLess), by row.
+    std::vector<int> SortRanks(int column) const;
     // Whether the row's path holds needle, letter case aside. folded: needle in lower case
     // when it is ASCII only (then the path's bytes are searched as they are), else empty.
     bool NameHolds(int row, const QString& needle, std::string_view folded) const;
@@ -105,6 +107,7 @@ public:
     using QSortFilterProxyModel::QSortFilterProxyModel;
     void SetNeedle(const QString& needle);
     QString Needle() const { return FNeedle; }
+    void sort(int column, Qt::SortOrder order = Qt::AscendingOrder) override;
 
 protected:
     bool lessThan(const QModelIndex& left, const QModelIndex& right) const override;
@@ -113,6 +116,7 @@ protected:
 private:
     QString FNeedle;
     std::string Folded;
+    std::vector<int> Ranks; // while sort runs
 };
 
 class TFormLogViewer : public QWidget {
