@@ -16,6 +16,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QFile>
+#include <QHBoxLayout>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
@@ -433,19 +434,11 @@ TFormLogViewer::TFormLogViewer(QWidget* mainWindow)
         b->setAutoRaise(true);
         FToolBar->addWidget(b);
     }
-    // The find field sits at the toolbar's right end.
-    auto* gap = new QWidget(this);
-    gap->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
-    FToolBar->addWidget(gap);
     FFilterLabel->setObjectName(QStringLiteral("Label_Filter"));
     FFilterLabel->setBuddy(FFilter);
-    FFilterLabel->setContentsMargins(6, 0, 4, 0);
     FFilter->setObjectName(QStringLiteral("Edit_Filter"));
     FFilter->setPlaceholderText(QStringLiteral("Part of a file name"));
     FFilter->setClearButtonEnabled(true);
-    FFilter->setMinimumWidth(FFilter->fontMetrics().horizontalAdvance(QLatin1Char('x')) * 24);
-    FToolBar->addWidget(FFilterLabel);
-    FToolBar->addWidget(FFilter);
     connect(FFilter, &QLineEdit::textChanged, FProxy, &TLogViewerProxy::SetNeedle);
     connect(FCopyToClipboard, &QToolButton::clicked, this,
             &TFormLogViewer::TB_CopyToClipboardClick);
@@ -491,6 +484,13 @@ TFormLogViewer::TFormLogViewer(QWidget* mainWindow)
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
     layout->addWidget(FToolBar);
+    // The find field in a row of its own: the toolbar's captions grow long in other languages.
+    auto* findRow = new QHBoxLayout;
+    findRow->setContentsMargins(6, 2, 6, 4);
+    findRow->setSpacing(6);
+    findRow->addWidget(FFilterLabel);
+    findRow->addWidget(FFilter, 1);
+    layout->addLayout(findRow);
     layout->addWidget(FListView);
 
     TranslateForm(this, "TFormLogViewer");
