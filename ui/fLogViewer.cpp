@@ -284,13 +284,39 @@ std::vector<int> TLogViewerModel::SortRanks(int column) const {
             for (char c : text)
                 folded += foldAscii(c);
         }
-        std::sort(order.begin(), order.end(), [&](int a, int b) {
-            const auto [at, size] = spans[std::size_t(a)];
-            const auto [bt, bsize] = spans[std::size_t(b)];
+        // The beginning all share (a folder) is passed over; the next eight bytes, as one
+        // number, settle most comparisons without reading the texts.
+        std::size_t common = order.empty() ? 0 : spans[0].second;
+        for (const auto& [at, size] : spans) {
+            common = std::min(common, size);
+            while (common > 0 && folded.compare(at, common, folded, spans[0].first, common) != 0)
+                --common;
+        }
+        struct TKey {
+            std::uint64_t Lead;
+            int Row;
+        };
+        std::vector<TKey> keys(order.size());
+        for (std::size_t row = 0; row < keys.size(); ++row) {
+            const auto [at, size] = spans[row];
+            std::uint64_t lead = 0;
+            for (std::size_t i = 0; i < 8; ++i)
+                lead =
+                    lead << 8 |
+                    (common + i < size ? static_cast<unsigned char>(folded[at + common + i]) : 0u);
+            keys[row] = {lead, int(row)};
+        }
+        std::sort(keys.begin(), keys.end(), [&](const TKey& x, const TKey& y) {
+            if (x.Lead != y.Lead)
+                return x.Lead < y.Lead;
+            const auto [at, size] = spans[std::size_t(x.Row)];
+            const auto [bt, bsize] = spans[std::size_t(y.Row)];
             const int byFolded = std::string_view(folded).substr(at, size).compare(
                 std::string_view(folded).substr(bt, bsize));
-            return byFolded != 0 ? byFolded < 0 : tie(a, b);
+            return byFolded != 0 ? byFolded < 0 : tie(x.Row, y.Row);
         });
+        for (std::size_t i = 0; i < keys.size(); ++i)
+            order[i] = keys[i].Row;
     };
     if (column == 1) {
         std::size_t total = 0;
