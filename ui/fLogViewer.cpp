@@ -518,6 +518,9 @@ TFormLogViewer::TFormLogViewer(QWidget* mainWindow)
     findRow->addWidget(FFilter, 1);
     layout->addLayout(findRow);
     layout->addWidget(FListView);
+    // The rows keep the focus when the viewer opens, so Ctrl+A and Ctrl+C act on them; Tab or
+    // Ctrl+F reaches the find field.
+    setTabOrder(FListView, FFilter);
 
     TranslateForm(this, "TFormLogViewer");
     for (int c = 0; c < TLogViewerModel::FixedColumns; ++c) {

@@ -378,6 +378,24 @@ private slots:
         QCOMPARE(shownRows(v), QString("1,2,3,4,5,6"));
     }
 
+    // The rows have the focus when the viewer opens; Ctrl+F takes it to the find field, whose
+    // text it selects for typing over.
+    void ctrlFReachesTheFindField() {
+        TFormLogViewer v;
+        v.Show(&Log);
+        fillSmallTable(v);
+        v.show();
+        QApplication::setActiveWindow(&v);
+        QVERIFY(QTest::qWaitForWindowActive(&v));
+        QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(v.ListView()));
+        v.FilterEdit()->setText("zeta");
+        QTest::keyClick(v.ListView(), Qt::Key_F, Qt::ControlModifier);
+        QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(v.FilterEdit()));
+        QCOMPARE(v.FilterEdit()->selectedText(), QString("zeta"));
+        QTest::keyClicks(v.FilterEdit(), "beta");
+        QCOMPARE(shownRows(v), QString("4"));
+    }
+
     // Copying takes the rows shown, in the order shown.
     void copyTakesTheShownRowsInTheirOrder() {
         TFormLogViewer v;
