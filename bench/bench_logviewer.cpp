@@ -1,7 +1,7 @@
 // The log viewer on a large log: opening it, sorting by a column, one keystroke in the find
-// field; and saving a log of a million entries, in slices into a new file against the writer
-// writing line by line onto the target. Headless (offscreen); the log is made in memory, the
-// list under $SUMORA_BENCH_DIR (default /tmp) and removed at exit.
+// field, copying every row; and saving a log of a million entries, in slices into a new file
+// against the writer writing line by line onto the target. Headless (offscreen); the log is made in
+// memory, the list under $SUMORA_BENCH_DIR (default /tmp) and removed at exit.
 #include "engine/HashResults.h"
 #include "export/VerificationWriter.h"
 #include "ui/fLogViewer.h"
@@ -96,6 +96,18 @@ void BM_FindKeystroke(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_FindKeystroke)->Unit(benchmark::kMillisecond);
+
+// Copy to clipboard with no row selected: every row's text, made once as UTF-8.
+void BM_CopyAllRows(benchmark::State& state) {
+    const THashFileList& log = largeLog(200000);
+    TFormLogViewer v;
+    v.Show(&log);
+    std::size_t bytes = 0;
+    for (auto _ : state)
+        bytes = std::size_t(v.SelectedRowsBytes().size());
+    state.counters["bytes"] = double(bytes);
+}
+BENCHMARK(BM_CopyAllRows)->Unit(benchmark::kMillisecond);
 
 std::string listPath() {
     const char* base = std::getenv("SUMORA_BENCH_DIR");

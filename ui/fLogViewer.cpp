@@ -232,6 +232,34 @@ QString TLogViewerModel::CellText(int row, int column) const {
                            : QString();
 }
 
+void TLogViewerModel::AppendCellUtf8(QByteArray& out, int row, int column) const {
+    if (row < 0 || row >= Shown)
+        return;
+    const THashFile& r = *Log->Items(row);
+    if (column == 0) {
+        out += QByteArray::number(row + 1);
+    } else if (column == 1) {
+        // Names are UTF-8 nearly always; the others are shown, and so copied, as decoded.
+        const bool ascii = std::all_of(r.FileName.begin(), r.FileName.end(),
+                                       [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+        if (ascii)
+            out.append(r.FileName.data(), qsizetype(r.FileName.size()));
+        else
+            out += CellText(row, column).toUtf8();
+    } else if (row == OpenRow) {
+        return;
+    } else if (column == 2) {
+        if (r.Properties.Valid)
+            out += IntToThousands(r.Properties.Size, ',');
+    } else if (column == StatusColumn) {
+        out += StatusText(row).toUtf8();
+    } else if (column > StatusColumn && column < ColumnCount) {
+        const THashType t = column - StatusColumn;
+        if (r.Hashes.Has(t))
+            out += ApplyHashCase(r.Hashes.GetHash(t), UpperCase);
+    }
+}
+
 bool TLogViewerModel::RowLess(int a, int b, int column) const {
     if (a < 0 || b < 0 || a >= Shown || b >= Shown)
         return a < b;
@@ -637,14 +665,23 @@ QByteArray TFormLogViewer::SelectedRowsBytes() const {
         if (!FListView->isColumnHidden(c) && c != TLogViewerModel::StatusColumn)
             columns.push_back(c);
 
-    // Made once, as UTF-8: a million rows in UTF-16 and then converted would cost three times
-    // the memory.
+    // Made once, as UTF-8, straight from the records: a million rows in UTF-16 and then
+    // converted would cost three times the memory, and a text per cell the time.
     QByteArray text;
+    if (!rows.empty()) {
+        // Room for all, guessed from the first row: growing by copying would move it all again
+        // and again.
+        for (int c : columns)
+            FModel->AppendCellUtf8(text, rows.front(), c);
+        const qsizetype guess = (text.size() + qsizetype(columns.size()) + 16) * 5 / 4;
+        text.clear();
+        text.reserve(guess * qsizetype(rows.size()));
+    }
     for (int r : rows) {
         for (std::size_t k = 0; k < columns.size(); ++k) {
             if (k > 0)
                 text += '\t';
-            text += FModel->CellText(r, columns[k]).toUtf8();
+            FModel->AppendCellUtf8(text, r, columns[k]);
         }
         text += "\r\n";
     }

@@ -66,6 +66,8 @@ public:
 
     // The text of a cell as copied: column 0 is the row number.
     QString CellText(int row, int column) const;
+    // CellText's text as UTF-8, added to out.
+    void AppendCellUtf8(QByteArray& out, int row, int column) const;
     // Whether row a comes before row b by column, as the header's sort orders them: by the
     // name's bytes (letter case aside), the size, the status or the digest; rows without a
     // value first, and equal ones in log order.
