@@ -928,6 +928,20 @@ private slots:
         QCOMPARE(panel(5), QString("Log file not saved"));
         QCOMPARE(readTarget(), saved);
         QVERIFY(partials().isEmpty());
+
+        // The log emptied under a save by another way than Clear Log: the save stops before
+        // it reads an entry that is gone.
+        Script.Shown.clear();
+        Script.Answers.push_back(int(QDialog::Accepted));
+        Main->ActionSaveLog->trigger();
+        QVERIFY(!Main->ActionSaveLog->isEnabled());
+        QVERIFY(Main->Job()->ClearLog());
+        QCOMPARE(panel(5), QString("Log file not saved"));
+        QVERIFY(Main->ActionSaveLog->isEnabled());
+        QTest::qWait(50); // no slice runs after the end
+        QVERIFY(Script.Shown.isEmpty());
+        QCOMPARE(readTarget(), saved);
+        QVERIFY(partials().isEmpty());
         TLogSave::SliceMs = sliceMs;
         TLogSave::ShowAfterMs = showAfterMs;
         FormSaveLog = nullptr;
