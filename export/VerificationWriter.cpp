@@ -8,10 +8,12 @@
 #include "SumoraBuild.h"
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <ostream>
 #include <streambuf>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
@@ -208,6 +210,158 @@ void TVerificationWriter::WriteLine(std::ostream& stream, std::string_view text,
     if (auto* file = dynamic_cast<TFileStreamBuf*>(stream.rdbuf()); file && file->Error)
         throw file->WriteError();
     throw EWriteError(sStreamWriteError.Text());
+}
+
+namespace {
+
+// What a save holds before it writes: enough for the system to take large pieces.
+constexpr std::size_t kSaveBuffer = 256 * 1024;
+
+// The folder part of path, with its slash; empty for a bare name.
+std::string folderOf(const std::string& path) {
+    const std::size_t slash = path.rfind('/');
+    return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+}
+
+// Opens a file that did not exist beside real, with the process's umask applied as to any
+// file the program creates. -1 with errno set when none could be made.
+int createBeside(const std::string& real, std::string& made) {
+    const std::string start = folderOf(real) + "." + bareFileName(real) + ".";
+    static unsigned serial = 0;
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        made = start + std::to_string(::getpid()) + "-" + std::to_string(++serial) + ".part";
+        const int fd =
+            ::open(made.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0666);
+        if (fd >= 0 || errno != EEXIST)
+            return fd;
+    }
+    errno = EEXIST;
+    return -1;
+}
+
+} // namespace
+
+TVerificationFileSave::TVerificationFileSave(const TVerificationWriter& writer,
+                                             const std::string& path)
+    : Writer(writer), Target(path), Real(path), Ending(Writer.LineEnding()) {
+    if (Writer.Layout() == TSumLines::Classic) // refuses an unknown format before any file
+        Buffer = Writer.HeaderLine() + std::string(Ending);
+    const auto cannotCreate = [&] {
+        return EFCreateError(FormatText(sCannotCreateFile, {Target, std::strerror(errno)}));
+    };
+    struct stat seen {};
+    if (::lstat(path.c_str(), &seen) == 0 && S_ISLNK(seen.st_mode)) {
+        // The file the link names is replaced; a dangling link gets its file created.
+        if (char* resolved = ::realpath(path.c_str(), nullptr)) {
+            Real = resolved;
+            std::free(resolved);
+        }
+    }
+    const bool exists = ::stat(Real.c_str(), &seen) == 0;
+    if (path.empty() || (exists && !S_ISREG(seen.st_mode))) {
+        // As SaveToFile: a FIFO without a reader fails at once instead of hanging the caller.
+        Fd = ::open(Real.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOCTTY | O_NONBLOCK,
+                    0666);
+        if (Fd < 0)
+            throw cannotCreate();
+        const int flags = ::fcntl(Fd, F_GETFL);
+        if (flags != -1)
+            ::fcntl(Fd, F_SETFL, flags & ~O_NONBLOCK);
+        return;
+    }
+    if (exists) {
+        // A file the user may not write is not replaced behind its back.
+        if (::access(Real.c_str(), W_OK) != 0)
+            throw cannotCreate();
+        Replaces = true;
+        Mode = unsigned(seen.st_mode & 07777);
+        Owner = seen.st_uid;
+        Group = seen.st_gid;
+    }
+    Fd = createBeside(Real, Partial);
+    if (Fd < 0) {
+        Partial.clear();
+        throw cannotCreate();
+    }
+}
+
+TVerificationFileSave::~TVerificationFileSave() {
+    if (Fd >= 0)
+        ::close(Fd);
+    if (!Done && !Partial.empty())
+        ::unlink(Partial.c_str());
+}
+
+void TVerificationFileSave::Fail(int error) const {
+    throw EWriteError(FormatText(sUnableToWriteFile, {Target, std::strerror(error)}));
+}
+
+void TVerificationFileSave::Flush() {
+    std::size_t done = 0;
+    while (done < Buffer.size()) {
+        const ssize_t got = ::write(Fd, Buffer.data() + done, Buffer.size() - done);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got <= 0)
+            Fail(got < 0 ? errno : EIO);
+        done += std::size_t(got);
+    }
+    Buffer.clear();
+}
+
+bool TVerificationFileSave::WriteSome(int count) {
+    if (Done)
+        return false;
+    const THashFile* entry = nullptr;
+    for (int i = 0; i < count; ++i) {
+        if (!Writer.OnNextFile || !Writer.OnNextFile(entry))
+            return false;
+        Buffer += Writer.EntryLine(*entry);
+        Buffer += Ending;
+        ++Written;
+        if (Buffer.size() >= kSaveBuffer)
+            Flush();
+    }
+    return true;
+}
+
+void TVerificationFileSave::Finish() {
+    while (WriteSome(4096)) {
+    }
+    Flush();
+    if (!Partial.empty()) {
+        if (Replaces) {
+            if (::fchmod(Fd, Mode) != 0)
+                Fail(errno);
+            // Only the superuser may give the file away; anyone else keeps it as their own.
+            if ((Owner != ::geteuid() || Group != ::getegid()) && ::fchown(Fd, Owner, Group) != 0 &&
+                ::fchown(Fd, uid_t(-1), Group) != 0) {
+                // the file stays the user's own, as any file they write
+            }
+        }
+        // Space may be found missing only when the blocks are written.
+        if (::fsync(Fd) != 0)
+            Fail(errno);
+    }
+    const int fd = Fd;
+    Fd = -1;
+    if (::close(fd) != 0 && errno != EINTR)
+        Fail(errno);
+    if (!Partial.empty()) {
+        if (::rename(Partial.c_str(), Real.c_str()) != 0)
+            Fail(errno);
+        // The new name itself reaches the disk with its folder.
+        const std::string folder = folderOf(Real);
+        const int dir =
+            ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (dir >= 0) {
+            if (::fsync(dir) != 0) {
+                // the file is in place; only a crash could still lose its new name
+            }
+            ::close(dir);
+        }
+    }
+    Done = true;
 }
 
 std::string RelativePath(const std::string& path, const std::string& folder) {

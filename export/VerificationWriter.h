@@ -4,6 +4,7 @@
 #include "engine/HashTypes.h"
 #include "export/VerificationFormat.h"
 
+#include <cstdint>
 #include <ctime>
 #include <functional>
 #include <iosfwd>
@@ -44,7 +45,9 @@ public:
     void WriteToStream(std::ostream& stream) const;
 
     // Both without their line ending. ETVerificationError unless Format is vfSFV or vfSUM.
-    std::string HeaderLine() const { return HeaderLine(std::time(nullptr)); }
+    std::string HeaderLine() const {
+        return HeaderLine(HeaderTime ? HeaderTime : std::time(nullptr));
+    }
     std::string HeaderLine(std::time_t when) const;
     std::string EntryLine(const THashFile& entry) const;
 
@@ -67,6 +70,51 @@ public:
     // The classic layout's line ends; a newer type's list keeps LF, as its tools require.
     TLineEnding LineEnds = TLineEnding::CRLF;
     TNextFileEvent OnNextFile;
+    // The time the header names; 0 is the time of writing.
+    std::time_t HeaderTime = 0;
+};
+
+// Writes a list with a writer's choices into a new file beside path, a slice of entries at a
+// time, and puts it in place of path only when every byte has reached the disk: a failed or
+// abandoned save leaves the file that was there as it was. A file replaced keeps its mode
+// (and, where the system lets us, its owner); a link is followed, so the file it names is
+// replaced, not the link. A target that is no regular file (a FIFO, /dev/stdout) is written
+// straight onto, as SaveToFile does. The lines are the bytes WriteToStream gives.
+class TVerificationFileSave {
+public:
+    // Opens the new file; EFCreateError with the system's reason when it cannot be made (or
+    // the existing file is not writable), ETVerificationError for an unsupported Format. The
+    // writer is copied; its OnNextFile is pulled by WriteSome only.
+    TVerificationFileSave(const TVerificationWriter& writer, const std::string& path);
+    // An unfinished save removes its new file.
+    ~TVerificationFileSave();
+    TVerificationFileSave(const TVerificationFileSave&) = delete;
+    TVerificationFileSave& operator=(const TVerificationFileSave&) = delete;
+
+    // Writes at most count more entries; false once OnNextFile has none left. EWriteError
+    // when a write fails (the target stays as it was).
+    bool WriteSome(int count);
+    // Writes what is left, makes sure it is on the disk and puts the file in place.
+    // EWriteError when any of that fails; the target then stays as it was.
+    void Finish();
+    std::int64_t EntriesWritten() const { return Written; }
+
+private:
+    void Flush();
+    [[noreturn]] void Fail(int error) const;
+
+    TVerificationWriter Writer;
+    std::string Target;  // as given, for the messages
+    std::string Real;    // the file replaced: a link's target
+    std::string Partial; // the new file beside it; empty when writing straight onto Real
+    std::string Buffer;
+    std::string_view Ending;
+    int Fd = -1;
+    bool Replaces = false; // a regular file was there: its mode and owner are kept
+    unsigned Mode = 0;
+    unsigned Owner = 0, Group = 0;
+    std::int64_t Written = 0;
+    bool Done = false;
 };
 
 // The path as seen from folder, both full paths: "sub/x", "../y". Worked out on the texts

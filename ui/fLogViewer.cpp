@@ -16,8 +16,12 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QFile>
+#include <QHBoxLayout>
 #include <QHeaderView>
 #include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMimeData>
 #include <QShortcut>
 #include <QTableView>
 #include <QToolBar>
@@ -25,10 +29,52 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <functional>
 
 SUMORA_RESOURCESTRING(sRowFailed, "flogviewer.srowfailed", "Failed: %s");
 SUMORA_RESOURCESTRING(sRowSkipped, "flogviewer.srowskipped", "Skipped");
 SUMORA_RESOURCESTRING(sRowCancelled, "flogviewer.srowcancelled", "Cancelled");
+
+namespace {
+
+char foldAscii(char c) {
+    return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c;
+}
+
+// Bytes in order with ASCII letters folded; other bytes by value, as UTF-8 keeps code points
+// in order.
+int compareFolded(std::string_view a, std::string_view b) {
+    const std::size_t n = std::min(a.size(), b.size());
+    // Paths share long beginnings: those are skipped at memory speed.
+    const std::size_t same =
+        std::size_t(std::mismatch(a.begin(), a.begin() + n, b.begin()).first - a.begin());
+    for (std::size_t i = same; i < n; ++i) {
+        const auto x = static_cast<unsigned char>(foldAscii(a[i]));
+        const auto y = static_cast<unsigned char>(foldAscii(b[i]));
+        if (x != y)
+            return x < y ? -1 : 1;
+    }
+    return a.size() < b.size() ? -1 : a.size() > b.size() ? 1 : 0;
+}
+
+bool holdsFolded(std::string_view text, std::string_view folded) {
+    if (folded.size() > text.size())
+        return false;
+    const char first = folded[0];
+    const char other = first >= 'a' && first <= 'z' ? char(first - 'a' + 'A') : first;
+    for (std::size_t at = 0; at + folded.size() <= text.size(); ++at) {
+        if (text[at] != first && text[at] != other)
+            continue;
+        std::size_t i = 1;
+        while (i < folded.size() && foldAscii(text[at + i]) == folded[i])
+            ++i;
+        if (i == folded.size())
+            return true;
+    }
+    return false;
+}
+
+} // namespace
 
 void TLogViewerModel::SetLog(const THashFileList* log) {
     beginResetModel();
@@ -186,6 +232,202 @@ QString TLogViewerModel::CellText(int row, int column) const {
                            : QString();
 }
 
+void TLogViewerModel::AppendCellUtf8(QByteArray& out, int row, int column) const {
+    if (row < 0 || row >= Shown)
+        return;
+    const THashFile& r = *Log->Items(row);
+    if (column == 0) {
+        out += QByteArray::number(row + 1);
+    } else if (column == 1) {
+        // Names are UTF-8 nearly always; the others are shown, and so copied, as decoded.
+        const bool ascii = std::all_of(r.FileName.begin(), r.FileName.end(),
+                                       [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+        if (ascii)
+            out.append(r.FileName.data(), qsizetype(r.FileName.size()));
+        else
+            out += CellText(row, column).toUtf8();
+    } else if (row == OpenRow) {
+        return;
+    } else if (column == 2) {
+        if (r.Properties.Valid)
+            out += IntToThousands(r.Properties.Size, ',');
+    } else if (column == StatusColumn) {
+        out += StatusText(row).toUtf8();
+    } else if (column > StatusColumn && column < ColumnCount) {
+        const THashType t = column - StatusColumn;
+        if (r.Hashes.Has(t))
+            out += ApplyHashCase(r.Hashes.GetHash(t), UpperCase);
+    }
+}
+
+bool TLogViewerModel::RowLess(int a, int b, int column) const {
+    if (a < 0 || b < 0 || a >= Shown || b >= Shown)
+        return a < b;
+    const THashFile& x = *Log->Items(a);
+    const THashFile& y = *Log->Items(b);
+    int order = 0;
+    if (column == 1) {
+        order = compareFolded(x.FileName, y.FileName);
+        if (order == 0)
+            order = x.FileName.compare(y.FileName);
+    } else if (column == 2) {
+        // The open row shows no size yet: the worker may be writing it.
+        const auto size = [this](int row, const THashFile& r) {
+            return row != OpenRow && r.Properties.Valid ? r.Properties.Size : std::int64_t(-1);
+        };
+        const std::int64_t p = size(a, x), q = size(b, y);
+        order = p < q ? -1 : p > q ? 1 : 0;
+    } else if (column == StatusColumn) {
+        order = StatusText(a).compare(StatusText(b));
+    } else if (column > StatusColumn && column < ColumnCount) {
+        const THashType t = column - StatusColumn;
+        const auto digest = [this, t](int row, const THashFile& r) {
+            return row != OpenRow && r.Hashes.Has(t) ? r.Hashes.GetHash(t) : std::string();
+        };
+        order = compareFolded(digest(a, x), digest(b, y));
+    }
+    return order != 0 ? order < 0 : a < b;
+}
+
+std::vector<int> TLogViewerModel::SortRanks(int column) const {
+    std::vector<int> order(static_cast<std::size_t>(Shown));
+    for (int row = 0; row < Shown; ++row)
+        order[std::size_t(row)] = row;
+    const auto byKeys = [&order](const auto& keys, auto less) {
+        std::sort(order.begin(), order.end(), [&](int a, int b) {
+            const auto& x = keys[std::size_t(a)];
+            const auto& y = keys[std::size_t(b)];
+            return less(x, y) || (!less(y, x) && a < b);
+        });
+    };
+    // Texts folded side by side: the comparisons then read neighbouring memory instead of a
+    // record and its text wherever they lie.
+    const auto byFoldedTexts = [&](auto textOf, auto tie, std::size_t total) {
+        std::string folded;
+        folded.reserve(total);
+        std::vector<std::pair<std::size_t, std::size_t>> spans(order.size());
+        for (int row = 0; row < Shown; ++row) {
+            const std::string& text = textOf(row);
+            spans[std::size_t(row)] = {folded.size(), text.size()};
+            for (char c : text)
+                folded += foldAscii(c);
+        }
+        // The beginning all share (a folder) is passed over; the next eight bytes, as one
+        // number, settle most comparisons without reading the texts.
+        std::size_t common = order.empty() ? 0 : spans[0].second;
+        for (const auto& [at, size] : spans) {
+            common = std::min(common, size);
+            while (common > 0 && folded.compare(at, common, folded, spans[0].first, common) != 0)
+                --common;
+        }
+        struct TKey {
+            std::uint64_t Lead;
+            int Row;
+        };
+        std::vector<TKey> keys(order.size());
+        for (std::size_t row = 0; row < keys.size(); ++row) {
+            const auto [at, size] = spans[row];
+            std::uint64_t lead = 0;
+            for (std::size_t i = 0; i < 8; ++i)
+                lead =
+                    lead << 8 |
+                    (common + i < size ? static_cast<unsigned char>(folded[at + common + i]) : 0u);
+            keys[row] = {lead, int(row)};
+        }
+        std::sort(keys.begin(), keys.end(), [&](const TKey& x, const TKey& y) {
+            if (x.Lead != y.Lead)
+                return x.Lead < y.Lead;
+            const auto [at, size] = spans[std::size_t(x.Row)];
+            const auto [bt, bsize] = spans[std::size_t(y.Row)];
+            const int byFolded = std::string_view(folded).substr(at, size).compare(
+                std::string_view(folded).substr(bt, bsize));
+            return byFolded != 0 ? byFolded < 0 : tie(x.Row, y.Row);
+        });
+        for (std::size_t i = 0; i < keys.size(); ++i)
+            order[i] = keys[i].Row;
+    };
+    if (column == 1) {
+        std::size_t total = 0;
+        for (int row = 0; row < Shown; ++row)
+            total += Log->Items(row)->FileName.size();
+        byFoldedTexts([this](int row) -> const std::string& { return Log->Items(row)->FileName; },
+                      [this](int a, int b) { return RowLess(a, b, 1); }, total);
+    } else if (column == 2) {
+        std::vector<std::int64_t> sizes(order.size());
+        for (int row = 0; row < Shown; ++row) {
+            const THashFile& r = *Log->Items(row);
+            sizes[std::size_t(row)] =
+                row != OpenRow && r.Properties.Valid ? r.Properties.Size : std::int64_t(-1);
+        }
+        byKeys(sizes, std::less<>());
+    } else if (column == StatusColumn) {
+        std::vector<QString> texts(order.size());
+        for (int row = 0; row < Shown; ++row)
+            texts[std::size_t(row)] = StatusText(row);
+        byKeys(texts, std::less<>());
+    } else if (column > StatusColumn && column < ColumnCount) {
+        // Each digest made once, not once for each of the comparisons it takes part in.
+        const THashType t = column - StatusColumn;
+        byFoldedTexts(
+            [this, t](int row) {
+                const THashFile& r = *Log->Items(row);
+                return row != OpenRow && r.Hashes.Has(t) ? r.Hashes.GetHash(t) : std::string();
+            },
+            [](int a, int b) { return a < b; },
+            order.size() * std::size_t(2 * HashTypeInfo(t)->DigestBytes));
+    }
+    std::vector<int> ranks(order.size());
+    for (std::size_t at = 0; at < order.size(); ++at)
+        ranks[std::size_t(order[at])] = int(at);
+    return ranks;
+}
+
+bool TLogViewerModel::NameHolds(int row, const QString& needle, std::string_view folded) const {
+    if (row < 0 || row >= Shown)
+        return false;
+    if (needle.isEmpty())
+        return true;
+    const std::string& name = Log->Items(row)->FileName;
+    if (!folded.empty())
+        return holdsFolded(name, folded);
+    return QFile::decodeName(QByteArray::fromStdString(name)).contains(needle, Qt::CaseInsensitive);
+}
+
+void TLogViewerProxy::SetNeedle(const QString& needle) {
+    if (needle == FNeedle)
+        return;
+    FNeedle = needle;
+    Folded.clear();
+    bool ascii = true;
+    for (QChar c : needle)
+        ascii = ascii && c.unicode() < 0x80;
+    if (ascii)
+        Folded = needle.toLower().toStdString();
+    invalidateRowsFilter();
+}
+
+void TLogViewerProxy::sort(int column, Qt::SortOrder order) {
+    // The proxy compares rows some n log n times: with the ranks worked out once beforehand,
+    // each comparison is two numbers. Rows that come later are compared as they are.
+    if (column >= 0)
+        Ranks = static_cast<const TLogViewerModel*>(sourceModel())->SortRanks(column);
+    QSortFilterProxyModel::sort(column, order);
+    Ranks = {};
+}
+
+bool TLogViewerProxy::lessThan(const QModelIndex& left, const QModelIndex& right) const {
+    const auto a = std::size_t(left.row()), b = std::size_t(right.row());
+    if (a < Ranks.size() && b < Ranks.size())
+        return Ranks[a] < Ranks[b];
+    const auto* model = static_cast<const TLogViewerModel*>(sourceModel());
+    return model->RowLess(left.row(), right.row(), left.column());
+}
+
+bool TLogViewerProxy::filterAcceptsRow(int sourceRow, const QModelIndex&) const {
+    const auto* model = static_cast<const TLogViewerModel*>(sourceModel());
+    return model->NameHolds(sourceRow, FNeedle, Folded);
+}
+
 QVariant TLogViewerModel::data(const QModelIndex& index, int role) const {
     if (!index.isValid() || index.row() >= Shown)
         return {};
@@ -219,8 +461,10 @@ bool TLogViewerModel::setHeaderData(int section, Qt::Orientation orientation, co
 TFormLogViewer::TFormLogViewer(QWidget* mainWindow)
     : QWidget(mainWindow, Qt::Window), FToolBar(new QToolBar(this)),
       FClearLog(new QToolButton(this)), FCopyToClipboard(new QToolButton(this)),
-      FSaveToFile(new QToolButton(this)), FListView(new QTableView(this)),
-      FModel(new TLogViewerModel(this)), Fitter(new TColumnFitter(FListView, [this](int column) {
+      FSaveToFile(new QToolButton(this)), FFilterLabel(new QLabel(QStringLiteral("Find:"), this)),
+      FFilter(new QLineEdit(this)), FListView(new QTableView(this)),
+      FModel(new TLogViewerModel(this)), FProxy(new TLogViewerProxy(this)),
+      Fitter(new TColumnFitter(FListView, [this](int column) {
           TColumnText widest;
           widest.Text = FModel->WidestText(column);
           if (column >= TLogViewerModel::HashColumn(htFirst))
@@ -244,16 +488,34 @@ TFormLogViewer::TFormLogViewer(QWidget* mainWindow)
         b->setAutoRaise(true);
         FToolBar->addWidget(b);
     }
+    FFilterLabel->setObjectName(QStringLiteral("Label_Filter"));
+    FFilterLabel->setBuddy(FFilter);
+    FFilter->setObjectName(QStringLiteral("Edit_Filter"));
+    FFilter->setPlaceholderText(QStringLiteral("Part of a file name"));
+    FFilter->setClearButtonEnabled(true);
+    connect(FFilter, &QLineEdit::textChanged, FProxy, &TLogViewerProxy::SetNeedle);
     connect(FCopyToClipboard, &QToolButton::clicked, this,
             &TFormLogViewer::TB_CopyToClipboardClick);
     // Esc closes the viewer as it closes the program's dialogs.
     auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
     escape->setObjectName(QStringLiteral("ShortcutClose"));
     connect(escape, &QShortcut::activated, this, &QWidget::close);
+    auto* find = new QShortcut(QKeySequence::Find, this);
+    find->setObjectName(QStringLiteral("ShortcutFind"));
+    connect(find, &QShortcut::activated, this, [this] {
+        FFilter->setFocus(Qt::ShortcutFocusReason);
+        FFilter->selectAll();
+    });
 
     FListView->setObjectName(QStringLiteral("ListView"));
-    FListView->setModel(FModel);
+    FProxy->setSourceModel(FModel);
+    FListView->setModel(FProxy);
     SetUpRowView(FListView, 4);
+    // No order until a header is clicked: the rows stand in log order, a third click brings
+    // it back.
+    FListView->horizontalHeader()->setSortIndicator(-1, Qt::AscendingOrder);
+    FListView->horizontalHeader()->setSortIndicatorClearable(true);
+    FListView->setSortingEnabled(true);
     // Ctrl+C copies what the copy button copies, not the one cell a table would.
     FListView->installEventFilter(this);
     FModel->SetUpperCase(Config.UpperCaseHash);
@@ -276,7 +538,17 @@ TFormLogViewer::TFormLogViewer(QWidget* mainWindow)
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
     layout->addWidget(FToolBar);
+    // The find field in a row of its own: the toolbar's captions grow long in other languages.
+    auto* findRow = new QHBoxLayout;
+    findRow->setContentsMargins(6, 2, 6, 4);
+    findRow->setSpacing(6);
+    findRow->addWidget(FFilterLabel);
+    findRow->addWidget(FFilter, 1);
+    layout->addLayout(findRow);
     layout->addWidget(FListView);
+    // The rows keep the focus when the viewer opens, so Ctrl+A and Ctrl+C act on them; Tab or
+    // Ctrl+F reaches the find field.
+    setTabOrder(FListView, FFilter);
 
     TranslateForm(this, "TFormLogViewer");
     for (int c = 0; c < TLogViewerModel::FixedColumns; ++c) {
@@ -374,34 +646,54 @@ void TFormLogViewer::Clear() {
     FitColumns();
 }
 
-QString TFormLogViewer::SelectedRowsText() const {
+QByteArray TFormLogViewer::SelectedRowsBytes() const {
+    // Rows as the view shows them, then the log's row of each.
     std::vector<int> rows;
     for (const QModelIndex& i : FListView->selectionModel()->selectedRows())
         rows.push_back(i.row());
     if (rows.empty()) {
-        rows.resize(std::size_t(FModel->rowCount()));
+        rows.resize(std::size_t(FProxy->rowCount()));
         for (int r = 0; r < int(rows.size()); ++r)
             rows[std::size_t(r)] = r;
     }
     std::sort(rows.begin(), rows.end());
+    for (int& r : rows)
+        r = FProxy->mapToSource(FProxy->index(r, 0)).row();
 
     std::vector<int> columns;
     for (int c = 0; c < TLogViewerModel::ColumnCount; ++c)
         if (!FListView->isColumnHidden(c) && c != TLogViewerModel::StatusColumn)
             columns.push_back(c);
 
-    QString text;
+    // Made once, as UTF-8, straight from the records: a million rows in UTF-16 and then
+    // converted would cost three times the memory, and a text per cell the time.
+    QByteArray text;
+    if (!rows.empty()) {
+        // Room for all, guessed from the first row: growing by copying would move it all again
+        // and again.
+        for (int c : columns)
+            FModel->AppendCellUtf8(text, rows.front(), c);
+        const qsizetype guess = (text.size() + qsizetype(columns.size()) + 16) * 5 / 4;
+        text.clear();
+        text.reserve(guess * qsizetype(rows.size()));
+    }
     for (int r : rows) {
         for (std::size_t k = 0; k < columns.size(); ++k) {
             if (k > 0)
-                text += QLatin1Char('\t');
-            text += FModel->CellText(r, columns[k]);
+                text += '\t';
+            FModel->AppendCellUtf8(text, r, columns[k]);
         }
-        text += QLatin1String("\r\n");
+        text += "\r\n";
     }
     return text;
 }
 
+QString TFormLogViewer::SelectedRowsText() const {
+    return QString::fromUtf8(SelectedRowsBytes());
+}
+
 void TFormLogViewer::TB_CopyToClipboardClick() {
-    QApplication::clipboard()->setText(SelectedRowsText());
+    auto* data = new QMimeData;
+    data->setData(QStringLiteral("text/plain"), SelectedRowsBytes());
+    QApplication::clipboard()->setMimeData(data);
 }

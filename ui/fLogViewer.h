@@ -4,14 +4,19 @@
 #include "session/HashJob.h"
 
 #include <QAbstractTableModel>
+#include <QSortFilterProxyModel>
 #include <QWidget>
 
 #include <array>
 #include <cstdint>
+#include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
 class QAction;
+class QLabel;
+class QLineEdit;
 class QTableView;
 class QToolBar;
 class QToolButton;
@@ -61,6 +66,17 @@ public:
 
     // The text of a cell as copied: column 0 is the row number.
     QString CellText(int row, int column) const;
+    // CellText's text as UTF-8, added to out.
+    void AppendCellUtf8(QByteArray& out, int row, int column) const;
+    // Whether row a comes before row b by column, as the header's sort orders them: by the
+    // name's bytes (letter case aside), the size, the status or the digest; rows without a
+    // value first, and equal ones in log order.
+    bool RowLess(int a, int b, int column) const;
+    // The place of each row when sorted by column (RowLess), by row.
+    std::vector<int> SortRanks(int column) const;
+    // Whether the row's path holds needle, letter case aside. folded: needle in lower case
+    // when it is ASCII only (then the path's bytes are searched as they are), else empty.
+    bool NameHolds(int row, const QString& needle, std::string_view folded) const;
 
 private:
     QString StatusText(int row) const;
@@ -84,6 +100,27 @@ private:
                                               QStringLiteral("Size"), QStringLiteral("Status")};
 };
 
+// The rows in the order the header chooses and those whose path holds the text of the find
+// field. Asks the log model for the values themselves, so neither sorting nor filtering makes
+// the texts of rows that are not shown.
+class TLogViewerProxy : public QSortFilterProxyModel {
+    Q_OBJECT
+public:
+    using QSortFilterProxyModel::QSortFilterProxyModel;
+    void SetNeedle(const QString& needle);
+    QString Needle() const { return FNeedle; }
+    void sort(int column, Qt::SortOrder order = Qt::AscendingOrder) override;
+
+protected:
+    bool lessThan(const QModelIndex& left, const QModelIndex& right) const override;
+    bool filterAcceptsRow(int sourceRow, const QModelIndex& sourceParent) const override;
+
+private:
+    QString FNeedle;
+    std::string Folded;
+    std::vector<int> Ranks; // while sort runs
+};
+
 class TFormLogViewer : public QWidget {
     Q_OBJECT
 public:
@@ -101,11 +138,17 @@ public:
     void Show(const THashFileList* log);
     void Refresh(const THashFile* open);
     void Clear();
-    // The selected rows, or all rows when none is selected, as TAB-separated lines with CR LF:
-    // the visible columns but the status, which the clipboard's readers do not expect.
+    // The selected rows, or all rows shown when none is selected, in the order shown, as
+    // TAB-separated lines with CR LF: the visible columns but the status, which the
+    // clipboard's readers do not expect.
     QString SelectedRowsText() const;
+    // The same as UTF-8, as the clipboard takes it.
+    QByteArray SelectedRowsBytes() const;
 
+    // The log's rows; the view shows them through Proxy().
     TLogViewerModel* Model() const { return FModel; }
+    TLogViewerProxy* Proxy() const { return FProxy; }
+    QLineEdit* FilterEdit() const { return FFilter; }
     QTableView* ListView() const { return FListView; }
 
 public slots:
@@ -123,8 +166,11 @@ private:
     QToolButton* FClearLog;
     QToolButton* FCopyToClipboard;
     QToolButton* FSaveToFile;
+    QLabel* FFilterLabel;
+    QLineEdit* FFilter;
     QTableView* FListView;
     TLogViewerModel* FModel;
+    TLogViewerProxy* FProxy;
     TColumnFitter* Fitter;
     int FittedGeneration = -1;
     int ConfigListener = 0;

@@ -528,6 +528,7 @@ void TFormMain::closeEvent(QCloseEvent* e) {
     Capture(location, this);
     Config.SetMainFormLocation(location);
     Config.SetHashTypes(GetSelectedHashTypes());
+    LogSave.reset(); // a save under way leaves the target as it was
     e->accept();
 }
 
@@ -572,13 +573,14 @@ void TFormMain::ActionCancelUpdate() {
     ActionCancel->setEnabled(FJob && (FJob->WorkerBusy() || FJob->Busy()));
 }
 void TFormMain::ActionClearLogUpdate() {
-    ActionClearLog->setEnabled(!(FJob && (FJob->WorkerBusy() || FJob->Busy())));
+    ActionClearLog->setEnabled(!(FJob && (FJob->WorkerBusy() || FJob->Busy())) && !LogSave);
 }
 
 void TFormMain::UpdateActions() {
     ActionSkipUpdate();
     ActionCancelUpdate();
     ActionClearLogUpdate();
+    ActionSaveLog->setEnabled(!LogSave);
 }
 
 void TFormMain::ActionSkipExecute() {
@@ -926,7 +928,11 @@ void TFormMain::ConnectJob() {
     connect(job, &THashJob::Speed, this,
             [this](std::int64_t, int secondsLeft) { ShowSpeed(secondsLeft); });
     connect(job, &THashJob::CountsChanged, this, [this] { UpdateFileCounts(); });
-    connect(job, &THashJob::LogCleared, this, [this] { FileView->Follow(nullptr); });
+    connect(job, &THashJob::LogCleared, this, [this] {
+        FileView->Follow(nullptr);
+        if (LogSave) // its entries are gone
+            LogSave->Cancel();
+    });
     connect(job, &THashJob::Flushed, this, [this] {
         RefreshDisplay();
         UpdateActions(); // the worker may have turned busy while the job already was
@@ -995,15 +1001,8 @@ void TFormMain::ActionExportToClipboardExecute() {
 
 // ---- Saving the log -----------------------------------------------------------------------
 
-bool TFormMain::NextLogEntry(const THashFile*& entry) {
-    if (LogCursor < 0 || LogCursor >= FJob->Log().Count())
-        return false;
-    entry = FJob->Log().Items(LogCursor++);
-    return true;
-}
-
 void TFormMain::ActionSaveLogExecute() {
-    if (!FormSaveLog)
+    if (!FormSaveLog || LogSave)
         return;
     THashTypes autoTypes = 0;
     const THashFileList& log = FJob->Log();
@@ -1013,37 +1012,42 @@ void TFormMain::ActionSaveLogExecute() {
     FormSaveLog->SetAutoTypes(autoTypes & AllHashTypes());
     if (Dialogs::Exec(FormSaveLog) != QDialog::Accepted)
         return;
-    QString failure = FormSaveLog->TargetProblem();
-    if (!failure.isEmpty()) {
+    const QString problem = FormSaveLog->TargetProblem();
+    if (!problem.isEmpty()) {
         SetStatusText(tr8(sLogFileNotSaved));
-        Dialogs::Message(this, Dialogs::TMessageKind::Warning, failure);
+        Dialogs::Message(this, Dialogs::TMessageKind::Warning, problem);
         return;
     }
-    bool failed = false;
-    {
-        // The busy cursor covers the writing only, and goes on every way out of it.
-        QApplication::setOverrideCursor(Qt::WaitCursor);
-        const auto restore = qScopeGuard([] { QApplication::restoreOverrideCursor(); });
-        try {
-            LogCursor = 0;
-            TVerificationWriter writer;
-            writer.HashType = FormSaveLog->SelectedHashType();
-            writer.Format = FormSaveLog->SelectedFormat();
-            writer.UseFullPath = FormSaveLog->UseFullPath();
-            if (FormSaveLog->UseRelativePaths())
-                writer.RelativeTo = FolderOfPath(toPath(FormSaveLog->TargetPath()));
-            writer.LineEnds = FormSaveLog->LineEnds();
-            // Entries the worker still fills are read through their snapshot by the writer.
-            writer.OnNextFile = [this](const THashFile*& entry) { return NextLogEntry(entry); };
-            writer.SaveToFile(toPath(FormSaveLog->TargetPath()));
-            SetStatusText(tr8(sLogFileSaved));
-        } catch (const std::exception& e) {
-            failure = QString::fromStdString(e.what());
-            failed = true;
-            SetStatusText(tr8(sLogFileNotSaved));
-        }
+    TVerificationWriter writer;
+    writer.HashType = FormSaveLog->SelectedHashType();
+    writer.Format = FormSaveLog->SelectedFormat();
+    writer.UseFullPath = FormSaveLog->UseFullPath();
+    if (FormSaveLog->UseRelativePaths())
+        writer.RelativeTo = FolderOfPath(toPath(FormSaveLog->TargetPath()));
+    writer.LineEnds = FormSaveLog->LineEnds();
+    try {
+        // Entries the worker still fills are read through their snapshot by the writer.
+        LogSave = std::make_unique<TLogSave>(this, writer, toPath(FormSaveLog->TargetPath()), log,
+                                             FormSaveLog->windowTitle());
+    } catch (const std::exception& e) {
+        LogSaveFinished(int(TLogSave::TOutcome::Failed), QString::fromStdString(e.what()));
+        return;
     }
-    if (failed)
+    connect(LogSave.get(), &TLogSave::Finished, this,
+            [this](TLogSave::TOutcome outcome, const QString& failure) {
+                LogSaveFinished(int(outcome), failure);
+            });
+    UpdateActions(); // no second save, and the log stays as it is until this one ends
+    LogSave->Start();
+}
+
+void TFormMain::LogSaveFinished(int outcome, const QString& failure) {
+    if (LogSave)
+        LogSave.release()->deleteLater(); // it is still on the stack that reports
+    UpdateActions();
+    const auto how = TLogSave::TOutcome(outcome);
+    SetStatusText(tr8(how == TLogSave::TOutcome::Saved ? sLogFileSaved : sLogFileNotSaved));
+    if (how == TLogSave::TOutcome::Failed)
         Dialogs::Message(this, Dialogs::TMessageKind::Error,
                          tr8(sFailedToSaveLog) + QLatin1String("\r\n") + failure);
 }

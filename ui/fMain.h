@@ -24,6 +24,7 @@ class QTimer;
 class QToolBar;
 class QToolButton;
 class THashJob;
+class TLogSave;
 class TStatusBar;
 class TSumoraThread;
 
@@ -138,16 +139,17 @@ private:
     void ActionClearMessagesExecute();
     void ActionExportToClipboardExecute();
     void ActionSaveLogExecute();
-    bool NextLogEntry(const THashFile*& entry);
+    void LogSaveFinished(int outcome, const QString& failure);
     void ActionVerifyChecksumFileExecute();
 
     std::vector<std::string> Arguments;
     std::string EditFilePath; // the bytes of the name the window last put in EditFile
     std::unique_ptr<THashJob> FJob;
-    int LogCursor = 0;
     int SettingsListener = 0;
     QString CurrentHint;
     bool Shown = false;
+    // The save of the log under way, if any; declared after the job, so it goes first.
+    std::unique_ptr<TLogSave> LogSave;
 
     QToolBar* MainToolBar;
     QLineEdit* EditFile;

@@ -1,20 +1,25 @@
 #include "ui/fSaveLog.h"
 
 #include "config/Config.h"
+#include "engine/HashResults.h"
 #include "export/ChecksumFile.h"
+#include "pipeline/DisplayText.h"
 #include "texts/ResourceStrings.h"
 #include "ui/Dialogs.h"
 #include "ui/FormTranslator.h"
 #include "ui/Images.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QProgressDialog>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QStandardItemModel>
+#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -26,6 +31,9 @@ SUMORA_RESOURCESTRING(sTargetPathNotFull, "fsavelog.stargetpathnotfull",
 SUMORA_RESOURCESTRING(sNameContradicts, "fsavelog.snamecontradicts",
                       "The name %s says %s, but the list would hold %s digests, which a checker "
                       "going by the name rejects. Save under this name anyway?");
+
+SUMORA_RESOURCESTRING(sSavingLog, "fsavelog.ssavinglog", "Saving the log: %s of %s files");
+SUMORA_RESOURCESTRING(sCancelSave, "fsavelog.scancelsave", "Cancel");
 
 namespace {
 
@@ -285,4 +293,99 @@ void TFormSaveLog::SpeedButton_BrowseClick() {
         Dialogs::GetSaveFileName(this, QString(), QString::fromLatin1(kSaveDialogFilter));
     if (!path.isEmpty())
         Edit_TargetPath->setText(path);
+}
+
+// ---- Saving in slices -----------------------------------------------------------------------
+
+TLogSave::TLogSave(QWidget* window, TVerificationWriter writer, const std::string& path,
+                   const THashFileList& log, const QString& title)
+    : QObject(window), Window(window), Log(log), Title(title), End(log.Count()) {
+    writer.OnNextFile = [this](const THashFile*& entry) {
+        // A log emptied under the save has nothing more to give.
+        if (Cursor >= End || Cursor >= Log.Count())
+            return false;
+        entry = Log.Items(Cursor++);
+        return true;
+    };
+    Save = std::make_unique<TVerificationFileSave>(writer, path);
+    QApplication::setOverrideCursor(Qt::BusyCursor);
+    CursorSet = true;
+}
+
+TLogSave::~TLogSave() {
+    delete ProgressDialog.data();
+    if (CursorSet)
+        QApplication::restoreOverrideCursor();
+}
+
+std::int64_t TLogSave::Written() const {
+    return Save ? Save->EntriesWritten() : WrittenAtEnd;
+}
+
+void TLogSave::Start() {
+    Clock.start();
+    Step();
+}
+
+void TLogSave::Cancel() {
+    if (!Over)
+        Stop(TOutcome::Cancelled, {});
+}
+
+void TLogSave::Step() {
+    if (Over)
+        return;
+    QElapsedTimer slice;
+    slice.start();
+    try {
+        bool more = true;
+        do
+            more = Save->WriteSome(512);
+        while (more && slice.elapsed() < SliceMs);
+        if (!more && Cursor < End) { // the log was emptied meanwhile
+            Stop(TOutcome::Cancelled, {});
+            return;
+        }
+        if (!more) {
+            Save->Finish();
+            Stop(TOutcome::Saved, {});
+            return;
+        }
+    } catch (const std::exception& e) {
+        Stop(TOutcome::Failed, QString::fromStdString(e.what()));
+        return;
+    }
+    if (!ProgressDialog && Clock.elapsed() >= ShowAfterMs) {
+        // Not modal: a modal progress dialog runs the event loop inside setValue.
+        ProgressDialog = new QProgressDialog(Window);
+        ProgressDialog->setObjectName(QStringLiteral("ProgressSaveLog"));
+        ProgressDialog->setWindowModality(Qt::NonModal);
+        ProgressDialog->setWindowTitle(Title);
+        ProgressDialog->setCancelButtonText(QString::fromStdString(sCancelSave.Text()));
+        ProgressDialog->setAutoClose(false);
+        ProgressDialog->setAutoReset(false);
+        ProgressDialog->setMinimumDuration(0);
+        ProgressDialog->setRange(0, End);
+        connect(ProgressDialog, &QProgressDialog::canceled, this, &TLogSave::Cancel);
+        ProgressDialog->show();
+    }
+    if (ProgressDialog) {
+        ProgressDialog->setLabelText(QString::fromStdString(FormatText(
+            sSavingLog.Text(), {IntToThousands(Written(), ','), IntToThousands(End, ',')})));
+        ProgressDialog->setValue(int(Written()));
+    }
+    QTimer::singleShot(0, this, &TLogSave::Step);
+}
+
+void TLogSave::Stop(TOutcome outcome, const QString& failure) {
+    Over = true;
+    WrittenAtEnd = Written();
+    Save.reset(); // an unfinished file goes before anyone hears of the end
+    if (ProgressDialog)
+        ProgressDialog->hide();
+    if (CursorSet) {
+        QApplication::restoreOverrideCursor();
+        CursorSet = false;
+    }
+    emit Finished(outcome, failure);
 }

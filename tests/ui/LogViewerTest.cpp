@@ -8,6 +8,7 @@
 #include <QClipboard>
 #include <QHeaderView>
 #include <QItemSelectionModel>
+#include <QLineEdit>
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QTableView>
@@ -48,6 +49,36 @@ class LogViewerTest : public QObject {
     static bool fits(const TFormLogViewer& v, int column, const QString& text) {
         return v.ListView()->columnWidth(column) >=
                v.ListView()->fontMetrics().horizontalAdvance(text);
+    }
+
+    // The numbers of the rows the view shows, top to bottom.
+    static QString shownRows(const TFormLogViewer& v) {
+        QStringList numbers;
+        const QAbstractItemModel* m = v.ListView()->model();
+        for (int r = 0; r < m->rowCount(); ++r)
+            numbers << m->index(r, 0).data().toString();
+        return numbers.join(',');
+    }
+
+    // Six files of the small table: mixed letter case, a non-ASCII name, two of one size, a
+    // failed one without size or digest.
+    void fillSmallTable(TFormLogViewer& v) {
+        const struct {
+            const char* Name;
+            std::int64_t Size;
+            char Digit;
+        } rows[] = {{"/b/Zeta.txt", 300, 'c'},   {"/a/alpha.iso", 1000, 'a'},
+                    {"/c/Überall.txt", 20, 'e'}, {"/a/beta.TXT", 4000, 'b'},
+                    {"/d/failed.bin", -1, 0},    {"/a/alpha.iso.md5", 1000, 'd'}};
+        for (const auto& r : rows) {
+            THashFile* f = started(v, r.Name);
+            if (r.Size < 0) {
+                f->ErrorText = "[EFOpenError] gone";
+                v.Refresh(nullptr);
+            } else {
+                done(v, f, r.Size, {{htMD5, std::string(32, r.Digit).c_str()}});
+            }
+        }
     }
 
 private slots:
@@ -160,11 +191,11 @@ private slots:
         for (int i = 0; i < 3; ++i)
             done(v, started(v, "/f" + std::to_string(i)), i, {{htMD4, "ab"}});
         auto* sel = v.ListView()->selectionModel();
-        sel->select(v.Model()->index(0, 0),
+        sel->select(v.ListView()->model()->index(0, 0),
                     QItemSelectionModel::Select | QItemSelectionModel::Rows);
-        sel->select(v.Model()->index(2, 0),
+        sel->select(v.ListView()->model()->index(2, 0),
                     QItemSelectionModel::Select | QItemSelectionModel::Rows);
-        sel->setCurrentIndex(v.Model()->index(2, 1), QItemSelectionModel::NoUpdate);
+        sel->setCurrentIndex(v.ListView()->model()->index(2, 1), QItemSelectionModel::NoUpdate);
         QApplication::clipboard()->clear();
         QTest::keyClick(v.ListView(), Qt::Key_C, Qt::ControlModifier);
         QCOMPARE(QApplication::clipboard()->text(), QString("1\t/f0\t0\tab\r\n3\t/f2\t2\tab\r\n"));
@@ -213,9 +244,9 @@ private slots:
         for (int i = 0; i < 4; ++i)
             done(v, started(v, "/f" + std::to_string(i)), i, {{htMD4, "x"}});
         auto* sel = v.ListView()->selectionModel();
-        sel->select(v.Model()->index(3, 0),
+        sel->select(v.ListView()->model()->index(3, 0),
                     QItemSelectionModel::Select | QItemSelectionModel::Rows);
-        sel->select(v.Model()->index(1, 0),
+        sel->select(v.ListView()->model()->index(1, 0),
                     QItemSelectionModel::Select | QItemSelectionModel::Rows);
         QCOMPARE(v.SelectedRowsText(), QString("2\t/f1\t1\tx\r\n4\t/f3\t3\tx\r\n"));
         v.findChild<QToolButton*>("TB_CopyToClipboard")->click();
@@ -255,6 +286,163 @@ private slots:
         clear.setEnabled(false); // a disabled action does nothing from the viewer either
         v.findChild<QToolButton*>("TB_ClearLog")->click();
         QCOMPARE(cleared, 1);
+    }
+
+    // Each column sorts both ways; rows without a value come first, equal ones in log order.
+    void headerSortsEveryColumn_data() {
+        QTest::addColumn<int>("column");
+        QTest::addColumn<QString>("ascending");
+        QTest::addColumn<QString>("descending");
+        const int md5 = TLogViewerModel::HashColumn(htMD5);
+        QTest::newRow("number") << 0 << "1,2,3,4,5,6"
+                                << "6,5,4,3,2,1";
+        QTest::newRow("name, letter case aside") << 1 << "2,6,4,1,3,5"
+                                                 << "5,3,1,4,6,2";
+        QTest::newRow("size as a number") << 2 << "5,3,1,2,6,4"
+                                          << "4,6,2,1,3,5";
+        QTest::newRow("status") << int(TLogViewerModel::StatusColumn) << "1,2,3,4,6,5"
+                                << "5,6,4,3,2,1";
+        QTest::newRow("digest") << md5 << "5,2,4,1,6,3"
+                                << "3,6,1,4,2,5";
+    }
+    void headerSortsEveryColumn() {
+        QFETCH(int, column);
+        QFETCH(QString, ascending);
+        QFETCH(QString, descending);
+        TFormLogViewer v;
+        v.Show(&Log);
+        fillSmallTable(v);
+        QCOMPARE(shownRows(v), QString("1,2,3,4,5,6"));
+        v.ListView()->sortByColumn(column, Qt::AscendingOrder);
+        QCOMPARE(shownRows(v), ascending);
+        v.ListView()->sortByColumn(column, Qt::DescendingOrder);
+        QCOMPARE(shownRows(v), descending);
+    }
+
+    // A click on a caption sorts by it, a second the other way, a third back to log order;
+    // rows added meanwhile take their place in the order.
+    void clickingTheCaptionsSorts() {
+        TFormLogViewer v;
+        v.Show(&Log);
+        v.resize(900, 300);
+        v.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&v));
+        fillSmallTable(v);
+        QHeaderView* header = v.ListView()->horizontalHeader();
+        const auto clickSize = [&] {
+            QTest::mouseClick(header->viewport(), Qt::LeftButton, {},
+                              QPoint(header->sectionViewportPosition(2) + 5, header->height() / 2));
+        };
+        clickSize();
+        QCOMPARE(shownRows(v), QString("5,3,1,2,6,4"));
+        done(v, started(v, "/e/middle"), 500, {{htMD5, std::string(32, 'f').c_str()}});
+        QCOMPARE(shownRows(v), QString("5,3,1,7,2,6,4"));
+        clickSize();
+        QCOMPARE(shownRows(v), QString("4,6,2,7,1,3,5"));
+        clickSize();
+        QCOMPARE(shownRows(v), QString("1,2,3,4,5,6,7"));
+    }
+
+    // What is typed in the find field keeps the rows whose path holds it, letter case aside,
+    // as it is typed.
+    void findFieldKeepsTheMatchingNames_data() {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("rows");
+        QTest::newRow("nothing") << ""
+                                 << "1,2,3,4,5,6";
+        QTest::newRow("extension in any case") << "txt"
+                                               << "1,3,4";
+        QTest::newRow("upper case typed") << "ALPHA"
+                                          << "2,6";
+        QTest::newRow("a folder") << "/a/"
+                                  << "2,4,6";
+        QTest::newRow("other letters, case aside") << "über"
+                                                   << "3";
+        QTest::newRow("no such name") << "nothing"
+                                      << "";
+    }
+    void findFieldKeepsTheMatchingNames() {
+        QFETCH(QString, typed);
+        QFETCH(QString, rows);
+        TFormLogViewer v;
+        v.Show(&Log);
+        fillSmallTable(v);
+        // Letters beyond ASCII come as an input method commits them.
+        for (QChar c : typed)
+            if (c.unicode() < 0x80)
+                QTest::keyClick(v.FilterEdit(), c.toLatin1());
+            else
+                v.FilterEdit()->insert(c);
+        QCOMPARE(shownRows(v), rows);
+        v.FilterEdit()->clear();
+        QCOMPARE(shownRows(v), QString("1,2,3,4,5,6"));
+    }
+
+    // The rows have the focus when the viewer opens; Ctrl+F takes it to the find field, whose
+    // text it selects for typing over.
+    void ctrlFReachesTheFindField() {
+        TFormLogViewer v;
+        v.Show(&Log);
+        fillSmallTable(v);
+        v.show();
+        QApplication::setActiveWindow(&v);
+        QVERIFY(QTest::qWaitForWindowActive(&v));
+        QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(v.ListView()));
+        v.FilterEdit()->setText("zeta");
+        QTest::keyClick(v.ListView(), Qt::Key_F, Qt::ControlModifier);
+        QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(v.FilterEdit()));
+        QCOMPARE(v.FilterEdit()->selectedText(), QString("zeta"));
+        QTest::keyClicks(v.FilterEdit(), "beta");
+        QCOMPARE(shownRows(v), QString("4"));
+    }
+
+    // Copying takes the rows shown, in the order shown.
+    void copyTakesTheShownRowsInTheirOrder() {
+        TFormLogViewer v;
+        v.Show(&Log);
+        fillSmallTable(v);
+        QTest::keyClicks(v.FilterEdit(), "/A/");
+        v.ListView()->sortByColumn(2, Qt::DescendingOrder);
+        const QString md5b(32, 'b'), md5d(32, 'd'), md5a(32, 'a');
+        QCOMPARE(v.SelectedRowsText(), "4\t/a/beta.TXT\t4,000\t" + md5b +
+                                           "\r\n6\t/a/alpha.iso.md5\t1,000\t" + md5d +
+                                           "\r\n2\t/a/alpha.iso\t1,000\t" + md5a + "\r\n");
+        auto* sel = v.ListView()->selectionModel();
+        sel->select(v.ListView()->model()->index(2, 0),
+                    QItemSelectionModel::Select | QItemSelectionModel::Rows);
+        sel->select(v.ListView()->model()->index(0, 0),
+                    QItemSelectionModel::Select | QItemSelectionModel::Rows);
+        QCOMPARE(v.SelectedRowsText(),
+                 "4\t/a/beta.TXT\t4,000\t" + md5b + "\r\n2\t/a/alpha.iso\t1,000\t" + md5a + "\r\n");
+    }
+
+    // A log of 200,000 files opens through the model: sorted, searched and scrolled to its end.
+    void opensOnALargeLog() {
+        const int count = 200000;
+        for (int i = 0; i < count; ++i) {
+            Log.Add(std::make_unique<THashFile>("/many/" + std::to_string(i)));
+            THashFile* f = Log.Items(i);
+            f->Properties.Valid = true;
+            f->Properties.Size = i;
+            f->Hashes.SetHash(htCRC32, "0000ABCD");
+        }
+        TFormLogViewer v;
+        v.Show(&Log);
+        v.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&v));
+        const QAbstractItemModel* shown = v.ListView()->model();
+        QCOMPARE(shown->rowCount(), count);
+        QVERIFY(!v.ListView()->isColumnHidden(TLogViewerModel::HashColumn(htCRC32)));
+        v.ListView()->sortByColumn(2, Qt::DescendingOrder);
+        QCOMPARE(shown->index(0, 0).data().toString(), QString("200000"));
+        QCOMPARE(shown->index(0, 2).data().toString(), QString("199,999"));
+        QTest::keyClicks(v.FilterEdit(), "/many/19999");
+        QCOMPARE(shown->rowCount(), 11); // 19999 and 199990 to 199999
+        QCOMPARE(shown->index(10, 1).data().toString(), QString("/many/19999"));
+        v.FilterEdit()->clear();
+        v.ListView()->scrollToBottom();
+        QCOMPARE(shown->rowCount(), count);
+        QCOMPARE(shown->index(count - 1, 0).data().toString(), QString("1"));
     }
 
     void hundredThousandRows() {
