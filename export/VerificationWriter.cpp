@@ -281,7 +281,14 @@ TVerificationFileSave::TVerificationFileSave(const TVerificationWriter& writer,
     Fd = createBeside(Real, Partial);
     if (Fd < 0) {
         Partial.clear();
-        throw cannotCreate();
+        // A list the user may write in a folder that takes no new file is written where it
+        // is, as it always was: a save that stops half-way then leaves it cut short.
+        if (!exists || (errno != EACCES && errno != EPERM))
+            throw cannotCreate();
+        Replaces = false;
+        Fd = ::open(Real.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC | O_NOCTTY);
+        if (Fd < 0)
+            throw cannotCreate();
     }
 }
 

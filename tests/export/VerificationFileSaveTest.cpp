@@ -231,16 +231,18 @@ TEST(VerificationFileSave, ATargetThatCannotBeMadeFailsAtOnce) {
 // Runs as an unprivileged user (see tests/CMakeLists.txt): the superuser may write anywhere.
 class FileSaveAsUser : public testing::TestWithParam<int> {};
 
-TEST_P(FileSaveAsUser, AReadOnlyFolderOrFileRefusesAndKeepsTheOldFile) {
+TEST_P(FileSaveAsUser, AReadOnlyFileOrANewFileInAReadOnlyFolderIsRefused) {
     EXPECT_NE(geteuid(), 0u) << "meant to run as a user";
     TempFolder dir;
     const std::string old = "; an older list\r\n";
-    const std::string path = dir.Write("locked/list.sfv", old);
-    // 0: the folder cannot take a new file; 1: the file itself is read-only.
+    const std::string existing = dir.Write("locked/list.sfv", old);
+    // 0: a new file in a folder that cannot take one; 1: a file that is itself read-only.
+    const std::string path =
+        GetParam() == 0 ? (dir.Path / "locked" / "new.sfv").string() : existing;
     if (GetParam() == 0)
         fs::permissions(dir.Path / "locked", fs::perms::owner_read | fs::perms::owner_exec);
     else
-        fs::permissions(path, fs::perms::owner_read);
+        fs::permissions(existing, fs::perms::owner_read);
     const auto log = largeLog(10);
     std::size_t cursor = 0;
     TVerificationWriter writer;
@@ -254,8 +256,33 @@ TEST_P(FileSaveAsUser, AReadOnlyFolderOrFileRefusesAndKeepsTheOldFile) {
         EXPECT_EQ(e.what(), "Cannot create file \"" + path + "\": " + std::strerror(EACCES));
     }
     EXPECT_EQ(cursor, 0u);
-    EXPECT_EQ(TempFolder::Read(path), old);
+    EXPECT_EQ(TempFolder::Read(existing), old);
     fs::permissions(dir.Path / "locked", fs::perms::owner_all);
+    EXPECT_EQ(othersIn(dir.Path / "locked", {"list.sfv"}), std::vector<std::string>());
+}
+
+// A list the user may write in a folder they may not: written in place, as it always was.
+TEST(FileSaveAsUser, AWritableListInAReadOnlyFolderIsWrittenInPlace) {
+    EXPECT_NE(geteuid(), 0u) << "meant to run as a user";
+    TempFolder dir;
+    const std::string path = dir.Write("locked/list.sfv", "; an older list\r\n");
+    fs::permissions(dir.Path / "locked", fs::perms::owner_read | fs::perms::owner_exec);
+    const auto log = largeLog(10);
+    std::size_t cursor = 0;
+    TVerificationWriter writer;
+    writer.Format = vfSFV;
+    writer.HeaderTime = 1700000000;
+    writer.OnNextFile = walk(log, cursor);
+    TVerificationFileSave save(writer, path);
+    save.Finish();
+    std::size_t again = 0;
+    writer.OnNextFile = walk(log, again);
+    std::ostringstream expected;
+    writer.WriteToStream(expected);
+    const std::string written = TempFolder::Read(path);
+    fs::permissions(dir.Path / "locked", fs::perms::owner_all);
+    EXPECT_EQ(cursor, log.size());
+    EXPECT_EQ(written, expected.str());
     EXPECT_EQ(othersIn(dir.Path / "locked", {"list.sfv"}), std::vector<std::string>());
 }
 
