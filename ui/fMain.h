@@ -5,6 +5,7 @@
 #include "ui/HashGrid.h"
 #include "ui/MessageList.h"
 
+#include <QElapsedTimer>
 #include <QMainWindow>
 
 #include <array>
@@ -118,6 +119,11 @@ private:
     void BuildLanguageMenu();
     void ConnectJob();
     void RefreshDisplay();
+    // While the job is busy the display is drawn at most every DisplayInterval ms: with
+    // thousands of short files a second, the newest of each moment shows and drawing does not
+    // take the worker's core. Once the job is idle it is drawn at once.
+    void ScheduleDisplay();
+    static constexpr int DisplayInterval = 40;
     void UpdateActions();
     void PushHashTypes();
     // Shows the rows of these types; the window grows or shrinks by the rows' height.
@@ -148,6 +154,9 @@ private:
     int SettingsListener = 0;
     QString CurrentHint;
     bool Shown = false;
+    QTimer* DisplayTimer = nullptr;
+    QElapsedTimer LastDisplay;
+    int PendingPercent = -1; // the progress to draw with the display
 
     QToolBar* MainToolBar;
     QLineEdit* EditFile;
