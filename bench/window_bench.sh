@@ -13,8 +13,10 @@
 #      process has ended, and whether Settings.ini was written; goal: within 1 s.
 #   3. One 1 GiB file with TYPES (default MD5,SHA1), the window's work time against the whole
 #      sumorasum command; goal: window <= 1.05 x sumorasum.
-#   4. Peak memory (maximum resident set) for MEM_FILES files of 1 byte (default 100,000) with
-#      all ten types, less that of a run of one file, per file.
+#   4. MEM_FILES files of 16 bytes (default 200,000) in one folder whose paths are some 60
+#      bytes long, all ten types: the window against sumorasum (goal: the last file shown at
+#      most 2 s after sumorasum ends, and a stall below 100 ms); then its peak memory (maximum
+#      resident set) less that of a run of one file, per file (goal: at most 600 bytes).
 # Each timing is the median of three runs, with the data in the page cache.
 # Usage: bash bench/window_bench.sh [BUILD_DIR]      (data under $SUMORA_BENCH_DIR or /tmp)
 set -euo pipefail
@@ -24,18 +26,19 @@ build=$(realpath -m "${1:-build}")
 [ -x "$build/ui/sumora" ] && [ -x "$build/cli/sumorasum" ] ||
   scripts/build.sh "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo
 files=${FILES:-50000}
-mem_files=${MEM_FILES:-100000}
+mem_files=${MEM_FILES:-200000}
 types=${TYPES:-MD5,SHA1}
 
 data=$(mktemp -d "${SUMORA_BENCH_DIR:-/tmp}/sumora-window-XXXXXX")
 trap 'rm -rf "$data"' EXIT
-mkdir -p "$data/small" "$data/tiny" "$data/one" "$data/program"
+tiny=$data/many-files-of-sixteen-bytes
+mkdir -p "$data/small" "$tiny" "$data/one" "$data/program"
 head -c $((files * 1024)) /dev/urandom | split -b 1024 -a 6 -d - "$data/small/f"
-head -c "$mem_files" /dev/urandom | split -b 1 -a 6 -d - "$data/tiny/f"
-head -c 1 /dev/urandom >"$data/one/f"
+head -c $((mem_files * 16)) /dev/urandom | split -b 16 -a 6 -d - "$tiny/f"
+head -c 16 /dev/urandom >"$data/one/f"
 head -c 1073741824 /dev/urandom >"$data/large.bin"
 cat "$data/large.bin" >/dev/null
-find "$data/small" "$data/tiny" -type f -exec cat {} + >/dev/null
+find "$data/small" "$tiny" -type f -exec cat {} + >/dev/null
 
 # A program folder of its own: the settings are read from and written beside the program.
 cp "$build/ui/sumora" "$build"/ui/*.so "$data/program/" # the program and the modules beside it
@@ -98,12 +101,27 @@ done
 c=$(median "${cli[@]}") w=$(median "${win[@]}")
 echo "sumorasum ${c} ms, window ${w} ms, ratio $(awk "BEGIN{printf \"%.3f\", $w/$c}") (goal <= 1.05)"
 
-echo "== peak memory, $mem_files files of 1 byte, all types"
+all=CRC32,MD2,MD4,MD5,SHA1,SHA256,SHA512,RipeMD128,RipeMD160,ED2K
+echo "== $mem_files files of 16 bytes, all types"
+cli=() win=() stall=()
+for _ in 1 2 3; do
+  cli+=("$(ms "$build/cli/sumorasum" -a "$all" "$tiny")")
+  line=$(window "$all" "$tiny")
+  echo "   $line"
+  [ "$(echo "$line" | field files)" = "$mem_files" ] || { echo "window logged other than $mem_files files" >&2; exit 1; }
+  win+=("$(echo "$line" | field shown_ms)")
+  stall+=("$(echo "$line" | field max_stall_ms)")
+done
+c=$(median "${cli[@]}") w=$(median "${win[@]}") s=$(median "${stall[@]}")
+echo "sumorasum ${c} ms, window ${w} ms to the last file shown (goal <= $((c + 2000)) ms)," \
+  "longest stall ${s} ms (goal < 100)"
+
+echo "== peak memory, $mem_files files of 16 bytes, all types"
 rss() { # PATH: maximum resident set of one window run, KiB
   printf '[General]\r\nHashTypes=CRC32,MD2,MD4,MD5,SHA1,SHA256,SHA512,RipeMD128,RipeMD160,ED2K\r\n' >"$settings"
   env QT_QPA_PLATFORM=offscreen XDG_RUNTIME_DIR="$data/program" SUMORA_BENCH_EXIT=1 \
     /usr/bin/time -f 'rss=%M' "$data/program/sumora" --new-window "$1" 2>&1 >/dev/null | field rss
 }
-base=$(rss "$data/one") full=$(rss "$data/tiny")
+base=$(rss "$data/one") full=$(rss "$tiny")
 echo "one file ${base} KiB, $mem_files files ${full} KiB:" \
-  "$(((full - base) * 1024 / (mem_files - 1))) bytes per logged file"
+  "$(((full - base) * 1024 / (mem_files - 1))) bytes per logged file (goal <= 600)"

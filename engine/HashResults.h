@@ -5,17 +5,32 @@
 
 #include <array>
 #include <atomic>
+#include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
-// The digest texts of one input, one per hash type.
+// The digests of one input, one per hash type. A log of a million files holds a million of
+// these, so a digest is kept as its bytes in one block shared by all types, and its text is made
+// when asked for. GetHash gives back exactly the text SetHash was given: a hex digest of the
+// type's length in one letter case keeps that case (the engine's texts mix cases by type, the
+// window's fields hold the case its setting chose); any other text (a part of a digest, pasted
+// text) is kept as text.
 class THashList {
 public:
+    THashList() = default;
+    THashList(const THashList& other);
+    THashList& operator=(const THashList& other);
+    THashList(THashList&& other) noexcept;
+    THashList& operator=(THashList&& other) noexcept;
+    ~THashList() = default;
+
     bool Has(THashType t) const { return HasHashType(Types, t); }
     void Clear();
     std::string GetHash(THashType t) const;
-    void SetHash(THashType t, std::string text);
+    void SetHash(THashType t, std::string_view text);
     // The text of the lowest-numbered type present; empty when there is none.
     std::string GetFirst() const;
     // The lowest-numbered type present; htNone when there is none.
@@ -24,12 +39,29 @@ public:
     THashType FindType(std::string_view text) const;
     // True when the lists share at least one type and every shared type matches.
     bool Compare(const THashList& other, THashTypes& matched, THashTypes& mismatched) const;
-
-    THashTypes Types = 0;
-    std::array<std::string, htLast + 1> Hashes;
     // The ED2K digest with a final empty block, as other tools write it, when the data ended
     // exactly on a block boundary; empty otherwise. Checking accepts either convention.
-    std::string ED2KWithEmptyBlock;
+    std::string ED2KWithEmptyBlock() const;
+    void SetED2KWithEmptyBlock(std::string_view text);
+
+    THashTypes Types = 0;
+
+private:
+    // Slots 0 to htLast are the types'; one more holds the ED2K digest with an empty block.
+    static constexpr int kEmptyBlockSlot = htLast + 1;
+    using TSlots = std::uint32_t;
+    static_assert(kEmptyBlockSlot < 32, "one bit per slot");
+
+    std::string SlotText(int slot) const;
+    void SetSlot(int slot, std::string_view text);
+    std::size_t SlotOffset(int slot) const; // where the slot starts or would start in Data
+    std::size_t SlotSize(int slot, std::size_t offset) const;
+    std::size_t DataSize() const;
+
+    TSlots Stored = 0;  // the slots Data holds, in ascending order
+    TSlots AsText = 0;  // of those, the ones kept as a length and text
+    TSlots Flipped = 0; // digests whose text has the other letter case than the type's
+    std::unique_ptr<std::uint8_t[]> Data;
 };
 
 // Attribute bits of a file, as the program shows them.

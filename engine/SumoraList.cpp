@@ -250,8 +250,8 @@ void TSumoraList::GetDigests(THashList& list) const {
         if (HasHashType(Types, t))
             list.SetHash(t, Items[std::size_t(t)]->GetDigest());
     if (HasHashType(Types, htED2K))
-        list.ED2KWithEmptyBlock =
-            static_cast<const TSumoraED2K&>(*Items[htED2K]).GetDigestWithEmptyBlock();
+        list.SetED2KWithEmptyBlock(
+            static_cast<const TSumoraED2K&>(*Items[htED2K]).GetDigestWithEmptyBlock());
 }
 
 THashList HashBytes(std::string_view bytes, THashTypes types) {

@@ -15,14 +15,10 @@ struct TSidecarFinder::TList {
 
 struct TSidecarFinder::TFolder {
     std::string Path;               // with its '/'
-    std::vector<std::string> Names; // every name in it, sorted
     std::vector<std::string> Lists; // the names that are lists, sorted
     // Lists named after no file of the folder, read for each of its files.
     std::vector<const std::string*> Shared;
     std::unordered_map<std::string, TList> Read;
-    bool Has(const std::string& name) const {
-        return std::binary_search(Names.begin(), Names.end(), name);
-    }
 };
 
 namespace {
@@ -117,28 +113,30 @@ TSidecarFinder::TFolder& TSidecarFinder::Folder(const std::string& folder) {
     slot = std::make_unique<TFolder>();
     slot->Path = folder;
     ++ListingCount;
-    if (DIR* dir = ::opendir(folder.c_str())) {
-        while (const dirent* e = ::readdir(dir)) {
-            const std::string_view name = e->d_name;
-            if (name == "." || name == "..")
-                continue;
-            slot->Names.emplace_back(name);
-            if (IsChecksumListName(name))
-                slot->Lists.emplace_back(name);
-        }
-        ::closedir(dir);
+    DIR* dir = ::opendir(folder.c_str());
+    if (!dir)
+        return *slot;
+    // Only the lists are kept: a folder of a million files costs no more than its lists.
+    while (const dirent* e = ::readdir(dir)) {
+        const std::string_view name = e->d_name;
+        if (name != "." && name != ".." && IsChecksumListName(name))
+            slot->Lists.emplace_back(name);
     }
-    std::sort(slot->Names.begin(), slot->Names.end());
     std::sort(slot->Lists.begin(), slot->Lists.end());
-    // A list named after another file of the folder ("y.iso.md5" beside "y.iso") speaks for
+    // A list named after another entry of the folder ("y.iso.md5" beside "y.iso") speaks for
     // that file alone, so a folder of thousands of files with a list each costs one list per
     // file.
     for (const std::string& name : slot->Lists) {
         const std::size_t dot = name.rfind('.');
-        if (!(dot != std::string::npos && dot > 0 && slot->Has(name.substr(0, dot))) &&
-            slot->Shared.size() < MaxFolderLists)
+        const std::string stem = dot == std::string::npos ? std::string() : name.substr(0, dot);
+        struct stat st {};
+        const bool namesEntry =
+            !stem.empty() && stem != "." && stem != ".." &&
+            ::fstatat(::dirfd(dir), stem.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0;
+        if (!namesEntry && slot->Shared.size() < MaxFolderLists)
             slot->Shared.push_back(&name);
     }
+    ::closedir(dir);
     return *slot;
 }
 

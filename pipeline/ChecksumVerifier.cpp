@@ -344,8 +344,8 @@ std::vector<int> TChecksumVerifier::FileDone(const std::string& path, const THas
                 result.Matched = t;
                 break;
             }
-            if (t == htED2K && !hashes.ED2KWithEmptyBlock.empty() &&
-                SameHash(entry.Digest, hashes.ED2KWithEmptyBlock)) {
+            if (const std::string theirs = t == htED2K ? hashes.ED2KWithEmptyBlock() : "";
+                !theirs.empty() && SameHash(entry.Digest, theirs)) {
                 result.Status = TVerifyStatus::OK;
                 result.Matched = t;
                 result.ED2KWithEmptyBlock = true;

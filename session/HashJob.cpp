@@ -23,6 +23,10 @@ namespace {
 // At most this many notifications are handled in one event-loop turn; the rest wait for the
 // next turn, so input and painting get their share even when the worker races ahead.
 constexpr std::size_t kMaxPerTurn = 2000;
+// After a delivery the job waits this long before it is woken again: with thousands of short
+// files a second, each wake-up would otherwise carry a few of them, and the window would spend
+// a core on waking, counting and drawing that the worker needs.
+constexpr int kDeliveryPause = 10;
 
 QString decodeName(const std::string& path) {
     return QFile::decodeName(QByteArray::fromStdString(path));
@@ -445,6 +449,12 @@ void THashJob::Deliver() {
         Handle(entry);
     SampleProgress();
     SampleCounts();
+    if (!batch.empty() && Notifier->isEnabled()) {
+        // What arrives meanwhile stays in the mailbox, whose descriptor wakes the loop as soon
+        // as it is watched again.
+        Notifier->setEnabled(false);
+        QTimer::singleShot(kDeliveryPause, this, [this] { Notifier->setEnabled(true); });
+    }
     emit Flushed();
 }
 

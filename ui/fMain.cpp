@@ -872,6 +872,9 @@ void TFormMain::StatusBarMouseMove(int x, int y) {
 
 void TFormMain::ConnectJob() {
     THashJob* job = FJob.get();
+    DisplayTimer = new QTimer(this);
+    DisplayTimer->setSingleShot(true);
+    connect(DisplayTimer, &QTimer::timeout, this, &TFormMain::RefreshDisplay);
     // A file's events only mark what the display lacks; it is drawn once per delivery.
     connect(job, &THashJob::FileStarted, this, [this](THashFile* file, THashJob::TRunId) {
         FileView->Follow(file);
@@ -923,7 +926,8 @@ void TFormMain::ConnectJob() {
     });
     connect(job, &THashJob::Cancelled, this, [this] { SetStatusText(tr8(sStatusCancelled)); });
     connect(job, &THashJob::Progress, this, [this](std::int64_t done, std::int64_t expected) {
-        ShowProgress(THashJob::Percent(done, expected));
+        PendingPercent = THashJob::Percent(done, expected);
+        ScheduleDisplay();
     });
     connect(job, &THashJob::Speed, this,
             [this](std::int64_t, int secondsLeft) { ShowSpeed(secondsLeft); });
@@ -934,13 +938,25 @@ void TFormMain::ConnectJob() {
             LogSave->Cancel();
     });
     connect(job, &THashJob::Flushed, this, [this] {
-        RefreshDisplay();
+        ScheduleDisplay();
         UpdateActions(); // the worker may have turned busy while the job already was
     });
 }
 
+void TFormMain::ScheduleDisplay() {
+    const qint64 since = LastDisplay.isValid() ? LastDisplay.elapsed() : DisplayInterval;
+    if (!FJob->Busy() || since >= DisplayInterval) {
+        DisplayTimer->stop();
+        RefreshDisplay();
+    } else if (!DisplayTimer->isActive()) {
+        DisplayTimer->start(int(DisplayInterval - since));
+    }
+}
+
 void TFormMain::RefreshDisplay() {
     FileView->Refresh();
+    ShowProgress(PendingPercent);
+    LastDisplay.restart();
 }
 
 void TFormMain::HandleHashCopyClick(THashType t) {

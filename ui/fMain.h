@@ -5,6 +5,7 @@
 #include "ui/HashGrid.h"
 #include "ui/MessageList.h"
 
+#include <QElapsedTimer>
 #include <QMainWindow>
 
 #include <array>
@@ -119,6 +120,11 @@ private:
     void BuildLanguageMenu();
     void ConnectJob();
     void RefreshDisplay();
+    // While the job is busy the display is drawn at most every DisplayInterval ms: with
+    // thousands of short files a second, the newest of each moment shows and drawing does not
+    // take the worker's core. Once the job is idle it is drawn at once.
+    void ScheduleDisplay();
+    static constexpr int DisplayInterval = 40;
     void UpdateActions();
     void PushHashTypes();
     // Shows the rows of these types; the window grows or shrinks by the rows' height.
@@ -150,6 +156,9 @@ private:
     bool Shown = false;
     // The save of the log under way, if any; declared after the job, so it goes first.
     std::unique_ptr<TLogSave> LogSave;
+    QTimer* DisplayTimer = nullptr;
+    QElapsedTimer LastDisplay;
+    int PendingPercent = -1; // the progress to draw with the display
 
     QToolBar* MainToolBar;
     QLineEdit* EditFile;

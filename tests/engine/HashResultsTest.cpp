@@ -26,6 +26,85 @@ TEST(HashList, GetSetClear) {
     EXPECT_EQ(l.GetFirst(), "");
 }
 
+// Digests are kept as bytes, yet every text comes back as it was set: the engine's case of
+// each type, the other case (a field showing upper-case digests), and texts that are no
+// digest of the type (part of one, pasted text, letters of both cases).
+TEST(HashList, GivesBackEachTextAsSet) {
+    const struct {
+        THashType Type;
+        std::string Text;
+    } cases[] = {
+        {htCRC32, "352441C2"},
+        {htCRC32, "352441c2"},
+        {htCRC32, "00000000"},
+        {htMD5, "900150983cd24fb0d6963f7d28e17f72"},
+        {htMD5, "900150983CD24FB0D6963F7D28E17F72"},
+        {htMD5, "900150983cD24FB0D6963F7D28E17F72"},  // both cases
+        {htMD5, "900150983cd24fb0d6963f7d28e17f7"},   // a digit short
+        {htMD5, "900150983cd24fb0d6963f7d28e17f72a"}, // one too many
+        {htMD5, "g00150983cd24fb0d6963f7d28e17f72"},  // not hex
+        {htMD5, " 900150983cd24fb0d6963f7d28e17f7"},
+        {htMD5, "MD5 (abc) = 900150983cd24fb0d6963f7d28e17f72"},
+        {htMD5, ""},
+        {htSHA256, "BA7816BF8F01CFEA414140DE5DAE2223B00361A396177A9CB410FF61F20015AD"},
+        {htSHA256, "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad"},
+        {htSHA512, std::string(128, 'F')},
+        {htSHA512, std::string(128, '0')},
+        {htCRC64, "2CD8094A1A277627"},
+        {htNone, "slot 0"},
+        {htSHA1, std::string("a\0b", 4)},
+        {htSHA1, std::string(70000, 'x')},
+    };
+    for (const auto& c : cases) {
+        THashList l;
+        l.SetHash(c.Type, c.Text);
+        EXPECT_TRUE(l.Has(c.Type)) << c.Text;
+        EXPECT_EQ(l.GetHash(c.Type), c.Text) << c.Text;
+        EXPECT_EQ(l.GetFirst(), c.Text) << c.Text;
+        EXPECT_EQ(THashList(l).GetHash(c.Type), c.Text) << "copied: " << c.Text;
+    }
+}
+
+// Types set in any order, replaced by texts of other forms, copied and moved: each keeps its
+// own text.
+TEST(HashList, TypesKeepTheirTextsBesideEachOther) {
+    THashList l;
+    l.SetHash(htSHA1, "a9993e364706816aba3e25717850c26c9cd0d89d");
+    l.SetHash(htCRC32, "pasted");
+    l.SetHash(htED2K, "a448017aaf21d8525fc10ae87aa6729d");
+    l.SetHash(htMD5, "900150983CD24FB0D6963F7D28E17F72");
+    l.SetHash(htCRC32, "352441C2");
+    l.SetHash(htSHA1, "not a digest");
+    l.SetED2KWithEmptyBlock("b1b1b1b1b1b1b1b1b1b1b1b1b1b1b1b1");
+    l.SetHash(htSHA1, "A9993E364706816ABA3E25717850C26C9CD0D89D");
+    const std::pair<THashType, const char*> expected[] = {
+        {htCRC32, "352441C2"},
+        {htMD5, "900150983CD24FB0D6963F7D28E17F72"},
+        {htSHA1, "A9993E364706816ABA3E25717850C26C9CD0D89D"},
+        {htED2K, "a448017aaf21d8525fc10ae87aa6729d"},
+    };
+    THashList copy = l;
+    THashList assigned;
+    assigned.SetHash(htSHA512, "gone");
+    assigned = l;
+    THashList moved = std::move(copy);
+    for (const THashList* list : {&l, &assigned, &moved}) {
+        EXPECT_EQ(list->Types, HashTypeBit(htCRC32) | HashTypeBit(htMD5) | HashTypeBit(htSHA1) |
+                                   HashTypeBit(htED2K));
+        for (auto [t, text] : expected)
+            EXPECT_EQ(list->GetHash(t), text) << HashTypeName(t);
+        EXPECT_EQ(list->GetHash(htSHA512), "");
+        EXPECT_EQ(list->ED2KWithEmptyBlock(), "b1b1b1b1b1b1b1b1b1b1b1b1b1b1b1b1");
+        EXPECT_EQ(list->FindType("a9993e364706816aba3e25717850c26c9cd0d89d"), htSHA1);
+    }
+    l.SetED2KWithEmptyBlock("");
+    EXPECT_EQ(l.ED2KWithEmptyBlock(), "");
+    EXPECT_EQ(l.GetHash(htED2K), "a448017aaf21d8525fc10ae87aa6729d");
+    l.Clear();
+    EXPECT_EQ(l.ED2KWithEmptyBlock(), "");
+    EXPECT_EQ(assigned.GetHash(htMD5), "900150983CD24FB0D6963F7D28E17F72") << "copies are apart";
+}
+
 TEST(HashList, FindTypeTakesTheLowestMatchIgnoringCase) {
     // A small file's ED2K digest equals its MD4 digest; MD4 has the lower number.
     THashList l = listOf({{htED2K, "a448017aaf21d8525fc10ae87aa6729d"},

@@ -200,7 +200,7 @@ TEST(Lanes, ED2KBesideMD4BorrowsItsDigestOnlyWithinTheFirstBlock) {
             ed2k.Init();
             ed2k.UpdateString(data);
             ed2k.Final();
-            EXPECT_EQ(list.ED2KWithEmptyBlock, ed2k.GetDigestWithEmptyBlock()) << c.Size;
+            EXPECT_EQ(list.ED2KWithEmptyBlock(), ed2k.GetDigestWithEmptyBlock()) << c.Size;
             if (c.Borrows) {
                 EXPECT_EQ(list.GetHash(htED2K), alone.GetHash(htMD4)) << c.Size;
             }

@@ -73,12 +73,12 @@ TEST(SumoraList, ED2KWithEmptyBlockOnlyForED2KOnABoundary) {
     const std::string block(9728000, 'q');
     THashList list = HashBytes(block, HashTypeBit(htED2K) | HashTypeBit(htMD4));
     EXPECT_EQ(list.GetHash(htED2K), list.GetHash(htMD4));
-    EXPECT_EQ(list.ED2KWithEmptyBlock.size(), 32u);
-    EXPECT_NE(list.ED2KWithEmptyBlock, list.GetHash(htED2K));
+    EXPECT_EQ(list.ED2KWithEmptyBlock().size(), 32u);
+    EXPECT_NE(list.ED2KWithEmptyBlock(), list.GetHash(htED2K));
     list.Clear();
-    EXPECT_EQ(list.ED2KWithEmptyBlock, "");
-    EXPECT_EQ(HashBytes(block, HashTypeBit(htMD4)).ED2KWithEmptyBlock, "");
-    EXPECT_EQ(HashBytes(block + "q", HashTypeBit(htED2K)).ED2KWithEmptyBlock, "");
+    EXPECT_EQ(list.ED2KWithEmptyBlock(), "");
+    EXPECT_EQ(HashBytes(block, HashTypeBit(htMD4)).ED2KWithEmptyBlock(), "");
+    EXPECT_EQ(HashBytes(block + "q", HashTypeBit(htED2K)).ED2KWithEmptyBlock(), "");
 }
 
 } // namespace
