@@ -81,8 +81,7 @@ int checkOne(const std::string& path, const TCheckOptions& options, std::ostream
     // forgotten then.
     int printed = 0;
     const auto print = [&](int) {
-        for (; printed < verifier.Count() &&
-               verifier.Result(printed).Status != TVerifyStatus::Pending;
+        for (; printed < verifier.Count() && verifier.Status(printed) != TVerifyStatus::Pending;
              ++printed) {
             const TVerifyResult& result = verifier.Result(printed);
             const TChecksumEntry& entry = verifier.Entry(printed);

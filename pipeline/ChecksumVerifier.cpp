@@ -112,7 +112,7 @@ long TChecksumVerifier::Enqueue(int entry, THashTypes types) {
     if (number < 0) {
         number = FirstRead + long(Reads.size());
         open.Waiting = number;
-        Reads.push_back(TRead{path, 0, {}, TRead::Waiting});
+        Reads.push_back(TRead{0, {}, TRead::Waiting});
     }
     TRead& read = Read(number);
     read.Types |= types;
@@ -192,12 +192,12 @@ THashTypes TChecksumVerifier::NextTypes() const {
 }
 
 void TChecksumVerifier::Hand(TRead& read, std::vector<std::string>& paths) {
-    TPathReads& open = OpenReads[read.Path];
+    TPathReads& open = OpenReads[PathOf(read)];
     open.Queued = open.Waiting;
     open.Waiting = -1;
     read.State = TRead::Queued;
     ++Queued;
-    paths.push_back(read.Path);
+    paths.push_back(PathOf(read));
 }
 
 std::size_t TChecksumVerifier::SmallestAlike(std::size_t first) const {
@@ -209,17 +209,17 @@ std::size_t TChecksumVerifier::SmallestAlike(std::size_t first) const {
     const TRead& read = Reads[first];
     const THashTypes candidates = Undecided(read);
     std::size_t best = first;
-    std::int64_t bestSize = size(read.Path);
+    std::int64_t bestSize = size(PathOf(read));
     for (std::size_t k = first + 1, looked = 0; k < Reads.size() && looked < kLooked; ++k) {
         const TRead& other = Reads[k];
         if (other.State != TRead::Waiting || other.Types != read.Types ||
             Undecided(other) != candidates)
             continue;
-        if (const auto it = OpenReads.find(other.Path);
+        if (const auto it = OpenReads.find(PathOf(other));
             it != OpenReads.end() && it->second.Queued >= 0)
             continue;
         ++looked;
-        if (const std::int64_t s = size(other.Path); s < bestSize) {
+        if (const std::int64_t s = size(PathOf(other)); s < bestSize) {
             best = k;
             bestSize = s;
         }
@@ -248,7 +248,7 @@ bool TChecksumVerifier::NextBatch(THashTypes& types, std::vector<std::string>& p
             continue;
         if (paths.empty())
             types = read.Types;
-        TPathReads& open = OpenReads[read.Path];
+        TPathReads& open = OpenReads[PathOf(read)];
         // A read of the same path still out (of other types) must end first: the worker's
         // reports name only the path.
         if (read.Types != types || open.Queued >= 0)
@@ -290,17 +290,37 @@ TChecksumVerifier::TRead* TChecksumVerifier::EndQueuedRead(const std::string& pa
     return &read;
 }
 
+TVerifyResult TChecksumVerifier::Result(int i) const {
+    const TStoredResult& stored = Results[std::size_t(i - FirstEntry)];
+    TVerifyResult result;
+    result.Status = stored.Status;
+    result.Matched = THashType(stored.Matched);
+    result.ED2KWithEmptyBlock = stored.ED2KWithEmptyBlock;
+    result.Reason = Reasons[stored.Reason];
+    return result;
+}
+
 void TChecksumVerifier::Decide(int entry, TVerifyResult result) {
-    TVerifyResult& slot = Results[std::size_t(entry - FirstEntry)];
+    TStoredResult& slot = Results[std::size_t(entry - FirstEntry)];
     --countOf(Totals, slot.Status);
     ++countOf(Totals, result.Status);
-    slot = std::move(result);
+    slot.Status = result.Status;
+    slot.Matched = std::uint8_t(result.Matched);
+    slot.ED2KWithEmptyBlock = result.ED2KWithEmptyBlock;
+    slot.Reason = 0;
+    if (!result.Reason.empty()) {
+        const auto [it, added] =
+            ReasonNumbers.try_emplace(result.Reason, std::uint32_t(Reasons.size()));
+        if (added)
+            Reasons.push_back(std::move(result.Reason));
+        slot.Reason = it->second;
+    }
 }
 
 std::string TChecksumVerifier::Computed(int i) const {
     const auto it = ComputedDigests.find(i);
-    return it != ComputedDigests.end() && Result(i).Status == TVerifyStatus::Failed ? it->second
-                                                                                    : std::string();
+    return it != ComputedDigests.end() && Status(i) == TVerifyStatus::Failed ? it->second
+                                                                             : std::string();
 }
 
 namespace {

@@ -33,6 +33,7 @@
 #include "export/ChecksumFile.h"
 
 #include <atomic>
+#include <cstdint>
 #include <deque>
 #include <functional>
 #include <string>
@@ -75,7 +76,9 @@ public:
     int Count() const { return FirstEntry + int(Entries.size()); }
     int First() const { return FirstEntry; }
     const TChecksumEntry& Entry(int i) const { return Entries[std::size_t(i - FirstEntry)]; }
-    const TVerifyResult& Result(int i) const { return Results[std::size_t(i - FirstEntry)]; }
+    TVerifyResult Result(int i) const;
+    // Result(i).Status, without making the rest.
+    TVerifyStatus Status(int i) const { return Results[std::size_t(i - FirstEntry)].Status; }
     const TVerifyCounts& Counts() const { return Totals; }
     // What was computed for a FAILED entry, in the letter case of its expected digest: the
     // digest of its type, or "TYPE digest" for each candidate when its type was undecided;
@@ -120,7 +123,6 @@ private:
     // one handed out: an entry joins the waiting one, or the one handed out when that one
     // computes its types, else it waits for a read of its own.
     struct TRead {
-        std::string Path;
         THashTypes Types = 0;
         std::vector<int> Entries;
         enum { Waiting, Queued, Ended } State = Waiting;
@@ -129,6 +131,9 @@ private:
         long Waiting = -1, Queued = -1; // read numbers
     };
     TRead& Read(long number) { return Reads[std::size_t(number - FirstRead)]; }
+    // The path a read that has not ended reads: its entries are all undecided, so none has
+    // been released, and the read keeps no copy of its own.
+    const std::string& PathOf(const TRead& read) const { return Entry(read.Entries.front()).Path; }
     // The candidates all entries of a read share when they are several, else 0.
     THashTypes Undecided(const TRead& read) const;
     // The type learnt for the read's candidates when the read should take it alone, else none.
@@ -149,8 +154,19 @@ private:
     // probe: set to the candidates the read probed for, 0 when it was no probe.
     TRead* EndQueuedRead(const std::string& path, THashTypes* probe = nullptr);
 
+    // A result as kept: a list of a million missing files has a million results but one reason.
+    struct TStoredResult {
+        TVerifyStatus Status = TVerifyStatus::Pending;
+        std::uint8_t Matched = htNone;
+        bool ED2KWithEmptyBlock = false;
+        std::uint32_t Reason = 0; // in Reasons; 0: none
+    };
+    static_assert(htLast <= 255, "a stored result keeps its type in a byte");
+
     std::deque<TChecksumEntry> Entries;
-    std::deque<TVerifyResult> Results;
+    std::deque<TStoredResult> Results;
+    std::vector<std::string> Reasons{std::string()}; // each text once
+    std::unordered_map<std::string, std::uint32_t> ReasonNumbers;
     std::deque<THashTypes> Later; // each entry's candidates not read yet
     // The type that matched last for each set of candidates, and the sets whose first file
     // (their probe) is being read.

@@ -343,7 +343,7 @@ void TVerifyModel::RebuildProblems() {
     if (!OnlyProblems)
         return;
     for (int i = 0; i < Verifier.Count(); ++i)
-        if (IsProblem(Verifier.Result(i).Status))
+        if (IsProblem(Verifier.Status(i)))
             Problems.push_back(i);
 }
 
@@ -365,7 +365,7 @@ void TVerifyModel::Flush() {
         return;
     }
     for (int entry : decided) {
-        if (!IsProblem(Verifier.Result(entry).Status))
+        if (!IsProblem(Verifier.Status(entry)))
             continue;
         const auto at = std::lower_bound(Problems.begin(), Problems.end(), entry);
         if (at != Problems.end() && *at == entry)
@@ -955,7 +955,7 @@ QString TFormVerify::SummaryText() const {
 QString TFormVerify::FailedNamesText() const {
     QString text;
     for (int i = 0; i < FVerifier.Count(); ++i)
-        if (TVerifyModel::IsProblem(FVerifier.Result(i).Status))
+        if (TVerifyModel::IsProblem(FVerifier.Status(i)))
             text += QString::fromUtf8(FVerifier.Entry(i).Name) + QLatin1Char('\n');
     return text;
 }
