@@ -441,11 +441,11 @@ std::uint32_t crc32Of(const std::string& data) {
     return ~crc;
 }
 
-// A folder of thousands of files is hashed while it is walked, and never more than a few
-// hundred of its files are given out and unreported at once: what a run holds does not grow
-// with the number of files. Each report still comes in the order walked with the digest of
+// A folder of thousands of files is hashed while it is walked, and never more than
+// kMostFilesWaiting of its files are given out and unreported at once: what a run holds does
+// not grow with the number of files. Each report still comes in the order walked with the digest of
 // its own file, an unreadable file in its place among them, on one worker or several.
-TEST_F(SumoraSumTest, AFolderOfThousandsOfFilesIsHeldAFewHundredAtATime) {
+TEST_F(SumoraSumTest, AFolderOfThousandsOfFilesIsHashedWithABoundedNumberInFlight) {
     const fs::path many = Dir / "many";
     fs::create_directories(many / "sub");
     constexpr int kFiles = 3000;
