@@ -9,11 +9,14 @@
 #include "pipeline/SumoraThread.h"
 #include "texts/ResourceStrings.h"
 
+#include <algorithm>
 #include <bit>
+#include <chrono>
 #include <cstring>
 #include <deque>
 #include <memory>
 #include <set>
+#include <vector>
 
 SUMORA_RESOURCESTRING(sCheckOrUpdate, "usumorasum.scheckorupdate",
                       "--check and --update cannot be used together");
@@ -157,7 +160,6 @@ public:
     // The next path queued is standard input, shown as "-".
     void StandardInputNext(int queued) { StandardInputAt.insert(queued); }
 
-    int Finished = 0;
     int Status = 0;
     bool Untagged = false;
     bool Zero = false;
@@ -188,10 +190,7 @@ private:
     }
 
     // The worker is done with a record once it has reported its end.
-    void Finish() {
-        Current.reset();
-        ++Finished;
-    }
+    void Finish() { Current.reset(); }
 
     std::ostream& Out;
     std::ostream& Err;
@@ -201,32 +200,83 @@ private:
     std::set<int> StandardInputAt; // queue positions of "-"
 };
 
-int hashPaths(const std::vector<std::string>& paths, THashTypes types, int threads, TReport& report,
-              std::ostream& out) {
-    // Paths go through the program's queue to the worker, folders expanded as they are
-    // searched; the events are printed here as they arrive, also while folders are searched.
+// A worker with a queue of its own. Small files end faster than the worker could hand one to
+// a second thread of its own: several workers, each given every other file, hash them side by
+// side, and their reports are read back in the order the files were given.
+class TLane {
+public:
+    TLane(THashTypes types, int threads) {
+        Worker.FileQueue = &Queue;
+        Worker.HashTypes = types;
+        Worker.Threads = threads;
+        Worker.AttachReceiver(&Mailbox);
+        Worker.Start();
+    }
+    ~TLane() {
+        // The records still waiting in Taken are freed only once the worker is done with them.
+        Worker.DetachReceiver();
+        Worker.Terminate();
+        Worker.WaitFor();
+    }
+    TLane(const TLane&) = delete;
+    TLane& operator=(const TLane&) = delete;
+
+    TFileQueue Queue;
     // Only what the report reads; progress would cost a hand-over per buffer for nothing.
     // Small files end faster than a thread wakes up: the events are taken in batches.
-    TWorkerMailbox mailbox(1u << FileStarted | 1u << FileDone | 1u << WorkerMessage, 64);
-    TSumoraThread worker;
-    worker.FileQueue = &FileQueue;
-    worker.HashTypes = types;
-    worker.Threads = threads;
-    worker.AttachReceiver(&mailbox);
-    worker.Start();
+    TWorkerMailbox Mailbox{1u << FileStarted | 1u << FileDone | 1u << WorkerMessage, 64};
+    TSumoraThread Worker;
+    std::deque<TWorkerEvent> Taken; // taken from the mailbox, not handled yet
+    std::size_t Waiting = 0;        // files given to this lane and not yet reported
+};
 
-    std::deque<TWorkerEvent> events;
-    const auto handleAll = [&] {
-        for (TWorkerEvent& event : events)
+int hashPaths(const std::vector<std::string>& paths, THashTypes types, int threads, TReport& report,
+              std::ostream& out, THashRunStats* stats) {
+    // Paths go to the workers as folders are searched; the events are printed here as they
+    // arrive, also while folders are searched.
+    std::vector<std::unique_ptr<TLane>> lanes;
+    const int laneCount = std::min(threads, TSumoraThread::DefaultThreads());
+    for (int i = 0; i < laneCount; ++i)
+        lanes.push_back(std::make_unique<TLane>(types, threads));
+    // The lane of each file given out and not yet reported, oldest first.
+    std::deque<TLane*> order;
+
+    // Reports the files whose events have arrived, oldest first; waits up to wait for the
+    // first event of the oldest one if none has come.
+    const auto handle = [&](std::chrono::milliseconds wait) {
+        while (!order.empty()) {
+            TLane& lane = *order.front();
+            if (lane.Taken.empty() && !lane.Mailbox.TakeAll(lane.Taken, wait))
+                return;
+            wait = std::chrono::milliseconds(0);
+            TWorkerEvent event = std::move(lane.Taken.front());
+            lane.Taken.pop_front();
+            const TWorkerNotification kind = event.Kind;
             report.Handle(event);
-        events.clear();
+            if (kind == FileDone || kind == WorkerMessage) {
+                order.pop_front();
+                --lane.Waiting;
+            }
+        }
     };
     int queued = 0;
     const TPathCallback push = [&](const std::string& file) {
-        FileQueue.Push(file);
+        TLane* to = lanes.front().get();
+        for (const auto& lane : lanes)
+            if (lane->Waiting < to->Waiting)
+                to = lane.get();
+        to->Queue.Push(file);
+        ++to->Waiting;
+        order.push_back(to);
         ++queued;
-        if (mailbox.TakeAll(events, std::chrono::milliseconds(0)))
-            handleAll();
+        if (stats)
+            stats->MostWaiting = std::max(stats->MostWaiting, order.size());
+        handle(std::chrono::milliseconds(0));
+        while (order.size() >= kMostFilesWaiting) {
+            // Lines go out a batch at a time, not one write a file.
+            out.flush();
+            handle(std::chrono::seconds(1));
+        }
     };
     const TFolderErrorCallback folderError = [&](const std::string& folder, int error) {
         report.Fail(folder, std::strerror(error));
@@ -242,17 +292,11 @@ int hashPaths(const std::vector<std::string>& paths, THashTypes types, int threa
         if (QueuePath(path, push, folderError, &error) == TPathKind::None)
             report.Fail(path, std::strerror(error));
     }
-    while (report.Finished < queued) {
-        // Lines go out a batch at a time, not one write a file.
-        if (mailbox.TakeAll(events, std::chrono::seconds(1)))
-            handleAll();
+    while (!order.empty()) {
         out.flush();
+        handle(std::chrono::seconds(1));
     }
     out.flush();
-
-    worker.DetachReceiver();
-    worker.Terminate();
-    worker.WaitFor();
     return report.Status;
 }
 
@@ -379,16 +423,17 @@ int run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
     TReport report(out, err);
     report.Untagged = untagged;
     report.Zero = zero;
-    return hashPaths(paths, types, threads, report, out);
+    return hashPaths(paths, types, threads, report, out, nullptr);
 }
 
 } // namespace
 
 int HashFiles(const std::vector<std::string>& files, THashTypes types, int threads,
-              const std::function<void(const THashFile& file)>& onDone, std::ostream& err) {
+              const std::function<void(const THashFile& file)>& onDone, std::ostream& err,
+              THashRunStats* stats) {
     TReport report(err, err);
     report.OnDone = onDone;
-    return hashPaths(files, types, threads, report, err);
+    return hashPaths(files, types, threads, report, err, stats);
 }
 
 int SumoraSumMain(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {

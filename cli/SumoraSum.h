@@ -2,6 +2,7 @@
 
 #include "engine/HashTypes.h"
 
+#include <cstddef>
 #include <functional>
 #include <ostream>
 #include <string>
@@ -14,8 +15,20 @@ int SumoraSumMain(const std::vector<std::string>& args, std::ostream& out, std::
 
 class THashFile;
 
-// Hashes each file (or folder, or "-" for standard input) on the worker with these types and
+// What one run held at most, for a check that it stays the same size whatever the number of
+// files: MostWaiting counts the files given to the workers and not yet reported, each with its
+// path in a queue or its record in a report on the way.
+struct THashRunStats {
+    std::size_t MostWaiting = 0;
+};
+
+// The most files given to the workers and not yet reported: the folder walk waits while this
+// many wait, so a run holds the same few paths and records for a hundred files or millions.
+constexpr std::size_t kMostFilesWaiting = 2048;
+
+// Hashes each file (or folder, or "-" for standard input) on the workers with these types and
 // hands every file hashed to onDone, in the order given; a path that fails is named on err.
 // Returns 0 when all were hashed, 1 otherwise.
 int HashFiles(const std::vector<std::string>& files, THashTypes types, int threads,
-              const std::function<void(const THashFile& file)>& onDone, std::ostream& err);
+              const std::function<void(const THashFile& file)>& onDone, std::ostream& err,
+              THashRunStats* stats = nullptr);

@@ -1,8 +1,10 @@
 #include "cli/SumoraSum.h"
+#include "engine/HashResults.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <fcntl.h>
 #include <filesystem>
@@ -432,6 +434,60 @@ TEST_F(SumoraSumTest, NamesWithLineBreaksOrBackslashesAreEscapedAsMd5sumTagDoes)
     std::ofstream(Dir / "sums", std::ios::binary) << ours.Out;
     const Result check = spawn({"md5sum", "-c", "sums"}, TOutput::Pipe, Dir.string());
     EXPECT_EQ(check.Status, 0) << check.Out << check.Err;
+}
+
+// The CRC-32 of zlib and SFV, bit by bit: the digests are checked without the engine.
+std::uint32_t crc32Of(const std::string& data) {
+    std::uint32_t crc = 0xFFFFFFFFu;
+    for (const char c : data) {
+        crc ^= std::uint8_t(c);
+        for (int bit = 0; bit < 8; ++bit)
+            crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
+    }
+    return ~crc;
+}
+
+// A folder of thousands of files is hashed while it is walked, and never more than
+// kMostFilesWaiting of its files are given out and unreported at once: what a run holds does
+// not grow with the number of files. Each report still comes in the order walked with the digest of
+// its own file, an unreadable file in its place among them, on one worker or several.
+TEST_F(SumoraSumTest, AFolderOfThousandsOfFilesIsHashedWithABoundedNumberInFlight) {
+    const fs::path many = Dir / "many";
+    fs::create_directories(many / "sub");
+    constexpr int kFiles = 3000;
+    // The folder's own files come first, then its sub-folder's.
+    std::string expected;
+    for (int i = 0; i < kFiles; ++i) {
+        char name[16];
+        std::snprintf(name, sizeof name, "f%04d", i);
+        const fs::path file = i < 2500 ? many / name : many / "sub" / name;
+        std::ofstream(file, std::ios::binary) << name;
+        char digest[9];
+        std::snprintf(digest, sizeof digest, "%08X", crc32Of(name));
+        expected += file.string() + " " + digest + "\n";
+        if (i == 1234) {
+            // Sorted right after f1234, and refused without being opened.
+            const std::string fifo = (many / "f1234-fifo").string();
+            ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+            expected += "sumorasum: " + fifo + ": [EFOpenError] Unable to open file \"" + fifo +
+                        "\": Not a regular file\n";
+        }
+    }
+
+    for (const int threads : {1, 2, 4}) {
+        std::ostringstream log;
+        THashRunStats stats;
+        const int status = HashFiles(
+            {many.string()}, HashTypeBit(htCRC32), threads,
+            [&log](const THashFile& file) {
+                log << file.FileName << " " << file.Hashes.GetHash(htCRC32) << "\n";
+            },
+            log, &stats);
+        EXPECT_EQ(status, 1) << threads;
+        EXPECT_EQ(log.str(), expected) << threads;
+        EXPECT_GT(stats.MostWaiting, 0u) << threads;
+        EXPECT_LE(stats.MostWaiting, kMostFilesWaiting) << threads;
+    }
 }
 
 } // namespace
