@@ -234,10 +234,11 @@ int hashPaths(const std::vector<std::string>& paths, THashTypes types, int threa
               std::ostream& out, THashRunStats* stats) {
     // Paths go to the workers as folders are searched; the events are printed here as they
     // arrive, also while folders are searched.
+    // A lane more starts only when a file finds every lane busy: a single file is hashed
+    // without the start of a worker that would never get one.
     std::vector<std::unique_ptr<TLane>> lanes;
     const int laneCount = std::min(threads, TSumoraThread::DefaultThreads());
-    for (int i = 0; i < laneCount; ++i)
-        lanes.push_back(std::make_unique<TLane>(types, threads));
+    lanes.push_back(std::make_unique<TLane>(types, threads));
     // The lane of each file given out and not yet reported, oldest first.
     std::deque<TLane*> order;
 
@@ -265,6 +266,10 @@ int hashPaths(const std::vector<std::string>& paths, THashTypes types, int threa
         for (const auto& lane : lanes)
             if (lane->Waiting < to->Waiting)
                 to = lane.get();
+        if (to->Waiting > 0 && int(lanes.size()) < laneCount) {
+            lanes.push_back(std::make_unique<TLane>(types, threads));
+            to = lanes.back().get();
+        }
         to->Queue.Push(file);
         ++to->Waiting;
         order.push_back(to);
