@@ -570,6 +570,8 @@ void TFormVerify::Verify(const std::vector<std::string>& checksumFiles) {
         Waiting.insert(Waiting.end(), checksumFiles.begin(), checksumFiles.end());
         return;
     }
+    // The last verification's entries are freed on the reading thread: a million took seconds.
+    auto previous = std::make_unique<TChecksumVerifier>(std::move(FVerifier));
     FVerifier = TChecksumVerifier();
     ++Searches;
     if (!Reverifying)
@@ -586,8 +588,10 @@ void TFormVerify::Verify(const std::vector<std::string>& checksumFiles) {
     CancelRead = false;
     if (Job)
         Run = Job->Open(); // what is added meanwhile waits for this verification
-    ReadThread = std::thread([this, paths] {
+    ReadThread = std::thread([this, paths, previous = std::move(previous)]() mutable {
+        previous.reset();
         std::vector<TReadList> lists;
+        auto verifier = std::make_unique<TChecksumVerifier>();
         for (const std::string& path : paths) {
             TReadList& list = lists.emplace_back();
             list.Path = path;
@@ -597,10 +601,13 @@ void TFormVerify::Verify(const std::vector<std::string>& checksumFiles) {
             for (TChecksumEntry& entry : list.File.Entries)
                 if (!entry.Path.starts_with('/'))
                     entry.Path = AbsolutePath(entry.Path);
+            list.Entries = int(list.File.Entries.size());
+            verifier->Add(std::move(list.File));
         }
         {
             const std::lock_guard<std::mutex> lock(ReadLock);
             ReadLists = std::move(lists);
+            ReadVerifier = std::move(verifier);
         }
         emit ListsReady();
     });
@@ -610,11 +617,15 @@ void TFormVerify::Verify(const std::vector<std::string>& checksumFiles) {
 void TFormVerify::ListsRead() {
     ReadThread.join();
     std::vector<TReadList> lists;
+    std::unique_ptr<TChecksumVerifier> verifier;
     {
         const std::lock_guard<std::mutex> lock(ReadLock);
         lists.swap(ReadLists);
+        verifier = std::move(ReadVerifier);
     }
+    FVerifier = std::move(*verifier);
     std::vector<std::pair<int, std::string>> ranges; // each list's first entry
+    int first = 0;
     for (TReadList& list : lists) {
         if (list.Error != 0) {
             Unreadable << QString::fromStdString(
@@ -623,14 +634,14 @@ void TFormVerify::ListsRead() {
             continue;
         }
         ChecksumFiles << fromPath(list.Path);
-        if (!list.File.Entries.empty())
-            ranges.emplace_back(FVerifier.Count(), list.Path);
+        if (list.Entries > 0)
+            ranges.emplace_back(first, list.Path);
+        first += list.Entries;
         if (list.File.NameMismatches > 0)
             NameWarnings << QString::fromStdString(
                 ChecksumNameMismatchText(list.Path, list.File.NameType));
         if (!list.File.BadLines.empty())
             BadLines.emplace_back(list.Path, list.File.BadLines);
-        FVerifier.Add(std::move(list.File));
     }
     Memo_BadLines->setPlainText(BadLinesText());
     Label_Unreadable->setText(UnreadableText());

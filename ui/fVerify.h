@@ -175,6 +175,7 @@ private:
         std::string Path;
         TChecksumFile File;
         int Error = 0;
+        int Entries = 0; // how many it gave, all in ReadVerifier once read
     };
     void ListsRead();
     // After a run, looks in the background for files below each list's folder that it does not
@@ -225,8 +226,11 @@ private:
     std::atomic<bool> CancelRead{false};
     std::mutex ReadLock;              // guards ReadLists until the thread has been joined
     std::vector<TReadList> ReadLists; // filled by ReadThread
-    std::thread NewThread;            // FindNewFiles' search
-    int Searches = 0; // counts the verifications asked for: an older search's finds go
+    // The verifier ReadThread builds from the lists it read, taken over whole by ListsRead: a
+    // million entries are added off the window's thread.
+    std::unique_ptr<TChecksumVerifier> ReadVerifier;
+    std::thread NewThread; // FindNewFiles' search
+    int Searches = 0;      // counts the verifications asked for: an older search's finds go
     bool Reverifying = false;
     std::vector<TVerifyModel::TNewFile> FoundNew; // filled by NewThread, read after joining
     int FoundFor = 0;                             // the search FoundNew answers
