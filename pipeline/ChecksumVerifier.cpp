@@ -78,11 +78,7 @@ THashTypes DeferredHashTypes(THashTypes candidates) {
 }
 
 void TChecksumVerifier::Add(const TChecksumFile& file) {
-    Totals.BadLines += int(file.BadLines.size());
-    // A file of 100,000 lines would otherwise rehash its paths many times over.
-    OpenReads.reserve(OpenReads.size() + file.Entries.size());
-    for (const TChecksumEntry& entry : file.Entries)
-        Add(entry);
+    Add(TChecksumFile(file));
 }
 
 void TChecksumVerifier::Add(TChecksumFile&& file) {
