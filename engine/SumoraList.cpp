@@ -178,9 +178,7 @@ void TSumoraList::UpdateString(std::string_view text) {
 
 char* TSumoraList::NextBuffer(std::uint32_t size) {
     if (Plan.empty()) {
-        if (Single.size() < size)
-            Single.resize(size);
-        return Single.data();
+        return Single.Reserve(size);
     }
     std::unique_lock lock(Lock);
     // The slot's last buffer went out RingSize buffers ago; every lane must have finished it.
@@ -189,9 +187,7 @@ char* TSumoraList::NextBuffer(std::uint32_t size) {
                            [&](std::uint64_t done) { return done + RingSize > Published; });
     });
     TSlot& slot = Ring[Published % RingSize];
-    if (slot.Storage.size() < size)
-        slot.Storage.resize(size);
-    return slot.Storage.data();
+    return slot.Storage.Reserve(size);
 }
 
 void TSumoraList::UpdateBuffer(char* buffer, std::uint32_t count) {
@@ -201,7 +197,7 @@ void TSumoraList::UpdateBuffer(char* buffer, std::uint32_t count) {
     }
     Fed += count;
     TSlot& slot = Ring[Published % RingSize];
-    assert(buffer == slot.Storage.data());
+    assert(buffer == slot.Storage.Data());
     Publish(buffer, count, slot);
 }
 

@@ -69,8 +69,26 @@ public:
     std::array<std::unique_ptr<TSumora>, htLast + 1> Items;
 
 private:
+    // A read buffer left uninitialised: read() fills it, and zeroing it would touch every
+    // page of it even for a file of a few bytes.
+    class TReadBuffer {
+    public:
+        char* Reserve(std::uint32_t size) {
+            if (Capacity < size) {
+                Bytes.reset(new char[size]);
+                Capacity = size;
+            }
+            return Bytes.get();
+        }
+        char* Data() const { return Bytes.get(); }
+
+    private:
+        std::unique_ptr<char[]> Bytes;
+        std::uint32_t Capacity = 0;
+    };
+
     struct TSlot {
-        std::vector<char> Storage;
+        TReadBuffer Storage;
         const char* Data = nullptr;
         std::uint32_t Count = 0;
     };
@@ -83,7 +101,7 @@ private:
     void WaitForLanes(std::unique_lock<std::mutex>& lock);
 
     std::vector<std::vector<THashType>> Plan; // the types of each lane
-    std::vector<char> Single;                 // the buffer when the calling thread hashes alone
+    TReadBuffer Single;                       // the buffer when the calling thread hashes alone
 
     // Shared with the lane threads, under Lock.
     std::mutex Lock;

@@ -185,8 +185,6 @@ void TSumoraThread::Execute() {
         NotifyText(WorkerMessage, sThreadQueuesNotAssigned.Text());
         return;
     }
-    if (Threads > 1)
-        Ahead = std::thread([this] { Hash(AheadAlgorithms, true); });
     Hash(Algorithms, false);
     if (Ahead.joinable())
         Ahead.join();
@@ -209,7 +207,7 @@ TSumoraThread::TWorkPtr TSumoraThread::TakeFile(bool ahead) {
     // A selection one core carries gains nothing from a second file in flight: its files are
     // done about as fast as their notifications are handed between the threads. Nor do files
     // that hash in less time than that hand-over takes, judged by the sizes of the last ones.
-    const auto mostInFlight = [this]() -> std::size_t {
+    const auto selectionCost = [this] {
         double cost = 0;
         // The types the last file was queued with stand for the files behind it.
         const THashTypes queued = RecentTypes.load();
@@ -217,14 +215,17 @@ TSumoraThread::TWorkPtr TSumoraThread::TakeFile(bool ahead) {
         for (THashType t = htFirst; t <= htLast; ++t)
             if (types & HashTypeBit(t))
                 cost += HashTypeInfo(t)->NsPerByte;
-        return Threads > 1 && cost > TSumoraList::OneCoreNsPerByte &&
-                       cost * RecentFileSize.load() > kHandOverNs
-                   ? 2
-                   : 1;
+        return cost;
     };
     std::unique_lock lock(GateLock);
     while (!Stopping()) {
-        const std::size_t most = mostInFlight();
+        const double cost = selectionCost();
+        const bool costly = Threads > 1 && cost > TSumoraList::OneCoreNsPerByte;
+        const std::size_t most = costly && cost * RecentFileSize.load() > kHandOverNs ? 2 : 1;
+        // The second thread starts with the first selection that may want it: a cheap one never
+        // does, and a short run is spared the thread.
+        if (!ahead && costly && !Ahead.joinable())
+            Ahead = std::thread([this] { Hash(AheadAlgorithms, true); });
         if (ahead && most == 1) {
             // The other thread may sleep on a queue that a cancel emptied after the last file
             // ended: the worker is idle then, and only this thread is awake to say so.
@@ -240,12 +241,20 @@ TSumoraThread::TWorkPtr TSumoraThread::TakeFile(bool ahead) {
         }
         // Busy turns true before the path leaves the queue, so a window that reads both never
         // sees an empty queue beside an idle worker while a file is being taken.
+        // A path pushed after a stop request is seen together with the request: the flag is
+        // looked at again once the queue has been, so that nothing queued after a stop is taken.
         if (InFlight.empty() && FileQueue->Count() > 0 && !Busy.load()) {
+            if (Stopping())
+                break;
             Busy = true;
             Notify(WorkerBusy);
         }
         auto work = std::make_shared<TFileWork>();
         if (FileQueue->Pop(work->Item, work->Clears)) {
+            if (Stopping()) {
+                FileQueue->PutBack(std::move(work->Item), work->Clears);
+                break;
+            }
             RecentTypes = work->Item.Types;
             work->Sequence = ++Sequence;
             // Skippable from before its FileStarted until its digests are taken.
