@@ -446,6 +446,17 @@ int TChecksumListFile::Read(TChecksumReader& reader, int waitMs, int& error) {
 
 bool LoadChecksumFile(const std::string& path, TChecksumFile& file, int& error,
                       const std::atomic<bool>* cancel) {
+    std::vector<TChecksumEntry> entries;
+    const bool read = LoadChecksumFile(path, file, error, cancel, [&](TChecksumEntry&& entry) {
+        entries.push_back(std::move(entry));
+    });
+    file.Entries = std::move(entries);
+    return read;
+}
+
+bool LoadChecksumFile(const std::string& path, TChecksumFile& file, int& error,
+                      const std::atomic<bool>* cancel,
+                      const std::function<void(TChecksumEntry&& entry)>& take) {
     TChecksumListFile list;
     if (!list.Open(path, error))
         return false;
@@ -460,7 +471,7 @@ bool LoadChecksumFile(const std::string& path, TChecksumFile& file, int& error,
         }
         const int r = list.Read(reader, 100, error);
         while (reader.Take(entry))
-            file.Entries.push_back(std::move(entry));
+            take(std::move(entry));
         if (r < 0)
             return false;
         if (r == 0)

@@ -161,6 +161,11 @@ private:
 // and with ECANCELED when cancel was set (looked at while a FIFO waits or a device streams).
 bool LoadChecksumFile(const std::string& path, TChecksumFile& file, int& error,
                       const std::atomic<bool>* cancel = nullptr);
+// The same, handing each entry to take as it is read instead of keeping it in file.Entries: a
+// caller that keeps entries in a form of its own never holds the whole list twice.
+bool LoadChecksumFile(const std::string& path, TChecksumFile& file, int& error,
+                      const std::atomic<bool>* cancel,
+                      const std::function<void(TChecksumEntry&& entry)>& take);
 
 // The type a GNU line in a file of this name has: "x.sha256", "SHA256SUMS", "x.md5sum"; 0 when
 // the name does not tell.

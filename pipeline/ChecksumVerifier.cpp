@@ -89,31 +89,86 @@ void TChecksumVerifier::Add(TChecksumFile&& file) {
     file.Entries.clear();
 }
 
+TChecksumVerifier::TStoredEntry::TStoredEntry(const TChecksumEntry& entry)
+    : PathSize(std::uint32_t(entry.Path.size())), NameSize(std::uint32_t(entry.Name.size())),
+      DigestSize(std::uint32_t(entry.Digest.size())), Line(entry.Line), Types(entry.Types),
+      TypeFromLength(entry.TypeFromLength), Syntax(entry.Syntax) {
+    const bool nameEndsPath = entry.Path.ends_with(entry.Name);
+    const std::size_t size =
+        entry.Path.size() + entry.Digest.size() + (nameEndsPath ? 0 : entry.Name.size());
+    Text.reset(new char[std::max<std::size_t>(size, 1)]);
+    char* at = std::copy(entry.Path.begin(), entry.Path.end(), Text.get());
+    at = std::copy(entry.Digest.begin(), entry.Digest.end(), at);
+    if (nameEndsPath) {
+        NameAt = PathSize - NameSize;
+    } else {
+        NameAt = PathSize + DigestSize;
+        std::copy(entry.Name.begin(), entry.Name.end(), at);
+    }
+}
+
+TChecksumEntry TChecksumVerifier::Entry(int i) const {
+    const TStoredEntry& stored = Stored(i);
+    TChecksumEntry entry;
+    entry.Line = stored.Line;
+    entry.Name = stored.Name();
+    entry.Path = stored.Path();
+    entry.Digest = stored.Digest();
+    entry.Types = stored.Types;
+    entry.TypeFromLength = stored.TypeFromLength;
+    entry.Syntax = stored.Syntax;
+    return entry;
+}
+
+void TChecksumVerifier::TEntryNumbers::Insert(int entry) {
+    if (Size == 0) {
+        One = entry;
+        Size = 1;
+        return;
+    }
+    if (Size == Capacity) {
+        std::unique_ptr<int[]> grown(new int[Capacity * 2]);
+        std::copy(begin(), end(), grown.get());
+        Many = std::move(grown);
+        Capacity *= 2;
+    }
+    int* const first = Many.get();
+    // Ascending: an entry's second read may join a read of later entries.
+    int* const at = std::upper_bound(first, first + Size, entry);
+    std::copy_backward(at, first + Size, first + Size + 1);
+    *at = entry;
+    ++Size;
+}
+
+void TChecksumVerifier::TEntryNumbers::Clear() {
+    Many.reset();
+    Size = 0;
+    Capacity = 1;
+}
+
 void TChecksumVerifier::Add(TChecksumEntry entry) {
     const int index = Count();
     const THashTypes later = DeferredHashTypes(entry.Types);
-    Entries.push_back(std::move(entry));
+    Entries.emplace_back(entry);
     Results.emplace_back();
     Later.push_back(later);
     ++Totals.Pending;
-    Enqueue(index, Entry(index).Types & ~later);
+    Enqueue(index, entry.Types & ~later);
 }
 
 long TChecksumVerifier::Enqueue(int entry, THashTypes types) {
-    const std::string& path = Entry(entry).Path;
-    TPathReads& open = OpenReads[path];
+    TPathReads& open = OpenReads[EntryPath(entry)];
     long number = open.Waiting;
     if (number < 0 && open.Queued >= 0 && (types & ~Read(open.Queued).Types) == 0)
         number = open.Queued;
     if (number < 0) {
         number = FirstRead + long(Reads.size());
         open.Waiting = number;
-        Reads.push_back(TRead{0, {}, TRead::Waiting});
+        Reads.emplace_back();
     }
     TRead& read = Read(number);
     read.Types |= types;
-    // Ascending: an entry's second read may join a read of later entries.
-    read.Entries.insert(std::upper_bound(read.Entries.begin(), read.Entries.end(), entry), entry);
+    read.Entries.Insert(entry);
     ++UnreadEntries;
     return number;
 }
@@ -137,11 +192,11 @@ void TChecksumVerifier::Release(int upTo) {
 THashTypes TChecksumVerifier::Undecided(const TRead& read) const {
     if (read.Entries.empty())
         return 0;
-    const THashTypes candidates = Entry(read.Entries.front()).Types;
+    const THashTypes candidates = Stored(read.Entries.front()).Types;
     if (HashTypesCount(candidates) < 2)
         return 0;
     for (int i : read.Entries)
-        if (Entry(i).Types != candidates)
+        if (Stored(i).Types != candidates)
             return 0;
     return candidates;
 }
@@ -193,14 +248,14 @@ void TChecksumVerifier::Hand(TRead& read, std::vector<std::string>& paths) {
     open.Waiting = -1;
     read.State = TRead::Queued;
     ++Queued;
-    paths.push_back(PathOf(read));
+    paths.emplace_back(PathOf(read));
 }
 
 std::size_t TChecksumVerifier::SmallestAlike(std::size_t first) const {
     constexpr std::size_t kLooked = 32;
-    const auto size = [](const std::string& path) {
+    const auto size = [](std::string_view path) {
         struct stat st {};
-        return ::stat(path.c_str(), &st) == 0 ? std::int64_t(st.st_size) : INT64_MAX;
+        return ::stat(std::string(path).c_str(), &st) == 0 ? std::int64_t(st.st_size) : INT64_MAX;
     };
     const TRead& read = Reads[first];
     const THashTypes candidates = Undecided(read);
@@ -278,8 +333,15 @@ TChecksumVerifier::TRead* TChecksumVerifier::EndQueuedRead(const std::string& pa
         return true;
     });
     it->second.Queued = -1;
-    if (it->second.Waiting < 0)
+    if (it->second.Waiting < 0) {
         OpenReads.erase(it);
+    } else {
+        // The key may be the path of an entry of the read that ended, which may be released
+        // once decided: the read still waiting holds it from now on.
+        auto node = OpenReads.extract(it);
+        node.key() = PathOf(Read(node.mapped().Waiting));
+        OpenReads.insert(std::move(node));
+    }
     read.State = TRead::Ended;
     --Queued;
     UnreadEntries -= int(read.Entries.size());
@@ -323,14 +385,15 @@ namespace {
 
 // The digests of an entry's candidates among hashes, cased as the entry's digest is, so an eye
 // compares them letter by letter; joined to what an earlier read computed.
-void appendComputed(std::string& text, const TChecksumEntry& entry, const THashList& hashes) {
-    const bool upper = std::any_of(entry.Digest.begin(), entry.Digest.end(),
+void appendComputed(std::string& text, std::string_view digest, THashTypes types,
+                    const THashList& hashes) {
+    const bool upper = std::any_of(digest.begin(), digest.end(),
                                    [](char c) { return c >= 'A' && c <= 'F'; }) &&
-                       std::none_of(entry.Digest.begin(), entry.Digest.end(),
+                       std::none_of(digest.begin(), digest.end(),
                                     [](char c) { return c >= 'a' && c <= 'f'; });
-    const bool named = (entry.Types & (entry.Types - 1)) != 0; // more than one candidate
+    const bool named = (types & (types - 1)) != 0; // more than one candidate
     for (THashType t = htFirst; t <= htLast; ++t) {
-        if (!HasHashType(entry.Types, t) || !hashes.Has(t))
+        if (!HasHashType(types, t) || !hashes.Has(t))
             continue;
         if (!text.empty())
             text += ", ";
@@ -349,19 +412,20 @@ std::vector<int> TChecksumVerifier::FileDone(const std::string& path, const THas
         return {};
     std::vector<int> decided, again;
     for (int i : read->Entries) {
-        const TChecksumEntry& entry = Entry(i);
+        const TStoredEntry& entry = Stored(i);
+        const std::string_view digest = entry.Digest();
         TVerifyResult result;
         result.Status = TVerifyStatus::Failed;
         for (THashType t = htFirst; t <= htLast; ++t) {
             if (!HasHashType(entry.Types, t) || !hashes.Has(t))
                 continue;
-            if (SameHash(entry.Digest, hashes.GetHash(t))) {
+            if (SameHash(digest, hashes.GetHash(t))) {
                 result.Status = TVerifyStatus::OK;
                 result.Matched = t;
                 break;
             }
             if (const std::string theirs = t == htED2K ? hashes.ED2KWithEmptyBlock() : "";
-                !theirs.empty() && SameHash(entry.Digest, theirs)) {
+                !theirs.empty() && SameHash(digest, theirs)) {
                 result.Status = TVerifyStatus::OK;
                 result.Matched = t;
                 result.ED2KWithEmptyBlock = true;
@@ -371,7 +435,7 @@ std::vector<int> TChecksumVerifier::FileDone(const std::string& path, const THas
         if (result.Status == TVerifyStatus::OK)
             ComputedDigests.erase(i);
         else
-            appendComputed(ComputedDigests[i], entry, hashes);
+            appendComputed(ComputedDigests[i], digest, entry.Types, hashes);
         if (result.Status != TVerifyStatus::OK &&
             (Later[std::size_t(i - FirstEntry)] & ~hashes.Types) != 0) {
             again.push_back(i);
@@ -386,13 +450,13 @@ std::vector<int> TChecksumVerifier::FileDone(const std::string& path, const THas
         // The cheap candidates left first, the costly ones after them.
         THashTypes& later = Later[std::size_t(i - FirstEntry)];
         const THashTypes left = later & ~hashes.Types;
-        const THashTypes cheap = left & ~DeferredHashTypes(Entry(i).Types);
+        const THashTypes cheap = left & ~DeferredHashTypes(Stored(i).Types);
         const THashTypes now = cheap != 0 ? cheap : left;
         later = left & ~now;
         const long number = Enqueue(i, now);
         // A probe that nothing matched yet goes on with its next read: the files behind it
         // would otherwise each be read twice before the list's type is known.
-        if (probe != 0 && Entry(i).Types == probe && !Likely.contains(probe))
+        if (probe != 0 && Stored(i).Types == probe && !Likely.contains(probe))
             Probes[probe] = number;
     }
     return decided;
@@ -414,7 +478,7 @@ std::vector<int> TChecksumVerifier::FileFailed(const std::string& path,
     }
     for (int i : read->Entries)
         Decide(i, result);
-    return read->Entries;
+    return {read->Entries.begin(), read->Entries.end()};
 }
 
 void TChecksumVerifier::FileSkipped(const std::string& path) {
@@ -444,8 +508,8 @@ void TChecksumVerifier::Restart() {
     UnreadEntries = 0;
     for (int i = FirstEntry; i < Count(); ++i) {
         THashTypes& later = Later[std::size_t(i - FirstEntry)];
-        later = DeferredHashTypes(Entry(i).Types);
-        Enqueue(i, Entry(i).Types & ~later);
+        later = DeferredHashTypes(Stored(i).Types);
+        Enqueue(i, Stored(i).Types & ~later);
     }
 }
 

@@ -36,7 +36,9 @@
 #include <cstdint>
 #include <deque>
 #include <functional>
+#include <memory>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -75,7 +77,13 @@ public:
     // been released.
     int Count() const { return FirstEntry + int(Entries.size()); }
     int First() const { return FirstEntry; }
-    const TChecksumEntry& Entry(int i) const { return Entries[std::size_t(i - FirstEntry)]; }
+    // The entry as it was added, made anew from what is kept.
+    TChecksumEntry Entry(int i) const;
+    // Parts of Entry(i), without making the rest; valid until the entry is released.
+    std::string_view EntryName(int i) const { return Stored(i).Name(); }
+    std::string_view EntryPath(int i) const { return Stored(i).Path(); }
+    std::string_view EntryDigest(int i) const { return Stored(i).Digest(); }
+    THashTypes EntryTypes(int i) const { return Stored(i).Types; }
     TVerifyResult Result(int i) const;
     // Result(i).Status, without making the rest.
     TVerifyStatus Status(int i) const { return Results[std::size_t(i - FirstEntry)].Status; }
@@ -122,10 +130,29 @@ private:
     // One read of a file for the entries that name it. A path has at most one read waiting and
     // one handed out: an entry joins the waiting one, or the one handed out when that one
     // computes its types, else it waits for a read of its own.
+    // Entry numbers in ascending order. Nearly every read is of one entry, which is kept in
+    // place: a list of a million files has a million reads.
+    class TEntryNumbers {
+    public:
+        const int* begin() const { return Size <= 1 ? &One : Many.get(); }
+        const int* end() const { return begin() + Size; }
+        bool empty() const { return Size == 0; }
+        std::size_t size() const { return Size; }
+        int front() const { return *begin(); }
+        int back() const { return end()[-1]; }
+        void Insert(int entry);
+        void Clear();
+
+    private:
+        int One = 0;
+        std::uint32_t Size = 0;
+        std::uint32_t Capacity = 1;
+        std::unique_ptr<int[]> Many; // once there are two
+    };
     struct TRead {
         THashTypes Types = 0;
-        std::vector<int> Entries;
         enum { Waiting, Queued, Ended } State = Waiting;
+        TEntryNumbers Entries;
     };
     struct TPathReads {
         long Waiting = -1, Queued = -1; // read numbers
@@ -133,7 +160,7 @@ private:
     TRead& Read(long number) { return Reads[std::size_t(number - FirstRead)]; }
     // The path a read that has not ended reads: its entries are all undecided, so none has
     // been released, and the read keeps no copy of its own.
-    const std::string& PathOf(const TRead& read) const { return Entry(read.Entries.front()).Path; }
+    std::string_view PathOf(const TRead& read) const { return EntryPath(read.Entries.front()); }
     // The candidates all entries of a read share when they are several, else 0.
     THashTypes Undecided(const TRead& read) const;
     // The type learnt for the read's candidates when the read should take it alone, else none.
@@ -163,7 +190,27 @@ private:
     };
     static_assert(htLast <= 255, "a stored result keeps its type in a byte");
 
-    std::deque<TChecksumEntry> Entries;
+    // An entry as kept: one block holds its path, then its digest, then its name unless the
+    // name ends the path (as it does when the path is the list's folder joined to it).
+    struct TStoredEntry {
+        std::unique_ptr<char[]> Text;
+        std::uint32_t PathSize = 0;
+        std::uint32_t NameAt = 0;
+        std::uint32_t NameSize = 0;
+        std::uint32_t DigestSize = 0;
+        int Line = 0;
+        THashTypes Types = 0;
+        bool TypeFromLength = false;
+        TChecksumSyntax Syntax = TChecksumSyntax::GNU;
+
+        explicit TStoredEntry(const TChecksumEntry& entry);
+        std::string_view Path() const { return {Text.get(), PathSize}; }
+        std::string_view Digest() const { return {Text.get() + PathSize, DigestSize}; }
+        std::string_view Name() const { return {Text.get() + NameAt, NameSize}; }
+    };
+    const TStoredEntry& Stored(int i) const { return Entries[std::size_t(i - FirstEntry)]; }
+
+    std::deque<TStoredEntry> Entries;
     std::deque<TStoredResult> Results;
     std::vector<std::string> Reasons{std::string()}; // each text once
     std::unordered_map<std::string, std::uint32_t> ReasonNumbers;
@@ -179,7 +226,9 @@ private:
     std::deque<TRead> Reads;                               // in the order their first entry came
     long FirstRead = 0;                                    // the number of Reads.front()
     long NextWaiting = 0;                                  // no read before this one waits
-    std::unordered_map<std::string, TPathReads> OpenReads; // paths with a read not ended
+    // Paths with a read not ended. A key is the path of an undecided entry of one of them, kept
+    // once however many entries name it; such an entry is not released.
+    std::unordered_map<std::string_view, TPathReads> OpenReads;
     TVerifyCounts Totals;
     int Queued = 0;
     int UnreadEntries = 0;

@@ -156,18 +156,17 @@ namespace {
 
 // The text of a cell, as bytes of UTF-8 but the list's name (see ListOf).
 std::string cellText(const TChecksumVerifier& verifier, int i, int column) {
-    const TChecksumEntry& entry = verifier.Entry(i);
     const TVerifyResult& result = verifier.Result(i);
     switch (column) {
     case TVerifyModel::ColumnName:
-        return entry.Name;
+        return std::string(verifier.EntryName(i));
     case TVerifyModel::ColumnType:
         if (result.Status != TVerifyStatus::OK)
-            return typesText(entry.Types);
+            return typesText(verifier.EntryTypes(i));
         return result.ED2KWithEmptyBlock ? VerifyED2KEmptyBlockText()
                                          : HashTypeName(result.Matched);
     case TVerifyModel::ColumnDigest:
-        return entry.Digest;
+        return std::string(verifier.EntryDigest(i));
     case TVerifyModel::ColumnComputed:
         return verifier.Computed(i);
     case TVerifyModel::ColumnStatus: {
@@ -205,14 +204,13 @@ void TVerifyModel::SetLists(std::vector<std::pair<int, std::string>> lists) {
 }
 
 void TVerifyModel::Measure(int entry) {
-    const TChecksumEntry& e = Verifier.Entry(entry);
     for (int column = 0; column < ColumnCount; ++column) {
         if (column == ColumnList)
             continue; // a few names, measured in Reset
         // The texts a list gives are measured without copies: a list may have a million lines.
-        const std::size_t bytes = column == ColumnName ? e.Name.size()
+        const std::size_t bytes = column == ColumnName ? Verifier.EntryName(entry).size()
                                   : column == ColumnDigest
-                                      ? e.Digest.size()
+                                      ? Verifier.EntryDigest(entry).size()
                                       : cellText(Verifier, entry, column).size();
         if (Widest[std::size_t(column)] < 0 || bytes > WidestBytes[std::size_t(column)]) {
             Widest[std::size_t(column)] = entry;
@@ -229,7 +227,7 @@ TColumnText TVerifyModel::WidestText(int column) const {
             newFileData(New[std::size_t(WidestNew)], column, Qt::DisplayRole).toString();
         const int entry = Widest[std::size_t(column)];
         if (entry < 0 || entry >= Verifier.Count() ||
-            std::size_t(name.toUtf8().size()) > Verifier.Entry(entry).Name.size()) {
+            std::size_t(name.toUtf8().size()) > Verifier.EntryName(entry).size()) {
             widest.Text = name;
             return widest;
         }
@@ -595,14 +593,18 @@ void TFormVerify::Verify(const std::vector<std::string>& checksumFiles) {
         for (const std::string& path : paths) {
             TReadList& list = lists.emplace_back();
             list.Path = path;
-            if (!LoadChecksumFile(path, list.File, list.Error, &CancelRead))
-                continue;
-            // Names from a pipe are relative to the folder the program was started in.
-            for (TChecksumEntry& entry : list.File.Entries)
-                if (!entry.Path.starts_with('/'))
-                    entry.Path = AbsolutePath(entry.Path);
-            list.Entries = int(list.File.Entries.size());
-            verifier->Add(std::move(list.File));
+            // Each entry goes into the verifier as it is read: a million lines are never held
+            // twice. Those of a list that fails to read are left unchecked.
+            const bool read = LoadChecksumFile(
+                path, list.File, list.Error, &CancelRead, [&](TChecksumEntry&& entry) {
+                    // Names from a pipe are relative to the folder the program was started in.
+                    if (!entry.Path.starts_with('/'))
+                        entry.Path = AbsolutePath(entry.Path);
+                    verifier->Add(std::move(entry));
+                    ++list.Entries;
+                });
+            if (read)
+                verifier->AddBadLines(int(list.File.BadLines.size()));
         }
         {
             const std::lock_guard<std::mutex> lock(ReadLock);
@@ -627,6 +629,10 @@ void TFormVerify::ListsRead() {
     std::vector<std::pair<int, std::string>> ranges; // each list's first entry
     int first = 0;
     for (TReadList& list : lists) {
+        // A list that failed part way keeps the entries read before: they are checked too.
+        if (list.Entries > 0)
+            ranges.emplace_back(first, list.Path);
+        first += list.Entries;
         if (list.Error != 0) {
             Unreadable << QString::fromStdString(
                 FormatText(sCannotReadChecksumFile.Text(),
@@ -634,9 +640,6 @@ void TFormVerify::ListsRead() {
             continue;
         }
         ChecksumFiles << fromPath(list.Path);
-        if (list.Entries > 0)
-            ranges.emplace_back(first, list.Path);
-        first += list.Entries;
         if (list.File.NameMismatches > 0)
             NameWarnings << QString::fromStdString(
                 ChecksumNameMismatchText(list.Path, list.File.NameType));
@@ -967,7 +970,7 @@ QString TFormVerify::FailedNamesText() const {
     QString text;
     for (int i = 0; i < FVerifier.Count(); ++i)
         if (TVerifyModel::IsProblem(FVerifier.Status(i)))
-            text += QString::fromUtf8(FVerifier.Entry(i).Name) + QLatin1Char('\n');
+            text += QString::fromUtf8(FVerifier.EntryName(i)) + QLatin1Char('\n');
     return text;
 }
 

@@ -437,6 +437,88 @@ TEST(ChecksumVerifierTest, EntriesThatComeWhileTheirFileIsReadJoinOrWait) {
     EXPECT_EQ(verifier.Counts().OK, 4);
 }
 
+// Entries are kept packed (a name that ends its path shares the path's bytes); each comes back
+// as it was added.
+TEST(ChecksumVerifierTest, EntriesComeBackAsAdded) {
+    struct Case {
+        const char* Name;
+        const char* Path;
+        const char* Digest;
+        THashTypes Types;
+        bool FromLength;
+        TChecksumSyntax Syntax;
+    };
+    const Case cases[] = {
+        {"a.txt", "/d/a.txt", "900150983CD24FB0D6963F7D28E17F72", HashTypeBit(htMD5), false,
+         TChecksumSyntax::GNU},
+        {"/abs/b c", "/abs/b c", "352441c2", HashTypeBit(htCRC32), false, TChecksumSyntax::SFV},
+        // A name that is not the end of its path (made absolute another way).
+        {"./sub/../c", "/work/c", "0123", HashTypesOfDigestLength(32), true,
+         TChecksumSyntax::BSD},
+        {"d", "/d/d", "", HashTypeBit(htSHA1), false, TChecksumSyntax::GNU},
+        {"ends with d", "/d", "ab", HashTypeBit(htSHA1), false, TChecksumSyntax::GNU},
+    };
+    TChecksumVerifier verifier;
+    int line = 7;
+    for (const Case& c : cases) {
+        TChecksumEntry e;
+        e.Line = line++;
+        e.Name = c.Name;
+        e.Path = c.Path;
+        e.Digest = c.Digest;
+        e.Types = c.Types;
+        e.TypeFromLength = c.FromLength;
+        e.Syntax = c.Syntax;
+        verifier.Add(e);
+    }
+    ASSERT_EQ(verifier.Count(), int(std::size(cases)));
+    for (int i = 0; i < verifier.Count(); ++i) {
+        const Case& c = cases[i];
+        SCOPED_TRACE(c.Name);
+        const TChecksumEntry e = verifier.Entry(i);
+        EXPECT_EQ(e.Line, 7 + i);
+        EXPECT_EQ(e.Name, c.Name);
+        EXPECT_EQ(e.Path, c.Path);
+        EXPECT_EQ(e.Digest, c.Digest);
+        EXPECT_EQ(e.Types, c.Types);
+        EXPECT_EQ(e.TypeFromLength, c.FromLength);
+        EXPECT_EQ(e.Syntax, c.Syntax);
+        EXPECT_EQ(verifier.EntryName(i), c.Name);
+        EXPECT_EQ(verifier.EntryPath(i), c.Path);
+        EXPECT_EQ(verifier.EntryDigest(i), c.Digest);
+    }
+}
+
+// A path is kept once, by the first entry of its reads: the entries of a read that ended may be
+// released while a later read of the same path waits, and that read is still handed out and
+// its end still found (a sanitizer build sees any use of the released entry).
+TEST(ChecksumVerifierTest, AWaitingReadOutlivesTheReleasedEntriesOfItsPath) {
+    const THashList abc = HashBytes("abc", HashTypeBit(htMD5) | HashTypeBit(htSHA1));
+    const auto entry = [&](THashType type) {
+        TChecksumEntry e;
+        e.Name = e.Path = "/d/abc";
+        e.Digest = abc.GetHash(type);
+        e.Types = HashTypeBit(type);
+        return e;
+    };
+    TChecksumVerifier verifier;
+    verifier.Add(entry(htMD5));
+    THashTypes types = 0;
+    std::vector<std::string> paths;
+    ASSERT_TRUE(verifier.NextBatch(types, paths));
+    // Other types than the read out: it waits for a read of its own.
+    verifier.Add(entry(htSHA1));
+    verifier.Add(entry(htSHA1));
+    EXPECT_EQ(verifier.FileDone("/d/abc", abc), std::vector<int>{0});
+    verifier.Release(1);
+    ASSERT_TRUE(verifier.NextBatch(types, paths));
+    EXPECT_EQ(types, HashTypeBit(htSHA1));
+    EXPECT_EQ(paths, std::vector<std::string>{"/d/abc"});
+    EXPECT_EQ(verifier.FileDone("/d/abc", abc), (std::vector<int>{1, 2}));
+    EXPECT_EQ(verifier.Counts().OK, 3);
+    EXPECT_FALSE(verifier.NextBatch(types, paths));
+}
+
 TEST(ChecksumVerifierTest, OnlyTheCheapCandidatesOfALengthAreReadFirst) {
     // Today's 32-digit types: MD2 alone is costly, and never the cheapest of a length.
     EXPECT_EQ(DeferredHashTypes(HashTypesOfDigestLength(32)), HashTypeBit(htMD2));
