@@ -4,6 +4,8 @@
 #include "engine/ED2K.h"
 
 #include <array>
+#include <string>
+#include <unordered_map>
 
 namespace {
 
@@ -115,25 +117,45 @@ std::string HashTypeExtension(THashType t) {
     return info && info->Extensions[0] ? info->Extensions[0] : std::string();
 }
 
+namespace {
+
+// A name with '-' and '_' left out and ASCII letters lowered; empty when it is longer than
+// any name of a type could be.
+std::string_view foldName(std::string_view name, char (&buffer)[64]) {
+    std::size_t n = 0;
+    for (char c : name) {
+        if (c == '-' || c == '_')
+            continue;
+        if (n == sizeof buffer)
+            return {};
+        buffer[n++] = lowerAscii(c);
+    }
+    return {buffer, n};
+}
+
+} // namespace
+
 THashType HashTypeFromAlias(std::string_view s) {
-    const auto fold = [](std::string_view name) {
-        std::string folded;
-        for (char c : name)
-            if (c != '-' && c != '_')
-                folded += lowerAscii(c);
-        return folded;
-    };
-    const std::string wanted = fold(s);
+    // Every name and alias, folded, looked up at once: the name of every file in a folder of a
+    // million files may be asked about.
+    static const auto names = [] {
+        std::unordered_map<std::string, THashType> table;
+        char buffer[64];
+        for (const THashTypeInfo& info : kHashTypes) {
+            table.emplace(std::string(foldName(info.Name, buffer)), info.Type);
+            for (const char* alias : info.Aliases)
+                if (alias)
+                    table.emplace(std::string(foldName(alias, buffer)), info.Type);
+        }
+        return table;
+    }();
+    char buffer[64];
+    const std::string_view wanted = foldName(s, buffer);
     if (wanted.empty())
         return htNone;
-    for (const THashTypeInfo& info : kHashTypes) {
-        if (wanted == fold(info.Name))
-            return info.Type;
-        for (const char* alias : info.Aliases)
-            if (alias && wanted == alias)
-                return info.Type;
-    }
-    return htNone;
+    // The table's keys are strings: a short one is made without a heap block.
+    const auto it = names.find(std::string(wanted));
+    return it != names.end() ? it->second : htNone;
 }
 
 int HashTypesCount(THashTypes set) {

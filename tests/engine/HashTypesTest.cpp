@@ -47,7 +47,7 @@ TEST(HashTypes, FromNameIsExact) {
 }
 
 TEST(HashTypes, AliasesFoldCaseAndSeparators) {
-    const std::pair<const char*, THashType> cases[] = {
+    const std::pair<std::string, THashType> cases[] = {
         {"md5", htMD5},
         {"MD5", htMD5},
         {"sha2-256", htSHA256},
@@ -84,7 +84,12 @@ TEST(HashTypes, AliasesFoldCaseAndSeparators) {
         {"blake2", htNone},
         {"xxh", htNone},
         {"xxh64", htNone},
-        {"crc3", htNone}};
+        {"crc3", htNone},
+        // Nothing left once folded, and names longer than any type's.
+        {"", htNone},
+        {"-_-", htNone},
+        {"md5" + std::string(100, '-'), htMD5},
+        {std::string(100, 'a') + "md5", htNone}};
     for (const auto& [text, type] : cases)
         EXPECT_EQ(HashTypeFromAlias(text), type) << text;
 }
