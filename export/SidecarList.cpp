@@ -106,16 +106,40 @@ void TSidecarFinder::Forget() {
     Folders.clear();
 }
 
-TSidecarFinder::TFolder& TSidecarFinder::Folder(const std::string& folder) {
-    std::unique_ptr<TFolder>& slot = Folders[folder];
+std::string TSidecarFinder::FolderOf(const std::string& path) {
+    const std::size_t slash = path.rfind('/');
+    return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+}
+
+const std::string& TSidecarFinder::TListing::Folder() const {
+    return Found->Path;
+}
+
+void TSidecarFinder::Adopt(TListing listing) {
+    std::shared_ptr<TFolder>& slot = Folders[listing.Found->Path];
     if (slot)
-        return *slot;
-    slot = std::make_unique<TFolder>();
-    slot->Path = folder;
+        return;
+    slot = std::move(listing.Found);
     ++ListingCount;
+}
+
+TSidecarFinder::TFolder& TSidecarFinder::Folder(const std::string& folder) {
+    std::shared_ptr<TFolder>& slot = Folders[folder];
+    if (!slot) {
+        slot = ListFolder(folder).Found;
+        ++ListingCount;
+    }
+    return *slot;
+}
+
+TSidecarFinder::TListing TSidecarFinder::ListFolder(const std::string& folder) {
+    TListing listing;
+    listing.Found = std::make_shared<TFolder>();
+    TFolder* const slot = listing.Found.get();
+    slot->Path = folder;
     DIR* dir = ::opendir(folder.c_str());
     if (!dir)
-        return *slot;
+        return listing;
     // Only the lists are kept: a folder of a million files costs no more than its lists.
     while (const dirent* e = ::readdir(dir)) {
         const std::string_view name = e->d_name;
@@ -137,7 +161,7 @@ TSidecarFinder::TFolder& TSidecarFinder::Folder(const std::string& folder) {
             slot->Shared.push_back(&name);
     }
     ::closedir(dir);
-    return *slot;
+    return listing;
 }
 
 const TSidecarFinder::TList& TSidecarFinder::List(TFolder& folder, const std::string& name) {
@@ -164,7 +188,7 @@ std::vector<TSidecarDigest> TSidecarFinder::Find(const std::string& path) {
     if (slash == std::string::npos || slash + 1 == path.size())
         return found;
     const std::string base = path.substr(slash + 1);
-    TFolder& folder = Folder(path.substr(0, slash + 1));
+    TFolder& folder = Folder(FolderOf(path));
 
     // Lists named after this file first, then the folder's.
     std::vector<const std::string*> lists;

@@ -43,13 +43,32 @@ public:
     // Folders listed since the finder was made.
     int Listings() const { return ListingCount; }
 
+    // The folder Find lists for path, with its '/'; empty for a path without one.
+    static std::string FolderOf(const std::string& path);
+    // Whether Find would use its listing of folder rather than list it.
+    bool Listed(const std::string& folder) const { return Folders.contains(folder); }
+
+    struct TFolder;
+    // A folder's lists, found apart from any finder and so on any thread (a folder of a
+    // million files takes a quarter of a second to list), for Adopt.
+    class TListing {
+    public:
+        const std::string& Folder() const;
+
+    private:
+        friend class TSidecarFinder;
+        std::shared_ptr<TFolder> Found;
+    };
+    static TListing ListFolder(const std::string& folder);
+    // Find uses listing from now on, unless its folder was listed meanwhile.
+    void Adopt(TListing listing);
+
 private:
     struct TList;
-    struct TFolder;
     TFolder& Folder(const std::string& folder);
     const TList& List(TFolder& folder, const std::string& name);
 
-    std::unordered_map<std::string, std::unique_ptr<TFolder>> Folders;
+    std::unordered_map<std::string, std::shared_ptr<TFolder>> Folders;
     int ListingCount = 0;
 };
 

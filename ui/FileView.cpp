@@ -9,7 +9,13 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
+#include <QThreadPool>
 #include <QVBoxLayout>
+
+#include <memory>
+
+#include <sys/stat.h>
 
 SUMORA_RESOURCESTRING(sListMatches, "fmain.slistmatches", "%s matches the list %s");
 SUMORA_RESOURCESTRING(sListDiffers, "fmain.slistdiffers", "%s does NOT match the list %s");
@@ -111,17 +117,28 @@ void TFileView::Refresh() {
         // Only what the ticks ask for, and only when all of it was computed: a file a
         // verification hashed has just the types its list needed, which would fill some ticked
         // rows and leave the others blank.
-        const THashTypes ticked = FGrid->Selected();
-        if ((ticked & ~File->Hashes.Types) == 0) {
-            THashList shown;
-            for (THashType t = htFirst; t <= htLast; ++t)
-                if (HasHashType(ticked, t))
-                    shown.SetHash(t, File->Hashes.GetHash(t));
+        if (THashList shown; ShownHashes(shown)) {
             ShowHashes(shown);
             CheckLists(shown);
         }
         DoneOut = true;
     }
+}
+
+bool TFileView::ShownHashes(THashList& shown) const {
+    const THashTypes ticked = FGrid->Selected();
+    if ((ticked & ~File->Hashes.Types) != 0)
+        return false;
+    for (THashType t = htFirst; t <= htLast; ++t)
+        if (HasHashType(ticked, t))
+            shown.SetHash(t, File->Hashes.GetHash(t));
+    return true;
+}
+
+void TFileView::ForgetLists() {
+    Sidecars.Forget();
+    ListingApart.clear();
+    ++ListGeneration;
 }
 
 void TFileView::CheckLists(const THashList& shown) {
@@ -131,6 +148,32 @@ void TFileView::CheckLists(const THashList& shown) {
             withDigest |= HashTypeBit(t);
     if (withDigest == 0)
         return;
+    // Listing a folder of a million files would hold the window for a quarter of a second.
+    const std::string folder = TSidecarFinder::FolderOf(File->FileName);
+    struct stat st {};
+    if (!folder.empty() && !Sidecars.Listed(folder) && ::stat(folder.c_str(), &st) == 0 &&
+        st.st_size > ListApartBytes) {
+        if (ListingApart.insert(folder).second) {
+            // The listing comes back through an object of this thread that outlives the
+            // task: the view may be gone by then.
+            auto* courier = new QObject;
+            QPointer<TFileView> view(this);
+            const int generation = ListGeneration;
+            QThreadPool::globalInstance()->start([courier, view, folder, generation] {
+                auto listing =
+                    std::make_shared<TSidecarFinder::TListing>(TSidecarFinder::ListFolder(folder));
+                QMetaObject::invokeMethod(
+                    courier,
+                    [courier, view, listing, generation] {
+                        courier->deleteLater();
+                        if (view)
+                            view->ListingArrived(std::move(*listing), generation);
+                    },
+                    Qt::QueuedConnection);
+            });
+        }
+        return;
+    }
     THashTypes decided = 0;
     for (const TSidecarDigest& d : Sidecars.Find(File->FileName)) {
         const THashTypes candidates = d.Types & withDigest & ~decided;
@@ -154,6 +197,18 @@ void TFileView::CheckLists(const THashList& shown) {
         FGrid->ShowListVerdict(t, match != htNone, text);
         decided |= HashTypeBit(t);
     }
+}
+
+void TFileView::ListingArrived(TSidecarFinder::TListing listing, int generation) {
+    if (generation != ListGeneration)
+        return; // listed before the lists were to be read anew
+    ListingApart.erase(listing.Folder());
+    const std::string folder = listing.Folder();
+    Sidecars.Adopt(std::move(listing));
+    // The file shown may have come while its folder was listed.
+    if (File && DoneOut && TSidecarFinder::FolderOf(File->FileName) == folder)
+        if (THashList shown; ShownHashes(shown))
+            CheckLists(shown);
 }
 
 void TFileView::Clear() {

@@ -4,7 +4,10 @@
 
 #include <QWidget>
 
+#include <cstdint>
 #include <functional>
+#include <set>
+#include <string>
 
 #include "engine/DateTime.h"
 #include "export/SidecarList.h"
@@ -43,8 +46,12 @@ public:
     void Recase(bool upper);
 
     // A new batch of files: folders are listed and lists beside files read anew.
-    void ForgetLists() { Sidecars.Forget(); }
+    void ForgetLists();
     const TSidecarFinder& Lists() const { return Sidecars; }
+    // A folder whose directory file is larger than this (some ten thousand names on ext4 or
+    // tmpfs) is listed on another thread, and the rows of its file shown are marked when the
+    // listing comes; a smaller one at once.
+    void SetListApartBytes(std::int64_t bytes) { ListApartBytes = bytes; }
 
     // Called as a newly followed file is first drawn.
     std::function<void(const THashFile& file)> OnFileShown;
@@ -58,11 +65,17 @@ public:
     QLineEdit *EditFileSize, *EditAttributes, *EditFileTimeCreated, *EditFileTimeModified;
 
 private:
+    // The digests shown of the file followed; false when not all the ticked ones were computed.
+    bool ShownHashes(THashList& shown) const;
     // Marks the shown rows that a list beside the file gives a digest for.
     void CheckLists(const THashList& shown);
+    void ListingArrived(TSidecarFinder::TListing listing, int generation);
 
     THashGrid* FGrid;
     TSidecarFinder Sidecars;
+    std::int64_t ListApartBytes = 256 * 1024;
+    std::set<std::string> ListingApart; // folders being listed on another thread
+    int ListGeneration = 0;             // ForgetLists calls: older listings are stale
     const THashFile* File = nullptr;
     bool InfoIn = false, DoneIn = false;                  // what arrived
     bool Stale = false, InfoOut = false, DoneOut = false; // what is drawn

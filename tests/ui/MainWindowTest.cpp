@@ -322,6 +322,32 @@ private slots:
         QCOMPARE(textColor("EditMD5"), plain);
     }
 
+    // A large folder is listed on another thread: the window goes on, and the rows of the file
+    // shown are marked once the listing comes. (Every folder counts as large here.)
+    void aLargeFolderIsListedApartAndMarksTheFileShownLater() {
+        QDir(Dir.path()).mkpath("large");
+        const QString folder = path("large/");
+        writeFile(folder + "good.txt", "abc");
+        writeFile(folder + "good.txt.md5", QByteArray(kMD5abc) + "  good.txt\n");
+        createMain(HashTypeBit(htCRC32) | HashTypeBit(htMD5));
+        auto* view = Main->findChild<TFileView*>("FileView");
+        QVERIFY(view);
+        view->SetListApartBytes(-1);
+        auto* md5 = Main->findChild<QLineEdit*>("EditMD5");
+        drop({folder + "good.txt"});
+        QVERIFY(waitFinished(1));
+        QTRY_COMPARE(md5->accessibleDescription(), QString("MD5 matches the list good.txt.md5"));
+        QCOMPARE(view->Lists().Listings(), 1);
+        // A new batch lists the folder anew, and finds the list written since.
+        writeFile(folder + "other.txt", "abc");
+        writeFile(folder + "other.txt.md5", QByteArray(32, '0') + "  other.txt\n");
+        drop({folder + "other.txt"});
+        QVERIFY(waitFinished(2));
+        QTRY_COMPARE(md5->accessibleDescription(),
+                     QString("MD5 does NOT match the list other.txt.md5"));
+        QCOMPARE(view->Lists().Listings(), 2);
+    }
+
     // "--verify FILE" with a file that is no list opens the list beside it that names it,
     // or says in the messages area that there is none; a list is opened as it is.
     void verifyOfAFileOpensTheListBesideIt() {
