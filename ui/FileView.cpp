@@ -9,8 +9,6 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPointer>
-#include <QThreadPool>
 #include <QVBoxLayout>
 
 #include <memory>
@@ -78,6 +76,17 @@ TFileView::TFileView(QMenu* typesMenu, QWidget* parent) : QWidget(parent) {
     layout->addLayout(infoMargins);
     layout->addWidget(FGrid);
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    connect(this, &TFileView::ListingsReady, this, &TFileView::TakeListings,
+            Qt::QueuedConnection);
+}
+
+TFileView::~TFileView() {
+    {
+        std::lock_guard lock(ApartLock);
+        ApartStop = true;
+    }
+    if (ApartThread.joinable())
+        ApartThread.join();
 }
 
 void TFileView::Follow(const THashFile* file) {
@@ -153,25 +162,8 @@ void TFileView::CheckLists(const THashList& shown) {
     struct stat st {};
     if (!folder.empty() && !Sidecars.Listed(folder) && ::stat(folder.c_str(), &st) == 0 &&
         st.st_size > ListApartBytes) {
-        if (ListingApart.insert(folder).second) {
-            // The listing comes back through an object of this thread that outlives the
-            // task: the view may be gone by then.
-            auto* courier = new QObject;
-            QPointer<TFileView> view(this);
-            const int generation = ListGeneration;
-            QThreadPool::globalInstance()->start([courier, view, folder, generation] {
-                auto listing =
-                    std::make_shared<TSidecarFinder::TListing>(TSidecarFinder::ListFolder(folder));
-                QMetaObject::invokeMethod(
-                    courier,
-                    [courier, view, listing, generation] {
-                        courier->deleteLater();
-                        if (view)
-                            view->ListingArrived(std::move(*listing), generation);
-                    },
-                    Qt::QueuedConnection);
-            });
-        }
+        if (ListingApart.insert(folder).second)
+            ListApart(folder);
         return;
     }
     THashTypes decided = 0;
@@ -199,16 +191,48 @@ void TFileView::CheckLists(const THashList& shown) {
     }
 }
 
-void TFileView::ListingArrived(TSidecarFinder::TListing listing, int generation) {
-    if (generation != ListGeneration)
-        return; // listed before the lists were to be read anew
-    ListingApart.erase(listing.Folder());
-    const std::string folder = listing.Folder();
-    Sidecars.Adopt(std::move(listing));
-    // The file shown may have come while its folder was listed.
-    if (File && DoneOut && TSidecarFinder::FolderOf(File->FileName) == folder)
-        if (THashList shown; ShownHashes(shown))
-            CheckLists(shown);
+void TFileView::ListApart(const std::string& folder) {
+    std::lock_guard lock(ApartLock);
+    ApartWanted.emplace_back(folder, ListGeneration);
+    if (ApartRunning)
+        return;
+    if (ApartThread.joinable())
+        ApartThread.join(); // it has ended, or is about to
+    ApartRunning = true;
+    ApartThread = std::thread([this] { ListingMain(); });
+}
+
+void TFileView::ListingMain() {
+    std::unique_lock lock(ApartLock);
+    while (!ApartWanted.empty() && !ApartStop) {
+        const auto [folder, generation] = ApartWanted.front();
+        ApartWanted.pop_front();
+        lock.unlock();
+        TSidecarFinder::TListing listing = TSidecarFinder::ListFolder(folder);
+        lock.lock();
+        ApartDone.emplace_back(std::move(listing), generation);
+        emit ListingsReady();
+    }
+    ApartRunning = false;
+}
+
+void TFileView::TakeListings() {
+    std::vector<std::pair<TSidecarFinder::TListing, int>> done;
+    {
+        std::lock_guard lock(ApartLock);
+        done.swap(ApartDone);
+    }
+    for (auto& [listing, generation] : done) {
+        if (generation != ListGeneration)
+            continue; // listed before the lists were to be read anew
+        ListingApart.erase(listing.Folder());
+        const std::string folder = listing.Folder();
+        Sidecars.Adopt(std::move(listing));
+        // The file shown may have come while its folder was listed.
+        if (File && DoneOut && TSidecarFinder::FolderOf(File->FileName) == folder)
+            if (THashList shown; ShownHashes(shown))
+                CheckLists(shown);
+    }
 }
 
 void TFileView::Clear() {

@@ -5,9 +5,13 @@
 #include <QWidget>
 
 #include <cstdint>
+#include <deque>
 #include <functional>
+#include <mutex>
 #include <set>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "engine/DateTime.h"
 #include "export/SidecarList.h"
@@ -31,6 +35,7 @@ class TFileView : public QWidget {
 public:
     // typesMenu: the tick boxes' context menu.
     explicit TFileView(QMenu* typesMenu, QWidget* parent = nullptr);
+    ~TFileView() override;
 
     // Shows file from the next Refresh on; nullptr forgets it (the log was cleared).
     void Follow(const THashFile* file);
@@ -69,14 +74,29 @@ private:
     bool ShownHashes(THashList& shown) const;
     // Marks the shown rows that a list beside the file gives a digest for.
     void CheckLists(const THashList& shown);
-    void ListingArrived(TSidecarFinder::TListing listing, int generation);
+    // Lists folder on the listing thread, which is started if it is not running.
+    void ListApart(const std::string& folder);
+    void ListingMain();
+    // Takes over the listings the listing thread has made.
+    void TakeListings();
 
     THashGrid* FGrid;
     TSidecarFinder Sidecars;
     std::int64_t ListApartBytes = 256 * 1024;
     std::set<std::string> ListingApart; // folders being listed on another thread
     int ListGeneration = 0;             // ForgetLists calls: older listings are stale
+    // Shared with the listing thread, which lists the folders asked for in turn and ends when
+    // none is left.
+    std::mutex ApartLock;
+    std::deque<std::pair<std::string, int>> ApartWanted; // folder, ListGeneration
+    std::vector<std::pair<TSidecarFinder::TListing, int>> ApartDone;
+    bool ApartRunning = false, ApartStop = false;
+    std::thread ApartThread;
     const THashFile* File = nullptr;
     bool InfoIn = false, DoneIn = false;                  // what arrived
     bool Stale = false, InfoOut = false, DoneOut = false; // what is drawn
+
+signals:
+    // From the listing thread: listings wait in ApartDone.
+    void ListingsReady();
 };
