@@ -1,10 +1,15 @@
 // The log viewer on a large log: opening it, sorting by a column, one keystroke in the find
-// field, copying every row; and saving a log of a million entries, in slices into a new file
-// against the writer writing line by line onto the target. Headless (offscreen); the log is made in
+// field, copying every row; saving a log of a million entries, in slices into a new file
+// against the writer writing line by line onto the target; and "Show only problems" in the
+// verification window's table of a million entries. Headless (offscreen); the log is made in
 // memory, the list under $SUMORA_BENCH_DIR (default /tmp) and removed at exit.
 #include "engine/HashResults.h"
+#include "engine/SumoraList.h"
 #include "export/VerificationWriter.h"
+#include "pipeline/ChecksumVerifier.h"
+#include "ui/Forms.h"
 #include "ui/fLogViewer.h"
+#include "ui/fVerify.h"
 
 #include <QApplication>
 #include <QLineEdit>
@@ -150,6 +155,56 @@ void BM_SaveLog(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * log.Count());
 }
 BENCHMARK(BM_SaveLog)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+// A million entries checked, one in ten a problem (a file that is not there), the rest OK.
+const TChecksumVerifier& checkedList(int count) {
+    static TChecksumVerifier verifier;
+    if (verifier.Count() == count)
+        return verifier;
+    const THashList empty = HashBytes("", HashTypeBit(htMD5));
+    char name[64];
+    for (int i = 0; i < count; ++i) {
+        TChecksumEntry e;
+        std::snprintf(name, sizeof name, "dir%03d/file_%07d.dat", i % 1000, i);
+        e.Line = i + 1;
+        e.Name = name;
+        e.Path = "/nonexistent-sumora-bench/" + e.Name;
+        e.Digest = empty.GetHash(htMD5);
+        e.Types = HashTypeBit(htMD5);
+        verifier.Add(std::move(e));
+    }
+    THashTypes types = 0;
+    std::vector<std::string> paths;
+    int n = 0;
+    while (verifier.NextBatch(types, paths))
+        for (const std::string& path : paths)
+            if (n++ % 10 == 0)
+                verifier.FileFailed(path, "No such file or directory");
+            else
+                verifier.FileDone(path, empty);
+    return verifier;
+}
+
+// Ticking "Show only problems" and clearing it again, each with the view laid out and painted.
+void BM_ProblemsOnlyToggle(benchmark::State& state) {
+    const TChecksumVerifier& verifier = checkedList(int(state.range(0)));
+    TVerifyModel model(verifier);
+    model.Reset();
+    QTableView view;
+    view.setModel(&model);
+    SetUpRowView(&view, 6);
+    view.resize(900, 600);
+    view.show();
+    QApplication::processEvents();
+    bool on = true;
+    for (auto _ : state) {
+        model.SetProblemsOnly(on);
+        QApplication::processEvents();
+        on = !on;
+    }
+    state.counters["rows_shown"] = model.rowCount();
+}
+BENCHMARK(BM_ProblemsOnlyToggle)->Arg(1000000)->Unit(benchmark::kMillisecond);
 
 } // namespace
 
