@@ -225,9 +225,11 @@ private:
     // every file that ends, it would only hand the files back and forth between the threads.
     std::condition_variable AheadWake;
     std::deque<TWorkPtr> InFlight;
-    // The time a file hashed ahead costs to hand between the threads, in nanoseconds of
-    // hashing (measured with 4 KiB files: a file of MD5 and SHA512 breaks even).
-    static constexpr double kHandOverNs = 12000;
+    // Below this many nanoseconds of hashing a file (its size times the types' cost), a file
+    // hashed ahead gains too little for a second thread at work. Measured in the window with
+    // 200,000 files of 16 bytes: two in flight took 15-20% less time with the ten classic types
+    // (1,850 ns of hashing a file) and 5% less with MD5 and SHA1 (30 ns).
+    static constexpr double kHandOverNs = 1500;
     // The sizes of the last files opened, averaged with the newest weighing a quarter; it
     // starts large so that the first files of a folder of large ones go two at a time.
     std::atomic<std::uint64_t> RecentFileSize{1u << 20};
