@@ -177,7 +177,8 @@ bool TListUpdater::Open(const std::string& list, const std::vector<std::string>&
     return true;
 }
 
-void TListUpdater::FindNew(const TFolderErrorCallback& folderError) {
+void TListUpdater::FindNew(const TFolderErrorCallback& folderError,
+                           const std::atomic<bool>* cancel) {
     Found.clear();
     std::set<std::string> seen;
     const TPathCallback push = [&](const std::string& found) {
@@ -189,8 +190,10 @@ void TListUpdater::FindNew(const TFolderErrorCallback& folderError) {
         Found.push_back(path);
     };
     for (const std::string& root : Roots) {
+        if (cancel && cancel->load())
+            return;
         int code = 0;
-        if (QueuePath(root, push, folderError, &code) == TPathKind::None && folderError)
+        if (QueuePath(root, push, folderError, &code, cancel) == TPathKind::None && folderError)
             folderError(root, code);
     }
 }

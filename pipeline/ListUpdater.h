@@ -4,6 +4,7 @@
 #include "export/ChecksumFile.h"
 #include "pipeline/FolderExpansion.h"
 
+#include <atomic>
 #include <map>
 #include <set>
 #include <string>
@@ -31,8 +32,11 @@ public:
     // cannot be updated this way; nothing is ever written then.
     bool Open(const std::string& list, const std::vector<std::string>& paths, THashTypes types);
     // Finds the files not listed yet, in the order a search finds them; never the list itself.
-    // folderError: for each folder or path that cannot be listed.
-    void FindNew(const TFolderErrorCallback& folderError);
+    // folderError: for each folder or path that cannot be listed. The search stops, with what
+    // it found so far, once *cancel (when given) is true: a list at the top of a large tree
+    // has millions of files below it.
+    void FindNew(const TFolderErrorCallback& folderError,
+                 const std::atomic<bool>* cancel = nullptr);
     const std::vector<std::string>& NewFiles() const { return Found; }
     THashTypes Types() const { return Layout.Types; }
 

@@ -547,6 +547,7 @@ void TFormVerify::showEvent(QShowEvent* event) {
 TFormVerify::~TFormVerify() {
     // The read ends within one wait of its own (a tenth of a second).
     CancelRead = true;
+    CancelNew = true;
     if (ReadThread.joinable())
         ReadThread.join();
     if (NewThread.joinable())
@@ -826,13 +827,13 @@ void TFormVerify::FindNewFiles() {
         return; // a search still going on starts this one when it ends
     NewThread = std::thread([this, lists, search = Searches] {
         std::vector<TVerifyModel::TNewFile> found;
-        for (std::size_t i = 0; i < lists.size(); ++i) {
+            for (std::size_t i = 0; i < lists.size() && !CancelNew; ++i) {
             // Only lists that could take the files: a read-only list or one that does not tell
             // its type shows none.
             TListUpdater updater;
             if (!updater.Open(lists[i], {}, 0))
                 continue;
-            updater.FindNew({});
+            updater.FindNew({}, &CancelNew);
             // Other lists in the folder are no files the list would want.
             for (const std::string& path : updater.NewFiles())
                 if (!IsChecksumListName(path))
