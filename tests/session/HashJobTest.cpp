@@ -198,15 +198,21 @@ private slots:
     // and says so.
     void cancellingARunLeavesTheOthers() {
         constexpr int kFiles = 300;
-        writeFolder("many", kFiles);
         writeFolder("other", 20);
+        // Files that take a millisecond or more each (16 KiB of MD2): the few milliseconds this
+        // thread may lose between adding them and cancelling them do not reach half of them.
+        QDir(Dir->path()).mkdir("many");
         std::vector<std::string> many;
-        for (int i = 0; i < kFiles; ++i)
-            many.push_back(
-                QFile::encodeName(Dir->filePath("many/f" + QString::number(i))).toStdString());
+        for (int i = 0; i < kFiles; ++i) {
+            const QString path = Dir->filePath("many/f" + QString::number(i));
+            QFile f(path);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write(QByteArray(16384, char('a' + i % 26)));
+            many.push_back(QFile::encodeName(path).toStdString());
+        }
         QSignalSpy ended(Job.get(), &THashJob::FileEnded);
         const THashJob::TRunId doomed = Job->Open();
-        Job->Add(doomed, many, HashTypeBit(htMD5));
+        Job->Add(doomed, many, HashTypeBit(htMD2));
         Job->Close(doomed);
         const THashJob::TRunId kept =
             Job->Submit({QFile::encodeName(Dir->filePath("other")).toStdString()});
