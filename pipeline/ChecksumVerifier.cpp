@@ -387,10 +387,9 @@ namespace {
 // compares them letter by letter; joined to what an earlier read computed.
 void appendComputed(std::string& text, std::string_view digest, THashTypes types,
                     const THashList& hashes) {
-    const bool upper = std::any_of(digest.begin(), digest.end(),
-                                   [](char c) { return c >= 'A' && c <= 'F'; }) &&
-                       std::none_of(digest.begin(), digest.end(),
-                                    [](char c) { return c >= 'a' && c <= 'f'; });
+    const bool upper =
+        std::any_of(digest.begin(), digest.end(), [](char c) { return c >= 'A' && c <= 'F'; }) &&
+        std::none_of(digest.begin(), digest.end(), [](char c) { return c >= 'a' && c <= 'f'; });
     const bool named = (types & (types - 1)) != 0; // more than one candidate
     for (THashType t = htFirst; t <= htLast; ++t) {
         if (!HasHashType(types, t) || !hashes.Has(t))

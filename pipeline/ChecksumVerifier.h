@@ -223,9 +223,9 @@ private:
     // another read.
     std::unordered_map<int, std::string> ComputedDigests;
     int FirstEntry = 0;
-    std::deque<TRead> Reads;                               // in the order their first entry came
-    long FirstRead = 0;                                    // the number of Reads.front()
-    long NextWaiting = 0;                                  // no read before this one waits
+    std::deque<TRead> Reads; // in the order their first entry came
+    long FirstRead = 0;      // the number of Reads.front()
+    long NextWaiting = 0;    // no read before this one waits
     // Paths with a read not ended. A key is the path of an undecided entry of one of them, kept
     // once however many entries name it; such an entry is not released.
     std::unordered_map<std::string_view, TPathReads> OpenReads;

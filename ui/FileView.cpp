@@ -76,8 +76,7 @@ TFileView::TFileView(QMenu* typesMenu, QWidget* parent) : QWidget(parent) {
     layout->addLayout(infoMargins);
     layout->addWidget(FGrid);
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
-    connect(this, &TFileView::ListingsReady, this, &TFileView::TakeListings,
-            Qt::QueuedConnection);
+    connect(this, &TFileView::ListingsReady, this, &TFileView::TakeListings, Qt::QueuedConnection);
 }
 
 TFileView::~TFileView() {

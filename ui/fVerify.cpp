@@ -596,14 +596,15 @@ void TFormVerify::Verify(const std::vector<std::string>& checksumFiles) {
             list.Path = path;
             // Each entry goes into the verifier as it is read: a million lines are never held
             // twice. Those of a list that fails to read are left unchecked.
-            const bool read = LoadChecksumFile(
-                path, list.File, list.Error, &CancelRead, [&](TChecksumEntry&& entry) {
-                    // Names from a pipe are relative to the folder the program was started in.
-                    if (!entry.Path.starts_with('/'))
-                        entry.Path = AbsolutePath(entry.Path);
-                    verifier->Add(std::move(entry));
-                    ++list.Entries;
-                });
+            const bool read = LoadChecksumFile(path, list.File, list.Error, &CancelRead,
+                                               [&](TChecksumEntry&& entry) {
+                                                   // Names from a pipe are relative to the folder
+                                                   // the program was started in.
+                                                   if (!entry.Path.starts_with('/'))
+                                                       entry.Path = AbsolutePath(entry.Path);
+                                                   verifier->Add(std::move(entry));
+                                                   ++list.Entries;
+                                               });
             if (read)
                 verifier->AddBadLines(int(list.File.BadLines.size()));
         }
@@ -827,7 +828,7 @@ void TFormVerify::FindNewFiles() {
         return; // a search still going on starts this one when it ends
     NewThread = std::thread([this, lists, search = Searches] {
         std::vector<TVerifyModel::TNewFile> found;
-            for (std::size_t i = 0; i < lists.size() && !CancelNew; ++i) {
+        for (std::size_t i = 0; i < lists.size() && !CancelNew; ++i) {
             // Only lists that could take the files: a read-only list or one that does not tell
             // its type shows none.
             TListUpdater updater;

@@ -225,8 +225,8 @@ private:
     std::thread ReadThread;
     std::atomic<bool> CancelRead{false};
     std::atomic<bool> CancelNew{false}; // the window goes: the search for NEW files stops
-    std::mutex ReadLock;              // guards ReadLists until the thread has been joined
-    std::vector<TReadList> ReadLists; // filled by ReadThread
+    std::mutex ReadLock;                // guards ReadLists until the thread has been joined
+    std::vector<TReadList> ReadLists;   // filled by ReadThread
     // The verifier ReadThread builds from the lists it read, taken over whole by ListsRead: a
     // million entries are added off the window's thread.
     std::unique_ptr<TChecksumVerifier> ReadVerifier;

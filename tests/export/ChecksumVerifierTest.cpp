@@ -453,8 +453,7 @@ TEST(ChecksumVerifierTest, EntriesComeBackAsAdded) {
          TChecksumSyntax::GNU},
         {"/abs/b c", "/abs/b c", "352441c2", HashTypeBit(htCRC32), false, TChecksumSyntax::SFV},
         // A name that is not the end of its path (made absolute another way).
-        {"./sub/../c", "/work/c", "0123", HashTypesOfDigestLength(32), true,
-         TChecksumSyntax::BSD},
+        {"./sub/../c", "/work/c", "0123", HashTypesOfDigestLength(32), true, TChecksumSyntax::BSD},
         {"d", "/d/d", "", HashTypeBit(htSHA1), false, TChecksumSyntax::GNU},
         {"ends with d", "/d", "ab", HashTypeBit(htSHA1), false, TChecksumSyntax::GNU},
     };
