@@ -10,6 +10,7 @@
 #include "session/HashJob.h"
 #include "texts/ResourceStrings.h"
 #include "ui/ColumnFit.h"
+#include "ui/FormLocationQt.h"
 #include "ui/FormTranslator.h"
 #include "ui/Forms.h"
 #include "ui/Images.h"
@@ -453,9 +454,13 @@ TFormVerify::TFormVerify(THashJob* job, QWidget* mainWindow)
     BB_Close = new QPushButton(QStringLiteral("Close"), this);
     BB_Close->setObjectName(QStringLiteral("BB_Close"));
 
+    // The check boxes above the buttons: in one row they made the window wider than a small
+    // screen (or a larger scale) has room for.
+    auto* boxes = new QHBoxLayout;
+    boxes->addWidget(CB_ProblemsOnly);
+    boxes->addWidget(CB_ShowNew);
+    boxes->addStretch(1);
     auto* buttons = new QHBoxLayout;
-    buttons->addWidget(CB_ProblemsOnly);
-    buttons->addWidget(CB_ShowNew);
     buttons->addStretch(1);
     for (QPushButton* b : {BB_CopyFailed, BB_VerifyAgain, BB_AddNew, BB_Cancel, BB_Close}) {
         b->setAutoDefault(false);
@@ -467,6 +472,7 @@ TFormVerify::TFormVerify(THashJob* job, QWidget* mainWindow)
     layout->addWidget(FListView, 1);
     layout->addWidget(Label_BadLines);
     layout->addWidget(Memo_BadLines);
+    layout->addLayout(boxes);
     layout->addLayout(buttons);
 
     connect(CB_ProblemsOnly, &QCheckBox::toggled, FModel, &TVerifyModel::SetProblemsOnly);
@@ -529,18 +535,15 @@ void TFormVerify::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
     if (Placed)
         return;
-    // The first time it opens centred over the main window.
+    // The first time it opens centred over the main window, and whole on the screen: a main
+    // window near the screen's edge, or a screen smaller than the window, would leave part of
+    // it off the screen.
     if (QWidget* main = parentWidget()) {
         QRect r = geometry();
         r.moveCenter(main->geometry().center());
-        // A main window near the screen's edge would push it partly off the screen.
-        if (const QScreen* screen = main->screen()) {
-            const QRect area = screen->availableGeometry();
-            r.moveLeft(std::max(area.left(), std::min(r.left(), area.right() - r.width())));
-            r.moveTop(std::max(area.top(), std::min(r.top(), area.bottom() - r.height())));
-        }
         setGeometry(r);
     }
+    FitToScreen(this);
     Placed = true;
 }
 

@@ -12,6 +12,7 @@
 #include "ui/fLogViewer.h"
 #include "ui/fMain.h"
 #include "ui/fText.h"
+#include "ui/fVerify.h"
 
 #include <QAction>
 #include <QApplication>
@@ -95,6 +96,7 @@ private slots:
         QTest::addColumn<QString>("window");
         QTest::newRow("log viewer") << "log viewer";
         QTest::newRow("hash text") << "hash text";
+        QTest::newRow("verification") << "verification";
     }
     void windowsOpenOnTheScreen() {
         QFETCH(QString, window);
@@ -103,8 +105,17 @@ private slots:
         // The main window in the bottom right corner: centred over it, the other would stick out.
         Main->move(area.right() - Main->frameGeometry().width() + 1,
                    area.bottom() - Main->frameGeometry().height() + 1);
-        QWidget* w = window == "log viewer" ? static_cast<QWidget*>(FormLogViewer) : FormText;
-        (window == "log viewer" ? Main->ActionViewLog : Main->ActionTextHash)->trigger();
+        QWidget* w = nullptr;
+        if (window == "verification") {
+            // Larger than the screen, as at a scale factor of 2 on a small one: it shrinks.
+            w = new TFormVerify(Main->Job(), Main.get());
+            w->resize(area.size() * 2);
+            w->show();
+
+        } else {
+            w = window == "log viewer" ? static_cast<QWidget*>(FormLogViewer) : FormText;
+            (window == "log viewer" ? Main->ActionViewLog : Main->ActionTextHash)->trigger();
+        }
         QVERIFY(QTest::qWaitForWindowExposed(w));
         QVERIFY2(area.contains(w->frameGeometry()),
                  qPrintable(QString("%1,%2 %3x%4")
