@@ -140,12 +140,6 @@ void TChecksumVerifier::TEntryNumbers::Insert(int entry) {
     ++Size;
 }
 
-void TChecksumVerifier::TEntryNumbers::Clear() {
-    Many.reset();
-    Size = 0;
-    Capacity = 1;
-}
-
 void TChecksumVerifier::Add(TChecksumEntry entry) {
     const int index = Count();
     const THashTypes later = DeferredHashTypes(entry.Types);

@@ -127,9 +127,6 @@ public:
     void Restart();
 
 private:
-    // One read of a file for the entries that name it. A path has at most one read waiting and
-    // one handed out: an entry joins the waiting one, or the one handed out when that one
-    // computes its types, else it waits for a read of its own.
     // Entry numbers in ascending order. Nearly every read is of one entry, which is kept in
     // place: a list of a million files has a million reads.
     class TEntryNumbers {
@@ -141,7 +138,6 @@ private:
         int front() const { return *begin(); }
         int back() const { return end()[-1]; }
         void Insert(int entry);
-        void Clear();
 
     private:
         int One = 0;
@@ -149,6 +145,9 @@ private:
         std::uint32_t Capacity = 1;
         std::unique_ptr<int[]> Many; // once there are two
     };
+    // One read of a file for the entries that name it. A path has at most one read waiting and
+    // one handed out: an entry joins the waiting one, or the one handed out when that one
+    // computes its types, else it waits for a read of its own.
     struct TRead {
         THashTypes Types = 0;
         enum { Waiting, Queued, Ended } State = Waiting;

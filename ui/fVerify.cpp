@@ -598,17 +598,15 @@ void TFormVerify::Verify(const std::vector<std::string>& checksumFiles) {
             TReadList& list = lists.emplace_back();
             list.Path = path;
             // Each entry goes into the verifier as it is read: a million lines are never held
-            // twice. Those of a list that fails to read are left unchecked.
-            const bool read = LoadChecksumFile(path, list.File, list.Error, &CancelRead,
-                                               [&](TChecksumEntry&& entry) {
-                                                   // Names from a pipe are relative to the folder
-                                                   // the program was started in.
-                                                   if (!entry.Path.starts_with('/'))
-                                                       entry.Path = AbsolutePath(entry.Path);
-                                                   verifier->Add(std::move(entry));
-                                                   ++list.Entries;
-                                               });
-            if (read)
+            // twice. Those read before an error are checked too.
+            const auto take = [&](TChecksumEntry&& entry) {
+                // Names from a pipe are relative to the folder the program was started in.
+                if (!entry.Path.starts_with('/'))
+                    entry.Path = AbsolutePath(entry.Path);
+                verifier->Add(std::move(entry));
+                ++list.Entries;
+            };
+            if (LoadChecksumFile(path, list.File, list.Error, &CancelRead, take))
                 verifier->AddBadLines(int(list.File.BadLines.size()));
         }
         {

@@ -397,15 +397,18 @@ TEST(ChecksumVerifierTest, EachFileIsHandedOutOnceWithEveryCandidateType) {
     EXPECT_EQ(verifier.Counts().Pending, tagged + 2);
 }
 
+// An entry of "/d/abc" with the digest of its type in abc.
+TChecksumEntry entryOfAbc(const THashList& abc, THashType type) {
+    TChecksumEntry e;
+    e.Name = e.Path = "/d/abc";
+    e.Digest = abc.GetHash(type);
+    e.Types = HashTypeBit(type);
+    return e;
+}
+
 TEST(ChecksumVerifierTest, EntriesThatComeWhileTheirFileIsReadJoinOrWait) {
     const THashList abc = HashBytes("abc", HashTypeBit(htMD5) | HashTypeBit(htSHA1));
-    const auto entry = [&](THashType type) {
-        TChecksumEntry e;
-        e.Name = e.Path = "/d/abc";
-        e.Digest = abc.GetHash(type);
-        e.Types = HashTypeBit(type);
-        return e;
-    };
+    const auto entry = [&](THashType type) { return entryOfAbc(abc, type); };
     TChecksumVerifier verifier;
     verifier.Add(entry(htMD5));
     THashTypes types = 0;
@@ -493,13 +496,7 @@ TEST(ChecksumVerifierTest, EntriesComeBackAsAdded) {
 // its end still found (a sanitizer build sees any use of the released entry).
 TEST(ChecksumVerifierTest, AWaitingReadOutlivesTheReleasedEntriesOfItsPath) {
     const THashList abc = HashBytes("abc", HashTypeBit(htMD5) | HashTypeBit(htSHA1));
-    const auto entry = [&](THashType type) {
-        TChecksumEntry e;
-        e.Name = e.Path = "/d/abc";
-        e.Digest = abc.GetHash(type);
-        e.Types = HashTypeBit(type);
-        return e;
-    };
+    const auto entry = [&](THashType type) { return entryOfAbc(abc, type); };
     TChecksumVerifier verifier;
     verifier.Add(entry(htMD5));
     THashTypes types = 0;
