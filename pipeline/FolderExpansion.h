@@ -1,6 +1,7 @@
 #pragma once
 
 #include <atomic>
+#include <cstddef>
 #include <functional>
 #include <string>
 
@@ -26,6 +27,11 @@ TPathKind GetPathKind(const std::string& path, int* error = nullptr);
 void ExpandFolder(const std::string& folder, const TPathCallback& push,
                   const TFolderErrorCallback& onError = {},
                   const std::atomic<bool>* cancel = nullptr);
+
+// How many names of one folder are held in memory before they are sorted and written out to
+// a temporary file ($TMPDIR, else /tmp), to be merged when the folder has been read. Tests set
+// it low; it is some hundred thousand.
+void SetFolderRunNames(std::size_t names);
 
 // Adding one path: a file is handed to push, a folder expanded as above; returns the kind, so
 // that the caller can report None ("File not found").

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sys/stat.h>
@@ -153,6 +154,64 @@ TEST_F(FolderExpansionTest, AFolderThatCannotBeListedIsNamedAndGivesNothing) {
     EXPECT_TRUE(Expand(missing).empty());
     ASSERT_EQ(Errors.size(), 1u);
     EXPECT_EQ(Errors[0], std::make_pair(missing, ENOENT));
+}
+
+// A folder of more names than are held in memory is sorted in runs written to temporary files
+// and merged: the same paths in the same order, whatever the run's size.
+class FolderExpansionInRuns : public FolderExpansionTest {
+protected:
+    void TearDown() override {
+        SetFolderRunNames(std::size_t(1) << 17);
+        FolderExpansionTest::TearDown();
+    }
+};
+
+TEST_F(FolderExpansionInRuns, GiveTheSamePathsInTheSameOrder) {
+    const fs::path big = Root / "big";
+    fs::create_directories(big / "m-dir");
+    fs::create_directories(big / ".z-dir");
+    std::ofstream(big / "m-dir/inner") << "x";
+    std::ofstream(big / ".z-dir/hidden") << "x";
+    // Names that differ only past their first eight bytes, and one of 255 bytes.
+    for (int i = 0; i < 300; ++i)
+        std::ofstream(big / ("name-of-" + std::to_string(i * 7919 % 1000))) << i;
+    std::ofstream(big / std::string(255, 'q')) << "long";
+
+    const std::vector<std::string> inMemory = Expand(Root.string());
+    ASSERT_EQ(inMemory.size(), 8u + 302u);
+    for (std::size_t names : {1, 2, 7, 64}) {
+        SetFolderRunNames(names);
+        EXPECT_EQ(Expand(Root.string()), inMemory) << names << " names a run";
+    }
+    EXPECT_TRUE(Errors.empty());
+
+    // Where no temporary file can be made, the names stay in memory.
+    const char* tmp = std::getenv("TMPDIR");
+    const std::string saved = tmp ? tmp : "";
+    setenv("TMPDIR", (Root / "no-such-folder").c_str(), 1);
+    SetFolderRunNames(2);
+    const std::vector<std::string> unspilled = Expand(Root.string());
+    if (tmp)
+        setenv("TMPDIR", saved.c_str(), 1);
+    else
+        unsetenv("TMPDIR");
+    EXPECT_EQ(unspilled, inMemory);
+    EXPECT_TRUE(Errors.empty());
+}
+
+TEST_F(FolderExpansionInRuns, ACancelledMergePushesNothingMore) {
+    SetFolderRunNames(2);
+    std::atomic<bool> cancel{false};
+    std::vector<std::string> pushed;
+    ExpandFolder(
+        Root.string(),
+        [&](const std::string& p) {
+            pushed.push_back(p);
+            if (pushed.size() == 3)
+                cancel = true;
+        },
+        {}, &cancel);
+    EXPECT_EQ(Relative(pushed), (std::vector<std::string>{".hidden.txt", "a.txt", "dangling"}));
 }
 
 // Runs as an unprivileged user (see tests/CMakeLists.txt): the superuser reads every folder.
