@@ -12,11 +12,14 @@
 #include "ui/fVerify.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QLineEdit>
 #include <QTableView>
+#include <QToolButton>
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -113,6 +116,30 @@ void BM_CopyAllRows(benchmark::State& state) {
     state.counters["bytes"] = double(bytes);
 }
 BENCHMARK(BM_CopyAllRows)->Unit(benchmark::kMillisecond);
+
+// The same by the Copy button, in slices: the longest the window's event loop waits between
+// two turns while a million rows are copied ("hold-up"), and the whole copy.
+void BM_CopyAllRowsInSlices(benchmark::State& state) {
+    const THashFileList& log = largeLog(1000000);
+    TFormLogViewer v;
+    v.Show(&log);
+    auto* button = v.findChild<QToolButton*>("TB_CopyToClipboard");
+    double longest = 0;
+    for (auto _ : state) {
+        QElapsedTimer turn;
+        turn.start();
+        button->click();
+        state.counters["start ms"] = double(turn.nsecsElapsed()) / 1e6;
+        longest = std::max(longest, double(turn.nsecsElapsed()) / 1e6);
+        while (v.Copying()) {
+            turn.restart();
+            QCoreApplication::processEvents();
+            longest = std::max(longest, double(turn.nsecsElapsed()) / 1e6);
+        }
+    }
+    state.counters["hold-up ms"] = longest;
+}
+BENCHMARK(BM_CopyAllRowsInSlices)->Unit(benchmark::kMillisecond)->Iterations(2);
 
 std::string listPath() {
     const char* base = std::getenv("SUMORA_BENCH_DIR");

@@ -22,8 +22,10 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMimeData>
+#include <QProgressDialog>
 #include <QShortcut>
 #include <QTableView>
+#include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -34,6 +36,9 @@
 SUMORA_RESOURCESTRING(sRowFailed, "flogviewer.srowfailed", "Failed: %s");
 SUMORA_RESOURCESTRING(sRowSkipped, "flogviewer.srowskipped", "Skipped");
 SUMORA_RESOURCESTRING(sRowCancelled, "flogviewer.srowcancelled", "Cancelled");
+SUMORA_RESOURCESTRING(sCopyingRows, "flogviewer.scopyingrows",
+                      "Copying to the clipboard: %s of %s rows");
+SUMORA_RESOURCESTRING(sCancelCopy, "flogviewer.scancelcopy", "Cancel");
 
 namespace {
 
@@ -618,6 +623,7 @@ void TFormLogViewer::Follow(THashJob* job) {
 }
 
 void TFormLogViewer::Show(const THashFileList* log) {
+    CancelCopy();
     FModel->SetLog(log);
     Refresh(nullptr);
 }
@@ -642,11 +648,12 @@ void TFormLogViewer::Refresh(const THashFile* open) {
 }
 
 void TFormLogViewer::Clear() {
+    CancelCopy(); // its rows are gone
     FModel->Clear();
     FitColumns();
 }
 
-QByteArray TFormLogViewer::SelectedRowsBytes() const {
+std::pair<std::vector<int>, std::vector<int>> TFormLogViewer::RowsToCopy() const {
     // Rows as the view shows them, then the log's row of each.
     std::vector<int> rows;
     for (const QModelIndex& i : FListView->selectionModel()->selectedRows())
@@ -664,27 +671,13 @@ QByteArray TFormLogViewer::SelectedRowsBytes() const {
     for (int c = 0; c < TLogViewerModel::ColumnCount; ++c)
         if (!FListView->isColumnHidden(c) && c != TLogViewerModel::StatusColumn)
             columns.push_back(c);
+    return {std::move(rows), std::move(columns)};
+}
 
-    // Made once, as UTF-8, straight from the records: a million rows in UTF-16 and then
-    // converted would cost three times the memory, and a text per cell the time.
+QByteArray TFormLogViewer::SelectedRowsBytes() const {
+    const auto [rows, columns] = RowsToCopy();
     QByteArray text;
-    if (!rows.empty()) {
-        // Room for all, guessed from the first row: growing by copying would move it all again
-        // and again.
-        for (int c : columns)
-            FModel->AppendCellUtf8(text, rows.front(), c);
-        const qsizetype guess = (text.size() + qsizetype(columns.size()) + 16) * 5 / 4;
-        text.clear();
-        text.reserve(guess * qsizetype(rows.size()));
-    }
-    for (int r : rows) {
-        for (std::size_t k = 0; k < columns.size(); ++k) {
-            if (k > 0)
-                text += '\t';
-            FModel->AppendCellUtf8(text, r, columns[k]);
-        }
-        text += "\r\n";
-    }
+    TRowsCopy::AppendRows(text, *FModel, rows, columns, 0, rows.size());
     return text;
 }
 
@@ -693,7 +686,126 @@ QString TFormLogViewer::SelectedRowsText() const {
 }
 
 void TFormLogViewer::TB_CopyToClipboardClick() {
-    auto* data = new QMimeData;
-    data->setData(QStringLiteral("text/plain"), SelectedRowsBytes());
-    QApplication::clipboard()->setMimeData(data);
+    if (FCopying)
+        return;
+    QElapsedTimer begun;
+    begun.start();
+    auto [rows, columns] = RowsToCopy();
+    FCopying = new TRowsCopy(this, *FModel, std::move(rows), std::move(columns));
+    FCopyToClipboard->setEnabled(false);
+    connect(FCopying, &TRowsCopy::Finished, this, [this](bool copied, const QByteArray& text) {
+        if (copied) {
+            auto* data = new QMimeData;
+            data->setData(QStringLiteral("text/plain"), text);
+            QApplication::clipboard()->setMimeData(data);
+        }
+        FCopyToClipboard->setEnabled(true);
+        FCopying->deleteLater();
+        FCopying = nullptr;
+    });
+    FCopying->Start(begun);
+}
+
+void TFormLogViewer::CancelCopy() {
+    if (FCopying)
+        FCopying->Cancel();
+}
+
+// ---- Copying in slices ----------------------------------------------------------------------
+
+TRowsCopy::TRowsCopy(QWidget* window, const TLogViewerModel& model, std::vector<int> rows,
+                     std::vector<int> columns)
+    : QObject(window), Window(window), Model(model), Rows(std::move(rows)),
+      Columns(std::move(columns)) {}
+
+TRowsCopy::~TRowsCopy() {
+    delete ProgressDialog.data();
+}
+
+void TRowsCopy::AppendRows(QByteArray& text, const TLogViewerModel& model,
+                           const std::vector<int>& rows, const std::vector<int>& columns,
+                           std::size_t from, std::size_t to) {
+    // Made as UTF-8, straight from the records: a million rows in UTF-16 and then converted
+    // would cost three times the memory, and a text per cell the time.
+    if (from == 0 && from < to) {
+        // Room for all, guessed from the first row: growing by copying would move it all again
+        // and again.
+        for (int c : columns)
+            model.AppendCellUtf8(text, rows.front(), c);
+        const qsizetype guess = (text.size() + qsizetype(columns.size()) + 16) * 5 / 4;
+        text.clear();
+        text.reserve(guess * qsizetype(rows.size()));
+    }
+    for (std::size_t i = from; i < to; ++i) {
+        for (std::size_t k = 0; k < columns.size(); ++k) {
+            if (k > 0)
+                text += '\t';
+            model.AppendCellUtf8(text, rows[i], columns[k]);
+        }
+        text += "\r\n";
+    }
+}
+
+QProgressDialog* TRowsCopy::Progress() const {
+    return ProgressDialog;
+}
+
+void TRowsCopy::Start(QElapsedTimer begun) {
+    if (!begun.isValid())
+        begun.start();
+    Clock = begun;
+    Step(begun);
+}
+
+void TRowsCopy::Cancel() {
+    if (!Over)
+        Stop(false);
+}
+
+void TRowsCopy::Step(const QElapsedTimer& slice) {
+    if (Over)
+        return;
+    do {
+        const std::size_t next = std::min(Rows.size(), Cursor + 512);
+        AppendRows(Text, Model, Rows, Columns, Cursor, next);
+        Cursor = next;
+    } while (Cursor < Rows.size() && slice.elapsed() < SliceMs);
+    if (Cursor == Rows.size()) {
+        Stop(true);
+        return;
+    }
+    if (!ProgressDialog && Clock.elapsed() >= ShowAfterMs) {
+        // Not modal: a modal progress dialog runs the event loop inside setValue.
+        ProgressDialog = new QProgressDialog(Window);
+        ProgressDialog->setObjectName(QStringLiteral("ProgressCopyRows"));
+        ProgressDialog->setWindowModality(Qt::NonModal);
+        ProgressDialog->setWindowTitle(Window->windowTitle());
+        ProgressDialog->setCancelButtonText(QString::fromStdString(sCancelCopy.Text()));
+        ProgressDialog->setAutoClose(false);
+        ProgressDialog->setAutoReset(false);
+        ProgressDialog->setMinimumDuration(0);
+        ProgressDialog->setRange(0, int(Rows.size()));
+        connect(ProgressDialog, &QProgressDialog::canceled, this, &TRowsCopy::Cancel);
+        ProgressDialog->show();
+    }
+    if (ProgressDialog) {
+        ProgressDialog->setLabelText(QString::fromStdString(
+            FormatText(sCopyingRows.Text(), {IntToThousands(std::int64_t(Cursor), ','),
+                                             IntToThousands(std::int64_t(Rows.size()), ',')})));
+        ProgressDialog->setValue(int(Cursor));
+    }
+    QTimer::singleShot(0, this, [this] {
+        QElapsedTimer slice;
+        slice.start();
+        Step(slice);
+    });
+}
+
+void TRowsCopy::Stop(bool copied) {
+    Over = true;
+    if (ProgressDialog)
+        ProgressDialog->hide();
+    if (!copied)
+        Text = {};
+    emit Finished(copied, Text);
 }

@@ -4,6 +4,8 @@
 #include "session/HashJob.h"
 
 #include <QAbstractTableModel>
+#include <QElapsedTimer>
+#include <QPointer>
 #include <QSortFilterProxyModel>
 #include <QWidget>
 
@@ -17,6 +19,7 @@
 class QAction;
 class QLabel;
 class QLineEdit;
+class QProgressDialog;
 class QTableView;
 class QToolBar;
 class QToolButton;
@@ -121,6 +124,55 @@ private:
     std::vector<int> Ranks; // while sort runs
 };
 
+// Rows of the log viewer copied to the clipboard a slice per event-loop turn, as the log is
+// saved: a million rows take seconds to write out, and the window stays live meanwhile. A
+// copy that outlasts half a second shows its progress in a dialog whose Cancel stops it. The
+// clipboard must hold the text whole, so it is made in memory and handed over at the end.
+// The rows are the model's, taken when the copy began; the viewer cancels the copy when its
+// log is cleared or replaced.
+class TRowsCopy : public QObject {
+    Q_OBJECT
+public:
+    TRowsCopy(QWidget* window, const TLogViewerModel& model, std::vector<int> rows,
+              std::vector<int> columns);
+    ~TRowsCopy() override;
+
+    // How long one turn writes (at least one row), and how long a copy runs before its
+    // progress shows; tests make them 0.
+    static inline int SliceMs = 80;
+    static inline int ShowAfterMs = 500;
+
+    // Appends rows [from, to) of rows to text as TAB-separated lines with CR LF.
+    static void AppendRows(QByteArray& text, const TLogViewerModel& model,
+                           const std::vector<int>& rows, const std::vector<int>& columns,
+                           std::size_t from, std::size_t to);
+
+    // Copies for one slice, then goes on in later turns; begun, when valid, is when the copy
+    // was asked for: what picking the rows took counts against the first slice.
+    void Start(QElapsedTimer begun = {});
+    void Cancel();
+    // The progress dialog, once shown.
+    QProgressDialog* Progress() const;
+
+signals:
+    // Once; text holds the rows when copied.
+    void Finished(bool copied, const QByteArray& text);
+
+private:
+    void Step(const QElapsedTimer& slice);
+    void Stop(bool copied);
+
+    QWidget* Window;
+    const TLogViewerModel& Model;
+    const std::vector<int> Rows;
+    const std::vector<int> Columns;
+    QByteArray Text;
+    QPointer<QProgressDialog> ProgressDialog;
+    QElapsedTimer Clock;
+    std::size_t Cursor = 0;
+    bool Over = false;
+};
+
 class TFormLogViewer : public QWidget {
     Q_OBJECT
 public:
@@ -144,6 +196,8 @@ public:
     QString SelectedRowsText() const;
     // The same as UTF-8, as the clipboard takes it.
     QByteArray SelectedRowsBytes() const;
+    // The copy to the clipboard under way, if any.
+    TRowsCopy* Copying() const { return FCopying; }
 
     // The log's rows; the view shows them through Proxy().
     TLogViewerModel* Model() const { return FModel; }
@@ -161,6 +215,9 @@ protected:
 
 private:
     void FitColumns();
+    // The log's rows of what SelectedRowsText copies, in the order shown, and the columns.
+    std::pair<std::vector<int>, std::vector<int>> RowsToCopy() const;
+    void CancelCopy();
 
     QToolBar* FToolBar;
     QToolButton* FClearLog;
@@ -172,6 +229,7 @@ private:
     TLogViewerModel* FModel;
     TLogViewerProxy* FProxy;
     TColumnFitter* Fitter;
+    QPointer<TRowsCopy> FCopying;
     int FittedGeneration = -1;
     int ConfigListener = 0;
     bool Placed = false;

@@ -9,6 +9,8 @@
 #include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QLineEdit>
+#include <QProgressDialog>
+#include <QPushButton>
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QTableView>
@@ -256,6 +258,57 @@ private slots:
         QCOMPARE(sel->selectedRows().size(), 4);
         sel->clearSelection();
         QCOMPARE(v.SelectedRowsText().count("\r\n"), 4);
+    }
+
+    // A copy longer than a slice goes on in later turns with its progress shown, and the
+    // clipboard changes only when it is whole; Cancel, and a log cleared under it, leave the
+    // clipboard as it was.
+    void aLongCopyGoesInSlicesAndCanBeStopped() {
+        const int sliceMs = TRowsCopy::SliceMs, showAfterMs = TRowsCopy::ShowAfterMs;
+        TRowsCopy::SliceMs = 0;
+        TRowsCopy::ShowAfterMs = 0;
+        TFormLogViewer v;
+        v.Show(&Log);
+        v.show();
+        for (int i = 0; i < 2000; ++i)
+            done(v, started(v, "/f" + std::to_string(i)), i, {{htMD5, "x"}});
+        const QString whole = v.SelectedRowsText();
+        QCOMPARE(whole.count("\r\n"), 2000);
+        auto* copy = v.findChild<QToolButton*>("TB_CopyToClipboard");
+        QClipboard* clipboard = QApplication::clipboard();
+
+        clipboard->setText("before");
+        copy->click();
+        QVERIFY(v.Copying());
+        QVERIFY(!copy->isEnabled());
+        QVERIFY(v.Copying()->Progress() && v.Copying()->Progress()->isVisible());
+        QCOMPARE(clipboard->text(), QString("before"));
+        QTRY_VERIFY(!v.Copying());
+        QCOMPARE(clipboard->text(), whole);
+        QVERIFY(copy->isEnabled());
+
+        clipboard->setText("before");
+        copy->click();
+        QVERIFY(v.Copying());
+        QProgressDialog* progress = v.Copying()->Progress();
+        QVERIFY(progress);
+        auto* cancel = progress->findChild<QPushButton*>();
+        QVERIFY(cancel);
+        cancel->click();
+        QVERIFY(!v.Copying());
+        QTest::qWait(20);
+        QCOMPARE(clipboard->text(), QString("before"));
+        QVERIFY(copy->isEnabled());
+
+        copy->click();
+        QVERIFY(v.Copying());
+        v.Clear();
+        Log.Clear();
+        QVERIFY(!v.Copying());
+        QTest::qWait(20);
+        QCOMPARE(clipboard->text(), QString("before"));
+        TRowsCopy::SliceMs = sliceMs;
+        TRowsCopy::ShowAfterMs = showAfterMs;
     }
 
     void clearRestartsNumberingAndKeepsColumns() {
