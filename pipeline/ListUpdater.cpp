@@ -6,6 +6,7 @@
 #include "export/VerificationWriter.h"
 #include "texts/ResourceStrings.h"
 
+#include <algorithm>
 #include <bit>
 #include <cerrno>
 #include <climits>
@@ -58,23 +59,47 @@ bool below(const std::string& path, const std::string& prefix) {
     return path.size() > prefix.size() && path.starts_with(prefix);
 }
 
-bool readAll(int fd, std::string& content, int& error) {
-    char buffer[65536];
-    for (;;) {
-        const ssize_t n = ::read(fd, buffer, sizeof buffer);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0) {
-            error = errno;
-            return false;
-        }
-        if (n == 0)
-            return true;
-        content.append(buffer, std::size_t(n));
+} // namespace
+
+void TListUpdater::TPathSet::Add(std::string_view path) {
+    const std::size_t size = path.size();
+    if (size > kBlock)
+        return; // longer than any line a list may hold
+    if (Blocks.empty() || Used + size > kBlock) {
+        Blocks.push_back(std::make_unique_for_overwrite<char[]>(kBlock));
+        Used = 0;
     }
+    std::memcpy(Blocks.back().get() + Used, path.data(), size);
+    const std::uint64_t offset = (Blocks.size() - 1) * kBlock + Used;
+    Used += size;
+    Refs.push_back(offset << 20 | size);
 }
 
-} // namespace
+std::string_view TListUpdater::TPathSet::At(std::uint64_t ref) const {
+    const std::uint64_t offset = ref >> 20;
+    return {Blocks[offset / kBlock].get() + offset % kBlock, std::size_t(ref & ((1u << 20) - 1))};
+}
+
+void TListUpdater::TPathSet::Seal() {
+    const auto less = [this](std::uint64_t a, std::uint64_t b) { return At(a) < At(b); };
+    std::sort(Refs.begin(), Refs.end(), less);
+    Refs.erase(std::unique(Refs.begin(), Refs.end(),
+                           [this](std::uint64_t a, std::uint64_t b) { return At(a) == At(b); }),
+               Refs.end());
+    Refs.shrink_to_fit();
+}
+
+bool TListUpdater::TPathSet::Has(std::string_view path) const {
+    const auto at =
+        std::lower_bound(Refs.begin(), Refs.end(), path,
+                         [this](std::uint64_t ref, std::string_view p) { return At(ref) < p; });
+    return at != Refs.end() && At(*at) == path;
+}
+
+std::string_view TListUpdater::ListedKey(std::string_view path) const {
+    return path.size() > Prefix.size() && path.starts_with(Prefix) ? path.substr(Prefix.size())
+                                                                   : path;
+}
 
 TListUpdater::~TListUpdater() {
     if (Fd >= 0)
@@ -124,34 +149,62 @@ bool TListUpdater::Open(const std::string& list, const std::vector<std::string>&
     if (real.empty() || realFolder.empty() ||
         !below(real, realFolder == "/" ? realFolder : realFolder + "/"))
         return Fail(FormatText(sListOutside, {ShownName}));
-    int error = 0;
-    if (!readAll(Fd, Content, error))
-        return Fail(ShownName + ": " + std::strerror(error));
-
+    // Read and parsed a piece at a time: only the paths are kept.
     TChecksumReader reader(List, Prefix);
-    reader.Feed(Content);
-    reader.End();
     bool first = true;
     bool typeKnown = false;
+    bool endingKnown = false;
+    char last = '\n';
     TChecksumEntry entry;
-    while (reader.Take(entry)) {
-        Listed.insert(normalPath(entry.Path));
-        // Each type's digests keep the letter case the list wrote them in.
-        if (std::popcount(entry.Types) == 1) {
-            const THashType t = THashType(std::countr_zero(entry.Types));
-            for (char c : entry.Digest)
-                if (!Layout.Upper.count(t) && ((c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F')))
-                    Layout.Upper[t] = c <= 'F';
+    const auto take = [&] {
+        while (reader.Take(entry)) {
+            Listed.Add(ListedKey(normalPath(entry.Path)));
+            // Each type's digests keep the letter case the list wrote them in.
+            if (std::popcount(entry.Types) == 1) {
+                const THashType t = THashType(std::countr_zero(entry.Types));
+                for (char c : entry.Digest)
+                    if (!Layout.Upper.count(t) &&
+                        ((c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F')))
+                        Layout.Upper[t] = c <= 'F';
+            }
+            if (first) {
+                Layout.Syntax = entry.Syntax;
+                Layout.Types = entry.Types;
+                typeKnown = std::popcount(entry.Types) == 1;
+                first = false;
+            } else if (Layout.Syntax == TChecksumSyntax::BSD &&
+                       entry.Syntax == TChecksumSyntax::BSD) {
+                Layout.Types |= entry.Types; // a tag list adds every type it holds
+            }
         }
-        if (first) {
-            Layout.Syntax = entry.Syntax;
-            Layout.Types = entry.Types;
-            typeKnown = std::popcount(entry.Types) == 1;
-            first = false;
-        } else if (Layout.Syntax == TChecksumSyntax::BSD && entry.Syntax == TChecksumSyntax::BSD) {
-            Layout.Types |= entry.Types; // a tag list adds every type it holds
+    };
+    std::vector<char> buffer(65536);
+    for (;;) {
+        const ssize_t n = ::read(Fd, buffer.data(), buffer.size());
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            return Fail(ShownName + ": " + std::strerror(errno));
+        if (n == 0)
+            break;
+        const std::string_view piece(buffer.data(), std::size_t(n));
+        // The first line's ending is the list's; its CR may end the piece before.
+        if (!endingKnown) {
+            if (const std::size_t lf = piece.find('\n'); lf != std::string_view::npos) {
+                if ((lf > 0 ? piece[lf - 1] : last) == '\r')
+                    Layout.Ending = "\r\n";
+                endingKnown = true;
+            }
         }
+        Size += n;
+        last = piece.back();
+        reader.Feed(piece);
+        take();
     }
+    EndsInLine = last == '\n';
+    reader.End();
+    take();
+    Listed.Seal();
     if (first) {
         // An empty list: its name may tell its form.
         const std::string name = List.substr(List.rfind('/') + 1);
@@ -171,9 +224,6 @@ bool TListUpdater::Open(const std::string& list, const std::vector<std::string>&
     } else if (!typeKnown) {
         return Fail(FormatText(sUnknownType, {ShownName}));
     }
-    const std::size_t lf = Content.find('\n');
-    if (lf != std::string::npos && lf > 0 && Content[lf - 1] == '\r')
-        Layout.Ending = "\r\n";
     return true;
 }
 
@@ -184,7 +234,7 @@ void TListUpdater::FindNew(const TFolderErrorCallback& folderError,
     const TPathCallback push = [&](const std::string& found) {
         const std::string path = normalPath(found);
         struct stat st {};
-        if (Listed.count(path) || !seen.insert(path).second ||
+        if (Listed.Has(ListedKey(path)) || !seen.insert(path).second ||
             (::stat(path.c_str(), &st) == 0 && st.st_dev == Device && st.st_ino == Inode))
             return;
         Found.push_back(path);
@@ -238,12 +288,13 @@ bool TListUpdater::Write() {
     // A file-size limit must fail the append, which is then undone, not end the program
     // half-way through a line.
     std::signal(SIGXFSZ, SIG_IGN);
-    if (!Content.empty() && Content.back() != '\n')
+    if (!EndsInLine)
         Text.insert(0, Layout.Ending);
     int error = 0;
-    if (!AppendToListFile(Fd, (long long)Content.size(), Text, error))
+    if (!AppendToListFile(Fd, Size, Text, error))
         return Fail(FormatText(sNotWritten, {ShownName, std::strerror(error)}));
-    Content += Text;
+    Size += (long long)Text.size();
+    EndsInLine = true;
     Text.clear();
     return true;
 }

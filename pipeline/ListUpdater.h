@@ -5,9 +5,12 @@
 #include "pipeline/FolderExpansion.h"
 
 #include <atomic>
+#include <cstdint>
 #include <map>
+#include <memory>
 #include <set>
 #include <string>
+#include <string_view>
 #include <vector>
 
 class THashFile;
@@ -53,6 +56,25 @@ public:
     const std::string& Shown() const { return ShownName; }
 
 private:
+    // The paths a list names, packed and sorted for lookups: a list of a million lines names a
+    // million paths, and a set of strings took some 140 bytes for each.
+    class TPathSet {
+    public:
+        void Add(std::string_view path);
+        // Sorts what was added; Has works from then on.
+        void Seal();
+        bool Has(std::string_view path) const;
+
+    private:
+        std::string_view At(std::uint64_t ref) const;
+
+        static constexpr std::size_t kBlock = 1u << 16;
+        std::vector<std::unique_ptr<char[]>> Blocks;
+        std::size_t Used = 0; // bytes taken in the last block
+        // A path's offset in the blocks, shifted left 20 bits, and its length, below that.
+        std::vector<std::uint64_t> Refs;
+    };
+
     // How the list writes its lines, learnt from its lines.
     struct TLayout {
         TChecksumSyntax Syntax = TChecksumSyntax::BSD;
@@ -61,13 +83,17 @@ private:
         std::map<THashType, bool> Upper; // the letter case each type's digests are written in
     };
     bool Fail(std::string text);
+    // A normalised path below the list's folder without that folder, others whole: a list's
+    // names are mostly relative, and a relative name never starts with '/'.
+    std::string_view ListedKey(std::string_view path) const;
 
     std::string ShownName, List, Folder, Prefix;
     std::vector<std::string> Roots;
     int Fd = -1;
     unsigned long long Device = 0, Inode = 0;
-    std::string Content;
-    std::set<std::string> Listed;
+    long long Size = 0;     // the list's bytes, where the next lines go
+    bool EndsInLine = true; // its last byte is a line feed, or it is empty
+    TPathSet Listed;        // keyed as ListedKey gives them
     TLayout Layout;
     std::vector<std::string> Found;
     std::string Text;

@@ -90,7 +90,13 @@ INSTANTIATE_TEST_SUITE_P(
         RoundTripCase{"Md5sumCrlfNoLastLineEnd", "MD5SUMS",
                       "md5sum listed.txt | tr -d '\\n' > MD5SUMS", "md5sum -c", true},
         RoundTripCase{"OwnTagsAllTen", "own.txt", SUMORASUM_EXE " listed.txt > own.txt",
-                      SUMORASUM_EXE " -c", true}),
+                      SUMORASUM_EXE " -c", true},
+        // The list is read 64 KiB at a time: the first line's CR ends one piece, its LF
+        // starts the next.
+        RoundTripCase{"Md5sumCrlfAcrossReads", "MD5SUMS",
+                      "{ printf '#'; head -c 65534 /dev/zero | tr '\\0' x; printf '\\r\\n'; "
+                      "md5sum listed.txt | sed 's/$/\\r/'; } > MD5SUMS",
+                      "md5sum -c", true}),
     [](const testing::TestParamInfo<RoundTripCase>& info) {
         return std::string(info.param.Label);
     });

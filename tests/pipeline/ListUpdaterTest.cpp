@@ -29,4 +29,26 @@ TEST(ListUpdater, TheSearchForNewFilesStopsWhenAsked) {
     }
 }
 
+// However a list spells a name, and however far into it the name comes, the file it names
+// is not new: only the file named nowhere is.
+TEST(ListUpdater, EveryNameTheListHoldsIsKnown) {
+    TempFolder dir;
+    std::string list;
+    // Past the first pieces the list is read in.
+    for (int i = 0; i < 5000; ++i)
+        list += "d41d8cd98f00b204e9800998ecf8427e  missing/" + std::to_string(i) + ".txt\n";
+    for (const char* name : {"a.txt", "sub/b.txt", "c.txt", "d e.txt", "new.txt"})
+        dir.Write(name, "x");
+    list += "d41d8cd98f00b204e9800998ecf8427e  ./a.txt\n";
+    list += "d41d8cd98f00b204e9800998ecf8427e  sub/../sub/b.txt\n";
+    list += "d41d8cd98f00b204e9800998ecf8427e  " + dir.File("c.txt") + "\n";
+    list += "d41d8cd98f00b204e9800998ecf8427e  d e.txt";
+    ASSERT_GT(list.size(), 3u * 65536u);
+    dir.Write("list.md5", list);
+    TListUpdater updater;
+    ASSERT_TRUE(updater.Open(dir.File("list.md5"), {}, 0));
+    updater.FindNew({});
+    EXPECT_EQ(updater.NewFiles(), std::vector{dir.File("new.txt")});
+}
+
 } // namespace
