@@ -272,7 +272,8 @@ std::size_t TChecksumVerifier::SmallestAlike(std::size_t first) const {
     return best;
 }
 
-bool TChecksumVerifier::NextBatch(THashTypes& types, std::vector<std::string>& paths) {
+bool TChecksumVerifier::NextBatch(THashTypes& types, std::vector<std::string>& paths,
+                                  std::size_t most) {
     paths.clear();
     types = 0;
     while (NextWaiting - FirstRead < long(Reads.size()) &&
@@ -307,6 +308,8 @@ bool TChecksumVerifier::NextBatch(THashTypes& types, std::vector<std::string>& p
             break;
         }
         Hand(read, paths);
+        if (paths.size() >= most)
+            break;
     }
     if (OnBatch && !paths.empty())
         OnBatch(types, paths);

@@ -100,7 +100,9 @@ public:
     // far has been handed out. The worker reads its types at the start of each file, so a
     // driver sets them and queues the paths, and asks for a batch of other types only when
     // Outstanding() is 0; a batch of the same types may follow at once.
-    bool NextBatch(THashTypes& types, std::vector<std::string>& paths);
+    // At most most paths: the rest follow in the next batch.
+    bool NextBatch(THashTypes& types, std::vector<std::string>& paths,
+                   std::size_t most = std::size_t(-1));
     // Told of every batch NextBatch hands out: the types the worker is asked for and the paths.
     std::function<void(THashTypes types, const std::vector<std::string>& paths)> OnBatch;
     // The types NextBatch would hand out next, 0 when there is nothing to hand out.

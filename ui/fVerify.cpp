@@ -722,11 +722,19 @@ void TFormVerify::Advance() {
     Advancing = true;
     for (;;) {
         Feed();
-        if (!FActive || FVerifier.Outstanding() > 0)
+        if (!FActive || Fed < Batch.size())
+            break;
+        // The batch is queued whole. The next may join it at once when it has the same types;
+        // others wait until the job is done, since it takes its types as it opens a file.
+        const bool idle = FVerifier.Outstanding() == 0;
+        if (!idle && FVerifier.NextTypes() != BatchTypes)
             break;
         THashTypes types = 0;
-        if (!FVerifier.NextBatch(types, Batch)) {
-            Finish();
+        if (!FVerifier.NextBatch(types, Batch, BatchMost)) {
+            Batch.clear();
+            Fed = 0;
+            if (idle)
+                Finish();
             break;
         }
         Fed = 0;

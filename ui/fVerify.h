@@ -122,6 +122,10 @@ public:
     explicit TFormVerify(THashJob* job, QWidget* mainWindow = nullptr);
     ~TFormVerify() override;
 
+    // Paths taken from the verifier at a time: a batch of a million paths held as strings
+    // cost some hundred bytes an entry. Tests make it small.
+    static inline std::size_t BatchMost = 8192;
+
     // Reads the checksum files (the system's bytes) in the background and verifies their
     // entries. While a run goes on, the files wait and are verified after it. Checksum files that
     // cannot be read are named in the window's notes.

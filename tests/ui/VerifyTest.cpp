@@ -20,6 +20,7 @@
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTableView>
 #include <QTemporaryDir>
@@ -262,9 +263,13 @@ private slots:
         QVERIFY(again->isEnabled());
     }
 
-    // Two checksum files with different types: two batches, each with its own types.
+    // Two checksum files with different types: batches of each type in turn, each taking a
+    // part of the paths, the next of the same types queued while the last still runs.
     void thousandsOfEntriesFinishWithCorrectCounts() {
         constexpr int kFiles = 3000;
+        const std::size_t batchMost = TFormVerify::BatchMost;
+        TFormVerify::BatchMost = 97;
+        const auto restore = qScopeGuard([&] { TFormVerify::BatchMost = batchMost; });
         QDir(Dir->path()).mkdir("many");
         QByteArray md5Text, tagText;
         for (int i = 0; i < kFiles; ++i) {
