@@ -89,15 +89,39 @@ void TChecksumVerifier::Add(TChecksumFile&& file) {
     file.Entries.clear();
 }
 
-TChecksumVerifier::TStoredEntry::TStoredEntry(const TChecksumEntry& entry)
+char* TChecksumVerifier::TTextBlocks::Take(std::size_t size) {
+    if (Blocks.empty() || Blocks.back().Used + size > Blocks.back().Size) {
+        TBlock& block = Blocks.emplace_back();
+        block.Size = std::max(kBlock, size);
+        block.Bytes = std::make_unique_for_overwrite<char[]>(block.Size);
+    }
+    TBlock& block = Blocks.back();
+    char* const at = block.Bytes.get() + block.Used;
+    block.Used += size;
+    ++block.Entries;
+    return at;
+}
+
+void TChecksumVerifier::TTextBlocks::Drop() {
+    TBlock& front = Blocks.front();
+    if (--front.Entries > 0)
+        return;
+    if (Blocks.size() > 1)
+        Blocks.pop_front();
+    else
+        front.Used = 0; // the next entries start it again
+}
+
+TChecksumVerifier::TStoredEntry::TStoredEntry(const TChecksumEntry& entry, TTextBlocks& texts)
     : PathSize(std::uint32_t(entry.Path.size())), NameSize(std::uint32_t(entry.Name.size())),
       DigestSize(std::uint32_t(entry.Digest.size())), Line(entry.Line), Types(entry.Types),
       TypeFromLength(entry.TypeFromLength), Syntax(entry.Syntax) {
     const bool nameEndsPath = entry.Path.ends_with(entry.Name);
     const std::size_t size =
         entry.Path.size() + entry.Digest.size() + (nameEndsPath ? 0 : entry.Name.size());
-    Text.reset(new char[std::max<std::size_t>(size, 1)]);
-    char* at = std::copy(entry.Path.begin(), entry.Path.end(), Text.get());
+    char* const text = texts.Take(size);
+    Text = text;
+    char* at = std::copy(entry.Path.begin(), entry.Path.end(), text);
     at = std::copy(entry.Digest.begin(), entry.Digest.end(), at);
     if (nameEndsPath) {
         NameAt = PathSize - NameSize;
@@ -143,7 +167,7 @@ void TChecksumVerifier::TEntryNumbers::Insert(int entry) {
 void TChecksumVerifier::Add(TChecksumEntry entry) {
     const int index = Count();
     const THashTypes later = DeferredHashTypes(entry.Types);
-    Entries.emplace_back(entry);
+    Entries.emplace_back(entry, Texts);
     Results.emplace_back();
     Later.push_back(later);
     ++Totals.Pending;
@@ -170,6 +194,7 @@ long TChecksumVerifier::Enqueue(int entry, THashTypes types) {
 void TChecksumVerifier::Release(int upTo) {
     for (; FirstEntry < upTo && !Entries.empty(); ++FirstEntry) {
         Entries.pop_front();
+        Texts.Drop();
         Results.pop_front();
         Later.pop_front();
         if (!ComputedDigests.empty())

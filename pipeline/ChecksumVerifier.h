@@ -193,8 +193,25 @@ private:
 
     // An entry as kept: one block holds its path, then its digest, then its name unless the
     // name ends the path (as it does when the path is the list's folder joined to it).
+    // The texts of the entries in blocks, in the order the entries came: entries go from the
+    // front, so a block goes with the last entry in it. A heap block for each took 15 bytes
+    // more an entry.
+    class TTextBlocks {
+    public:
+        char* Take(std::size_t size);
+        // The text of the oldest entry is no longer needed.
+        void Drop();
+
+    private:
+        static constexpr std::size_t kBlock = 1u << 16;
+        struct TBlock {
+            std::unique_ptr<char[]> Bytes;
+            std::size_t Size = 0, Used = 0, Entries = 0;
+        };
+        std::deque<TBlock> Blocks;
+    };
     struct TStoredEntry {
-        std::unique_ptr<char[]> Text;
+        const char* Text = nullptr; // in Texts
         std::uint32_t PathSize = 0;
         std::uint32_t NameAt = 0;
         std::uint32_t NameSize = 0;
@@ -204,13 +221,14 @@ private:
         bool TypeFromLength = false;
         TChecksumSyntax Syntax = TChecksumSyntax::GNU;
 
-        explicit TStoredEntry(const TChecksumEntry& entry);
-        std::string_view Path() const { return {Text.get(), PathSize}; }
-        std::string_view Digest() const { return {Text.get() + PathSize, DigestSize}; }
-        std::string_view Name() const { return {Text.get() + NameAt, NameSize}; }
+        TStoredEntry(const TChecksumEntry& entry, TTextBlocks& texts);
+        std::string_view Path() const { return {Text, PathSize}; }
+        std::string_view Digest() const { return {Text + PathSize, DigestSize}; }
+        std::string_view Name() const { return {Text + NameAt, NameSize}; }
     };
     const TStoredEntry& Stored(int i) const { return Entries[std::size_t(i - FirstEntry)]; }
 
+    TTextBlocks Texts;
     std::deque<TStoredEntry> Entries;
     std::deque<TStoredResult> Results;
     std::vector<std::string> Reasons{std::string()}; // each text once
@@ -229,7 +247,14 @@ private:
     long NextWaiting = 0;    // no read before this one waits
     // Paths with a read not ended. A key is the path of an undecided entry of one of them, kept
     // once however many entries name it; such an entry is not released.
-    std::unordered_map<std::string_view, TPathReads> OpenReads;
+    // Hashed again when the table grows rather than once more in every node: a node of a
+    // million then takes 48 bytes of the heap, not 64.
+    struct TPathHash {
+        std::size_t operator()(std::string_view path) const noexcept {
+            return std::hash<std::string_view>()(path);
+        }
+    };
+    std::unordered_map<std::string_view, TPathReads, TPathHash> OpenReads;
     TVerifyCounts Totals;
     int Queued = 0;
     int UnreadEntries = 0;
