@@ -4,6 +4,7 @@
 #include "engine/FileProperties.h"
 #include "texts/ResourceStrings.h"
 
+#include <array>
 #include <cstring>
 
 SUMORA_RESOURCESTRING(sFailedToReadFileProperties, "usumora.sfailedtoreadfileproperties",
@@ -22,7 +23,7 @@ bool slotUpperCase(int slot) {
     return info && info->UpperCase;
 }
 
-int hexValue(char c) {
+constexpr int hexValue(char c) {
     if (c >= '0' && c <= '9')
         return c - '0';
     if (c >= 'a' && c <= 'f')
@@ -31,6 +32,21 @@ int hexValue(char c) {
         return c - 'A' + 10;
     return -1;
 }
+
+// Each byte's value as a hexadecimal digit, with bits for a letter of either case and for a
+// byte that is no digit.
+constexpr std::uint8_t kUpperDigit = 0x10, kLowerDigit = 0x20, kNotADigit = 0x40;
+constexpr auto kHexDigits = [] {
+    std::array<std::uint8_t, 256> table{};
+    for (int c = 0; c < 256; ++c) {
+        const int value = hexValue(char(c));
+        table[std::size_t(c)] = value < 0              ? kNotADigit
+                                : c >= 'A' && c <= 'F' ? std::uint8_t(value | kUpperDigit)
+                                : c >= 'a' && c <= 'f' ? std::uint8_t(value | kLowerDigit)
+                                                       : std::uint8_t(value);
+    }
+    return table;
+}();
 
 constexpr std::size_t kLengthBytes = sizeof(std::uint32_t);
 constexpr std::size_t kMaxDigestBytes = 64;
@@ -111,50 +127,96 @@ std::string THashList::SlotText(int slot) const {
     return text;
 }
 
-void THashList::SetSlot(int slot, std::string_view text) {
-    const TSlots bit = TSlots(1) << slot;
-    // A digest of the type's length in one letter case is kept as bytes and its case as one
-    // bit; anything else as it came.
-    const std::size_t bytes = std::size_t(slotDigestBytes(slot));
-    std::uint8_t digest[kMaxDigestBytes];
-    bool binary = bytes > 0 && bytes <= kMaxDigestBytes && text.size() == 2 * bytes;
-    bool upper = false, lower = false;
-    for (std::size_t i = 0; binary && i < bytes; ++i) {
-        const int high = hexValue(text[2 * i]), low = hexValue(text[2 * i + 1]);
-        if (high < 0 || low < 0) {
-            binary = false;
-            break;
-        }
-        digest[i] = std::uint8_t(high << 4 | low);
-        for (char c : {text[2 * i], text[2 * i + 1]}) {
-            upper = upper || (c >= 'A' && c <= 'F');
-            lower = lower || (c >= 'a' && c <= 'f');
-        }
-    }
-    binary = binary && !(upper && lower);
+namespace {
 
-    const std::size_t offset = SlotOffset(slot);
-    const std::size_t oldSize = Stored & bit ? SlotSize(slot, offset) : 0;
-    const std::size_t total = DataSize();
-    const std::size_t entry = binary ? bytes : kLengthBytes + text.size();
-    std::unique_ptr<std::uint8_t[]> block(new std::uint8_t[total - oldSize + entry]);
-    if (offset > 0)
-        std::memcpy(block.get(), Data.get(), offset);
-    std::uint8_t* p = block.get() + offset;
-    if (binary) {
-        std::memcpy(p, digest, bytes);
-    } else {
-        const auto length = std::uint32_t(text.size());
-        std::memcpy(p, &length, kLengthBytes);
-        if (!text.empty())
-            std::memcpy(p + kLengthBytes, text.data(), text.size());
+// A slot's digest as kept: a digest of the type's length in one letter case as bytes, its case
+// as one bit; anything else as it came, after its length.
+struct TSlotBytes {
+    void Set(int slot, std::string_view text) {
+        Text = text;
+        const std::size_t bytes = std::size_t(slotDigestBytes(slot));
+        Binary = bytes > 0 && bytes <= kMaxDigestBytes && text.size() == 2 * bytes;
+        // Without a branch a digit: the digits of a digest follow no pattern a processor
+        // could predict, and this runs for every digest of every file.
+        unsigned seen = 0;
+        for (std::size_t i = 0; Binary && i < bytes; ++i) {
+            const std::uint8_t high = kHexDigits[std::uint8_t(text[2 * i])];
+            const std::uint8_t low = kHexDigits[std::uint8_t(text[2 * i + 1])];
+            seen |= high | low;
+            Digest[i] = std::uint8_t((high & 0x0F) << 4 | (low & 0x0F));
+        }
+        const bool upper = seen & kUpperDigit, lower = seen & kLowerDigit;
+        Binary = Binary && !(seen & kNotADigit) && !(upper && lower);
+        Flip = Binary && (slotUpperCase(slot) ? lower : upper);
+        Size = Binary ? bytes : kLengthBytes + text.size();
     }
-    if (const std::size_t after = total - offset - oldSize)
-        std::memcpy(p + entry, Data.get() + offset + oldSize, after);
+
+    std::uint8_t* Write(std::uint8_t* p) const {
+        if (Binary) {
+            std::memcpy(p, Digest, Size);
+        } else {
+            const auto length = std::uint32_t(Text.size());
+            std::memcpy(p, &length, kLengthBytes);
+            if (!Text.empty())
+                std::memcpy(p + kLengthBytes, Text.data(), Text.size());
+        }
+        return p + Size;
+    }
+
+    std::string_view Text;
+    std::uint8_t Digest[kMaxDigestBytes];
+    std::size_t Size = 0;
+    bool Binary = false;
+    bool Flip = false;
+};
+
+} // namespace
+
+void THashList::SetSlots(const std::pair<int, std::string_view>* first,
+                         const std::pair<int, std::string_view>* last) {
+    TSlotBytes made[kEmptyBlockSlot + 1];
+    TSlots given = 0;
+    std::size_t total = 0;
+    for (const auto* p = first; p != last; ++p) {
+        given |= TSlots(1) << p->first;
+        TSlotBytes& slot = made[p - first];
+        slot.Set(p->first, p->second);
+        total += slot.Size;
+    }
+    // The slots kept, each where it was.
+    std::size_t offsets[kEmptyBlockSlot + 1] = {};
+    std::size_t sizes[kEmptyBlockSlot + 1] = {};
+    for (int s = 0, at = 0; s <= kEmptyBlockSlot; ++s) {
+        if (!(Stored & (TSlots(1) << s)))
+            continue;
+        offsets[s] = std::size_t(at);
+        sizes[s] = SlotSize(s, offsets[s]);
+        at += int(sizes[s]);
+        if (!(given & (TSlots(1) << s)))
+            total += sizes[s];
+    }
+    std::unique_ptr<std::uint8_t[]> block(total > 0 ? new std::uint8_t[total] : nullptr);
+    std::uint8_t* p = block.get();
+    std::size_t next = 0;
+    for (int s = 0; s <= kEmptyBlockSlot; ++s) {
+        const TSlots bit = TSlots(1) << s;
+        if (given & bit) {
+            const TSlotBytes& slot = made[next++];
+            p = slot.Write(p);
+            AsText = slot.Binary ? AsText & ~bit : AsText | bit;
+            Flipped = slot.Flip ? Flipped | bit : Flipped & ~bit;
+        } else if (Stored & bit) {
+            std::memcpy(p, Data.get() + offsets[s], sizes[s]);
+            p += sizes[s];
+        }
+    }
     Data = std::move(block);
-    Stored |= bit;
-    AsText = binary ? AsText & ~bit : AsText | bit;
-    Flipped = binary && (slotUpperCase(slot) ? lower : upper) ? Flipped | bit : Flipped & ~bit;
+    Stored |= given;
+}
+
+void THashList::SetSlot(int slot, std::string_view text) {
+    const std::pair<int, std::string_view> one{slot, text};
+    SetSlots(&one, &one + 1);
 }
 
 std::string THashList::GetHash(THashType t) const {
@@ -166,6 +228,23 @@ void THashList::SetHash(THashType t, std::string_view text) {
         return;
     Types |= HashTypeBit(t);
     SetSlot(t, text);
+}
+
+void THashList::SetHashes(const std::vector<std::pair<THashType, std::string>>& digests) {
+    std::pair<int, std::string_view> slots[htLast + 1];
+    std::string_view texts[htLast + 1];
+    THashTypes given = 0;
+    for (const auto& [t, text] : digests)
+        if (t >= htNone && t <= htLast) {
+            given |= HashTypeBit(t);
+            texts[t] = text;
+        }
+    int n = 0;
+    for (int t = htNone; t <= htLast; ++t)
+        if (HasHashType(given, THashType(t)))
+            slots[n++] = {t, texts[t]};
+    Types |= given;
+    SetSlots(slots, slots + n);
 }
 
 std::string THashList::ED2KWithEmptyBlock() const {

@@ -31,6 +31,9 @@ public:
     void Clear();
     std::string GetHash(THashType t) const;
     void SetHash(THashType t, std::string_view text);
+    // The digests of several types at once, in any order (a type given twice: the last): the
+    // record's block is made once rather than once for each.
+    void SetHashes(const std::vector<std::pair<THashType, std::string>>& digests);
     // The text of the lowest-numbered type present; empty when there is none.
     std::string GetFirst() const;
     // The lowest-numbered type present; htNone when there is none.
@@ -54,6 +57,9 @@ private:
 
     std::string SlotText(int slot) const;
     void SetSlot(int slot, std::string_view text);
+    // Sets the slots given, in ascending order, each once.
+    void SetSlots(const std::pair<int, std::string_view>* first,
+                  const std::pair<int, std::string_view>* last);
     std::size_t SlotOffset(int slot) const; // where the slot starts or would start in Data
     std::size_t SlotSize(int slot, std::size_t offset) const;
     std::size_t DataSize() const;

@@ -242,9 +242,11 @@ void TSumoraList::Abandon() {
 }
 
 void TSumoraList::GetDigests(THashList& list) const {
+    std::vector<std::pair<THashType, std::string>> digests;
     for (THashType t = htFirst; t <= htLast; ++t)
         if (HasHashType(Types, t))
-            list.SetHash(t, Items[std::size_t(t)]->GetDigest());
+            digests.emplace_back(t, Items[std::size_t(t)]->GetDigest());
+    list.SetHashes(digests);
     if (HasHashType(Types, htED2K))
         list.SetED2KWithEmptyBlock(
             static_cast<const TSumoraED2K&>(*Items[htED2K]).GetDigestWithEmptyBlock());

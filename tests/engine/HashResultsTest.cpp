@@ -105,6 +105,39 @@ TEST(HashList, TypesKeepTheirTextsBesideEachOther) {
     EXPECT_EQ(assigned.GetHash(htMD5), "900150983CD24FB0D6963F7D28E17F72") << "copies are apart";
 }
 
+// Several set at once give what setting each in turn gives, beside the texts already there.
+TEST(HashList, SettingSeveralAtOnceEqualsSettingEachInTurn) {
+    const auto start = [] {
+        THashList l;
+        l.SetHash(htMD4, "kept as text");
+        l.SetHash(htSHA1, "a9993e364706816aba3e25717850c26c9cd0d89d");
+        l.SetED2KWithEmptyBlock("b1b1b1b1b1b1b1b1b1b1b1b1b1b1b1b1");
+        return l;
+    };
+    const std::vector<std::pair<THashType, std::string>> digests = {
+        {htSHA512, std::string(128, 'F')},
+        {htCRC32, "352441c2"},
+        {htSHA1, "A9993E364706816ABA3E25717850C26C9CD0D89D"},
+        {htMD5, "900150983cD24FB0D6963F7D28E17F72"}, // mixed case: kept as text
+        {htED2K, ""},
+        {htCRC32, "352441C2"}, // given twice: the last
+    };
+    THashList together = start();
+    together.SetHashes(digests);
+    THashList inTurn = start();
+    for (const auto& [t, text] : digests)
+        inTurn.SetHash(t, text);
+    EXPECT_EQ(together.Types, inTurn.Types);
+    for (THashType t = htNone; t <= htLast; ++t)
+        EXPECT_EQ(together.GetHash(t), inTurn.GetHash(t)) << HashTypeName(t);
+    EXPECT_EQ(together.GetHash(htMD4), "kept as text");
+    EXPECT_EQ(together.GetHash(htCRC32), "352441C2");
+    EXPECT_EQ(together.GetHash(htMD5), "900150983cD24FB0D6963F7D28E17F72");
+    EXPECT_EQ(together.GetHash(htSHA512), std::string(128, 'F'));
+    EXPECT_EQ(together.ED2KWithEmptyBlock(), "b1b1b1b1b1b1b1b1b1b1b1b1b1b1b1b1");
+    EXPECT_EQ(THashList(together).GetHash(htSHA1), "A9993E364706816ABA3E25717850C26C9CD0D89D");
+}
+
 TEST(HashList, FindTypeTakesTheLowestMatchIgnoringCase) {
     // A small file's ED2K digest equals its MD4 digest; MD4 has the lower number.
     THashList l = listOf({{htED2K, "a448017aaf21d8525fc10ae87aa6729d"},
