@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <ostream>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -112,8 +113,40 @@ public:
     // with the record, an empty list while it may still be writing them.
     THashList HashesSnapshot() const { return InProgress() ? THashList() : Hashes; }
 
+    // Why the file has no digests; empty for nearly every file, so it takes a pointer's room
+    // in a record, not a string's (a log of a million files holds a million records).
+    class TErrorText {
+    public:
+        TErrorText() = default;
+        TErrorText(const TErrorText& other) { *this = other; }
+        TErrorText& operator=(const TErrorText& other) {
+            if (this != &other)
+                *this = std::string(other);
+            return *this;
+        }
+        TErrorText& operator=(std::string text) {
+            Text = text.empty() ? nullptr : std::make_unique<std::string>(std::move(text));
+            return *this;
+        }
+        operator const std::string&() const { return Text ? *Text : Empty(); }
+        bool empty() const { return !Text; }
+        friend bool operator==(const TErrorText& a, std::string_view b) {
+            return std::string_view(static_cast<const std::string&>(a)) == b;
+        }
+        friend std::ostream& operator<<(std::ostream& out, const TErrorText& e) {
+            return out << static_cast<const std::string&>(e);
+        }
+
+    private:
+        static const std::string& Empty() {
+            static const std::string empty;
+            return empty;
+        }
+        std::unique_ptr<std::string> Text;
+    };
+
     std::string FileName;
-    std::string ErrorText;
+    TErrorText ErrorText;
     THashList Hashes;
     TFileProperties Properties;
 
