@@ -460,11 +460,12 @@ TFormVerify::TFormVerify(THashJob* job, QWidget* mainWindow)
     boxes->addWidget(CB_ProblemsOnly);
     boxes->addWidget(CB_ShowNew);
     boxes->addStretch(1);
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch(1);
+    ActionRow = new QHBoxLayout;
+    ButtonRow = new QHBoxLayout;
+    ButtonRow->addStretch(1);
     for (QPushButton* b : {BB_CopyFailed, BB_VerifyAgain, BB_AddNew, BB_Cancel, BB_Close}) {
         b->setAutoDefault(false);
-        buttons->addWidget(b);
+        ButtonRow->addWidget(b);
     }
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(Label_Summary);
@@ -473,7 +474,8 @@ TFormVerify::TFormVerify(THashJob* job, QWidget* mainWindow)
     layout->addWidget(Label_BadLines);
     layout->addWidget(Memo_BadLines);
     layout->addLayout(boxes);
-    layout->addLayout(buttons);
+    layout->addLayout(ActionRow);
+    layout->addLayout(ButtonRow);
 
     connect(CB_ProblemsOnly, &QCheckBox::toggled, FModel, &TVerifyModel::SetProblemsOnly);
     connect(CB_ShowNew, &QCheckBox::toggled, FModel, &TVerifyModel::SetNewShown);
@@ -535,6 +537,17 @@ void TFormVerify::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
     if (Placed)
         return;
+    // Buttons wider than the screen (long translations, a large scale) go into two rows: the
+    // actions above, Cancel and Close below.
+    if (QScreen* screen = this->screen();
+        screen && minimumSizeHint().width() > screen->availableGeometry().width()) {
+        for (QPushButton* b : {BB_CopyFailed, BB_VerifyAgain, BB_AddNew}) {
+            ButtonRow->removeWidget(b);
+            ActionRow->addWidget(b);
+        }
+        ActionRow->addStretch(1);
+        layout()->activate(); // the smaller least width, before the window is fitted
+    }
     // The first time it opens centred over the main window, and whole on the screen: a main
     // window near the screen's edge, or a screen smaller than the window, would leave part of
     // it off the screen.

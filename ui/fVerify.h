@@ -17,6 +17,7 @@
 #include <thread>
 #include <vector>
 
+class QBoxLayout;
 class QCheckBox;
 class QLabel;
 class QPlainTextEdit;
@@ -217,6 +218,8 @@ private:
     QPushButton* BB_AddNew;
     QPushButton* BB_Cancel;
     QPushButton* BB_Close;
+    QBoxLayout* ActionRow; // empty unless the buttons take two rows (see showEvent)
+    QBoxLayout* ButtonRow;
 
     QStringList ChecksumFiles; // of the entries shown
     QStringList Unreadable;    // "file: reason" of checksum files that could not be read

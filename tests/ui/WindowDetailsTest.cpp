@@ -23,6 +23,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QProgressBar>
+#include <QPushButton>
 #include <QScreen>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -97,6 +98,7 @@ private slots:
         QTest::newRow("log viewer") << "log viewer";
         QTest::newRow("hash text") << "hash text";
         QTest::newRow("verification") << "verification";
+        QTest::newRow("verification, long button texts") << "verification, long";
     }
     void windowsOpenOnTheScreen() {
         QFETCH(QString, window);
@@ -106,9 +108,17 @@ private slots:
         Main->move(area.right() - Main->frameGeometry().width() + 1,
                    area.bottom() - Main->frameGeometry().height() + 1);
         QWidget* w = nullptr;
-        if (window == "verification") {
+        if (window.startsWith("verification")) {
             // Larger than the screen, as at a scale factor of 2 on a small one: it shrinks.
             w = new TFormVerify(Main->Job(), Main.get());
+            if (window.endsWith("long")) {
+                // A translation too long for one row of buttons on this screen, not for two.
+                QString longText;
+                while (w->fontMetrics().horizontalAdvance(longText) < area.width() / 5)
+                    longText += QChar('x');
+                for (auto* b : w->findChildren<QPushButton*>())
+                    b->setText(longText);
+            }
             w->resize(area.size() * 2);
             w->show();
 
@@ -117,6 +127,12 @@ private slots:
             (window == "log viewer" ? Main->ActionViewLog : Main->ActionTextHash)->trigger();
         }
         QVERIFY(QTest::qWaitForWindowExposed(w));
+        if (window.endsWith("long")) {
+            auto* add = w->findChild<QPushButton*>("BB_AddNew");
+            auto* close = w->findChild<QPushButton*>("BB_Close");
+            QVERIFY(add->geometry().bottom() < close->geometry().top());
+            QVERIFY(w->rect().contains(close->geometry()));
+        }
         QVERIFY2(area.contains(w->frameGeometry()),
                  qPrintable(QString("%1,%2 %3x%4")
                                 .arg(w->frameGeometry().x())
