@@ -110,18 +110,25 @@ TEST_F(FolderExpansionTest, EachFolderIsQueuedInByteOrderTheSameOnEveryRun) {
     EXPECT_TRUE(Errors.empty());
 }
 
+// Whether the folder's names are in memory or merged from runs on disk.
 TEST_F(FolderExpansionTest, ACancelledSearchPushesNothingMore) {
     std::atomic<bool> cancel{false};
     std::vector<std::string> pushed;
-    ExpandFolder(
-        Root.string(),
-        [&](const std::string& p) {
-            pushed.push_back(p);
-            if (pushed.size() == 2)
-                cancel = true; // as another thread would, between two pushes
-        },
-        {}, &cancel);
-    EXPECT_EQ(pushed.size(), 2u);
+    for (std::size_t runNames : {std::size_t(2), std::size_t(1) << 17}) {
+        SetFolderRunNames(runNames);
+        cancel = false;
+        pushed.clear();
+        ExpandFolder(
+            Root.string(),
+            [&](const std::string& p) {
+                pushed.push_back(p);
+                if (pushed.size() == 2)
+                    cancel = true; // as another thread would, between two pushes
+            },
+            {}, &cancel);
+        EXPECT_EQ(Relative(pushed), (std::vector<std::string>{".hidden.txt", "a.txt"}))
+            << runNames << " names a run";
+    }
     cancel = true;
     pushed.clear();
     EXPECT_EQ(QueuePath(
@@ -197,21 +204,6 @@ TEST_F(FolderExpansionInRuns, GiveTheSamePathsInTheSameOrder) {
         unsetenv("TMPDIR");
     EXPECT_EQ(unspilled, inMemory);
     EXPECT_TRUE(Errors.empty());
-}
-
-TEST_F(FolderExpansionInRuns, ACancelledMergePushesNothingMore) {
-    SetFolderRunNames(2);
-    std::atomic<bool> cancel{false};
-    std::vector<std::string> pushed;
-    ExpandFolder(
-        Root.string(),
-        [&](const std::string& p) {
-            pushed.push_back(p);
-            if (pushed.size() == 3)
-                cancel = true;
-        },
-        {}, &cancel);
-    EXPECT_EQ(Relative(pushed), (std::vector<std::string>{".hidden.txt", "a.txt", "dangling"}));
 }
 
 // Runs as an unprivileged user (see tests/CMakeLists.txt): the superuser reads every folder.
