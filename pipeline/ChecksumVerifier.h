@@ -191,8 +191,6 @@ private:
     };
     static_assert(htLast <= 255, "a stored result keeps its type in a byte");
 
-    // An entry as kept: one block holds its path, then its digest, then its name unless the
-    // name ends the path (as it does when the path is the list's folder joined to it).
     // The texts of the entries in blocks, in the order the entries came: entries go from the
     // front, so a block goes with the last entry in it. A heap block for each took 15 bytes
     // more an entry.
@@ -210,6 +208,9 @@ private:
         };
         std::deque<TBlock> Blocks;
     };
+    // An entry as kept: one piece of text holds its path, then its digest, then its name
+    // unless the name ends the path (as it does when the path is the list's folder joined to
+    // it).
     struct TStoredEntry {
         const char* Text = nullptr; // in Texts
         std::uint32_t PathSize = 0;
