@@ -186,12 +186,13 @@ void THashList::SetSlots(const std::pair<int, std::string_view>* first,
     // The slots kept, each where it was.
     std::size_t offsets[kEmptyBlockSlot + 1] = {};
     std::size_t sizes[kEmptyBlockSlot + 1] = {};
-    for (int s = 0, at = 0; s <= kEmptyBlockSlot; ++s) {
+    std::size_t at = 0;
+    for (int s = 0; s <= kEmptyBlockSlot; ++s) {
         if (!(Stored & (TSlots(1) << s)))
             continue;
-        offsets[s] = std::size_t(at);
-        sizes[s] = SlotSize(s, offsets[s]);
-        at += int(sizes[s]);
+        offsets[s] = at;
+        sizes[s] = SlotSize(s, at);
+        at += sizes[s];
         if (!(given & (TSlots(1) << s)))
             total += sizes[s];
     }

@@ -1,5 +1,7 @@
 #include "pipeline/FolderExpansion.h"
 
+#include "pipeline/StringBlocks.h"
+
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
@@ -19,23 +21,11 @@
 namespace {
 
 // The names of one folder, packed: they must all be read before the first can be pushed in
-// byte order, and a folder may hold millions. Each name costs its bytes plus 17, in blocks
-// that never move, where a string object each cost 40 and a heap block for a long name.
+// byte order, and a folder may hold millions. Each name costs its bytes plus 16.
 class TListing {
 public:
     void Add(std::string_view name, bool isFolder) {
-        // d_name holds at most 255 bytes: its length fits the byte before it.
-        const std::size_t size = std::min<std::size_t>(name.size(), 255);
-        if (Blocks.empty() || Used + size + 1 > kBlock) {
-            Blocks.push_back(std::make_unique_for_overwrite<char[]>(kBlock));
-            Used = 0;
-        }
-        char* at = Blocks.back().get() + Used;
-        at[0] = char(std::uint8_t(size));
-        std::memcpy(at + 1, name.data(), size);
-        const std::uint64_t offset = (Blocks.size() - 1) * kBlock + Used;
-        Used += size + 1;
-        Entries.push_back({keyOf(name), offset << 1 | (isFolder ? 1 : 0)});
+        Entries.push_back({keyOf(name), Names.Add(name) << 1 | (isFolder ? 1 : 0)});
     }
 
     void Sort() {
@@ -50,13 +40,10 @@ public:
 
     void Clear() {
         std::vector<TEntry>().swap(Entries);
-        std::vector<std::unique_ptr<char[]>>().swap(Blocks);
-        Used = 0;
+        Names = {};
     }
 
 private:
-    static constexpr std::size_t kBlock = 1u << 16;
-
     // The first eight bytes, the first in the highest: most names differ there, and the
     // sort then compares two numbers instead of reaching into the blocks. Names hold no NUL,
     // so a shorter name's zeros order it before a longer one that starts the same.
@@ -67,19 +54,14 @@ private:
         return key;
     }
 
-    std::string_view NameAt(std::uint64_t ref) const {
-        const std::uint64_t offset = ref >> 1;
-        const char* at = Blocks[offset / kBlock].get() + offset % kBlock;
-        return {at + 1, std::size_t(std::uint8_t(at[0]))};
-    }
+    std::string_view NameAt(std::uint64_t ref) const { return Names.At(ref >> 1); }
 
     struct TEntry {
         std::uint64_t Key;
-        std::uint64_t Ref; // the name's offset in the blocks, shifted left; bit 0: a folder
+        std::uint64_t Ref; // the name's number in Names, shifted left; bit 0: a folder
     };
     std::vector<TEntry> Entries;
-    std::vector<std::unique_ptr<char[]>> Blocks;
-    std::size_t Used = 0; // bytes taken in the last block
+    TStringBlocks Names;
 };
 
 std::atomic<std::size_t> RunNames{std::size_t(1) << 17};

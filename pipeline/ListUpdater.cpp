@@ -62,29 +62,15 @@ bool below(const std::string& path, const std::string& prefix) {
 } // namespace
 
 void TListUpdater::TPathSet::Add(std::string_view path) {
-    const std::size_t size = path.size();
-    if (size > kBlock)
-        return; // longer than any line a list may hold
-    if (Blocks.empty() || Used + size > kBlock) {
-        Blocks.push_back(std::make_unique_for_overwrite<char[]>(kBlock));
-        Used = 0;
-    }
-    std::memcpy(Blocks.back().get() + Used, path.data(), size);
-    const std::uint64_t offset = (Blocks.size() - 1) * kBlock + Used;
-    Used += size;
-    Refs.push_back(offset << 20 | size);
-}
-
-std::string_view TListUpdater::TPathSet::At(std::uint64_t ref) const {
-    const std::uint64_t offset = ref >> 20;
-    return {Blocks[offset / kBlock].get() + offset % kBlock, std::size_t(ref & ((1u << 20) - 1))};
+    if (path.size() <= TStringBlocks::kMaxSize) // longer than any line a list may hold
+        Refs.push_back(Paths.Add(path));
 }
 
 void TListUpdater::TPathSet::Seal() {
-    const auto less = [this](std::uint64_t a, std::uint64_t b) { return At(a) < At(b); };
+    const auto less = [this](auto a, auto b) { return Paths.At(a) < Paths.At(b); };
     std::sort(Refs.begin(), Refs.end(), less);
     Refs.erase(std::unique(Refs.begin(), Refs.end(),
-                           [this](std::uint64_t a, std::uint64_t b) { return At(a) == At(b); }),
+                           [this](auto a, auto b) { return Paths.At(a) == Paths.At(b); }),
                Refs.end());
     Refs.shrink_to_fit();
 }
@@ -92,8 +78,8 @@ void TListUpdater::TPathSet::Seal() {
 bool TListUpdater::TPathSet::Has(std::string_view path) const {
     const auto at =
         std::lower_bound(Refs.begin(), Refs.end(), path,
-                         [this](std::uint64_t ref, std::string_view p) { return At(ref) < p; });
-    return at != Refs.end() && At(*at) == path;
+                         [this](auto ref, std::string_view p) { return Paths.At(ref) < p; });
+    return at != Refs.end() && Paths.At(*at) == path;
 }
 
 std::string_view TListUpdater::ListedKey(std::string_view path) const {

@@ -3,6 +3,7 @@
 #include "engine/HashTypes.h"
 #include "export/ChecksumFile.h"
 #include "pipeline/FolderExpansion.h"
+#include "pipeline/StringBlocks.h"
 
 #include <atomic>
 #include <cstdint>
@@ -66,13 +67,8 @@ private:
         bool Has(std::string_view path) const;
 
     private:
-        std::string_view At(std::uint64_t ref) const;
-
-        static constexpr std::size_t kBlock = 1u << 16;
-        std::vector<std::unique_ptr<char[]>> Blocks;
-        std::size_t Used = 0; // bytes taken in the last block
-        // A path's offset in the blocks, shifted left 20 bits, and its length, below that.
-        std::vector<std::uint64_t> Refs;
+        TStringBlocks Paths;
+        std::vector<TStringBlocks::TRef> Refs;
     };
 
     // How the list writes its lines, learnt from its lines.
