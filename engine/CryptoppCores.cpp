@@ -28,10 +28,7 @@ private:
     Hash Engine;
 };
 
-} // namespace
-
-// The one entry point the engine looks up; nullptr for a type Crypto++ does not serve here.
-extern "C" __attribute__((visibility("default"))) TDigestCore* SumoraMakeCryptoppCore(THashType t) {
+TDigestCore* makeCore(THashType t) {
     switch (t) {
     case htMD2:
         return new TCryptoppCore<CryptoPP::Weak::MD2>;
@@ -66,6 +63,19 @@ extern "C" __attribute__((visibility("default"))) TDigestCore* SumoraMakeCryptop
     case htBLAKE2s:
         return new TCryptoppCore<CryptoPP::BLAKE2s>;
     default:
+        return nullptr;
+    }
+}
+
+} // namespace
+
+// The one entry point the engine looks up; nullptr for a type Crypto++ does not serve here, or
+// when the core cannot be made. Nothing is thrown across it: sumorasum holds a C++ runtime of its
+// own, which need not be the one this module was linked with.
+extern "C" __attribute__((visibility("default"))) TDigestCore* SumoraMakeCryptoppCore(THashType t) {
+    try {
+        return makeCore(t);
+    } catch (...) {
         return nullptr;
     }
 }

@@ -14,23 +14,83 @@
 #include <array>
 #include <climits>
 #include <cstring>
-#include <mutex>
 #include <stdexcept>
 #include <string>
-#include <type_traits>
 
 namespace {
+
+// Points function at the library's symbol of that name; false where the library lacks it.
+template <class F> bool bindSymbol(void* handle, F& function, const char* name) {
+    function = reinterpret_cast<F>(::dlsym(handle, name));
+    return function != nullptr;
+}
+
+// librhash and ISA-L are opened when a type first asks for them, as libcrypto is below: linked,
+// they cost every start about 1 ms (loading and relocating them), which a command hashing with
+// XXH3 or BLAKE3 would pay for nothing. The package depends on both. Where one is missing all
+// the same, its types take the fall-back (librhash's: Crypto++) or are reported unsupported.
+// Each stays loaded for the life of the process.
+struct TLibRHash {
+    decltype(&rhash_init) Init = nullptr;
+    decltype(&rhash_reset) Reset = nullptr;
+    decltype(&rhash_update) Update = nullptr;
+    decltype(&rhash_final) Final = nullptr;
+    decltype(&rhash_free) Free = nullptr;
+    decltype(&rhash_get_digest_size) DigestSize = nullptr;
+    bool Loaded = false;
+};
+
+const TLibRHash& libRHash() {
+    static const TLibRHash lib = [] {
+        TLibRHash l;
+        void* handle = ::dlopen("librhash.so.0", RTLD_NOW | RTLD_LOCAL);
+        decltype(&rhash_library_init) start = nullptr;
+        if (!handle || !bindSymbol(handle, start, "rhash_library_init"))
+            return l;
+        l.Loaded = bindSymbol(handle, l.Init, "rhash_init") &&
+                   bindSymbol(handle, l.Reset, "rhash_reset") &&
+                   bindSymbol(handle, l.Update, "rhash_update") &&
+                   bindSymbol(handle, l.Final, "rhash_final") &&
+                   bindSymbol(handle, l.Free, "rhash_free") &&
+                   bindSymbol(handle, l.DigestSize, "rhash_get_digest_size");
+        if (l.Loaded)
+            start();
+        return l;
+    }();
+    return lib;
+}
+
+using TCrcStep = std::uint32_t (*)(std::uint32_t, const unsigned char*, std::uint64_t);
+
+struct TLibISAL {
+    void* Handle = nullptr;
+    TCrcStep Crc32 = nullptr;
+    decltype(&crc32_iscsi) Crc32c = nullptr;
+    decltype(&crc64_ecma_refl) Crc64 = nullptr;
+    bool Loaded = false;
+};
+
+const TLibISAL& libISAL() {
+    static const TLibISAL lib = [] {
+        TLibISAL l;
+        l.Handle = ::dlopen("libisal.so.2", RTLD_NOW | RTLD_LOCAL);
+        l.Loaded = l.Handle && bindSymbol(l.Handle, l.Crc32, "crc32_gzip_refl") &&
+                   bindSymbol(l.Handle, l.Crc32c, "crc32_iscsi") &&
+                   bindSymbol(l.Handle, l.Crc64, "crc64_ecma_refl");
+        return l;
+    }();
+    return lib;
+}
 
 // ISA-L chooses 512-bit code where the processor has it, the fastest for CRC32 alone. Beside
 // other digests on the same core it lowers the core's clock for all of them (MD2 beside
 // CRC32 took 10% longer), so a shared core takes the 128-bit code instead.
-using TCrcStep = std::uint32_t (*)(std::uint32_t, const unsigned char*, std::uint64_t);
-
+// Made only once libISAL() has loaded.
 class TISALCore final : public TDigestCore {
 public:
-    explicit TISALCore(const char* sharedCodeName) {
+    explicit TISALCore(const char* sharedCodeName) : Lib(libISAL()), Step(Lib.Crc32) {
         if (__builtin_cpu_supports("pclmul") && __builtin_cpu_supports("sse4.1"))
-            SharedStep = reinterpret_cast<TCrcStep>(::dlsym(RTLD_DEFAULT, sharedCodeName));
+            bindSymbol(Lib.Handle, SharedStep, sharedCodeName);
     }
     void Init() override { CRC = 0; }
     // Starts at 0 and takes the running value back, as zlib's crc32 does.
@@ -43,14 +103,13 @@ public:
         CRC = 0;
     }
     std::size_t DigestSize() const override { return 4; }
-    void SetShared(bool shared) override {
-        Step = shared && SharedStep ? SharedStep : &crc32_gzip_refl;
-    }
+    void SetShared(bool shared) override { Step = shared && SharedStep ? SharedStep : Lib.Crc32; }
     bool UsesSharedStep() const { return SharedStep && Step == SharedStep; }
 
 private:
+    const TLibISAL& Lib;
     TCrcStep SharedStep = nullptr;
-    TCrcStep Step = &crc32_gzip_refl;
+    TCrcStep Step;
     std::uint32_t CRC = 0;
 };
 
@@ -72,7 +131,7 @@ public:
         auto* p = static_cast<unsigned char*>(const_cast<void*>(buffer)); // only read
         while (count > 0) {
             const std::size_t piece = std::min<std::size_t>(count, std::size_t(1) << 30);
-            CRC = crc32_iscsi(p, int(piece), CRC);
+            CRC = Lib.Crc32c(p, int(piece), CRC);
             p += piece;
             count -= piece;
         }
@@ -84,6 +143,7 @@ public:
     std::size_t DigestSize() const override { return 4; }
 
 private:
+    const TLibISAL& Lib = libISAL();
     std::uint32_t CRC = 0xFFFFFFFFu;
 };
 
@@ -93,7 +153,7 @@ class TISALCrc64Core final : public TDigestCore {
 public:
     void Init() override { CRC = 0; }
     void Update(const void* buffer, std::size_t count) override {
-        CRC = crc64_ecma_refl(CRC, static_cast<const unsigned char*>(buffer), count);
+        CRC = Lib.Crc64(CRC, static_cast<const unsigned char*>(buffer), count);
     }
     void Final(std::uint8_t* digest) override {
         writeHighFirst(CRC, digest);
@@ -102,6 +162,7 @@ public:
     std::size_t DigestSize() const override { return 8; }
 
 private:
+    const TLibISAL& Lib = libISAL();
     std::uint64_t CRC = 0;
 };
 
@@ -126,9 +187,7 @@ const TLibCrypto& libCrypto() {
         if (!handle)
             return l;
         const auto find = [handle](auto& function, const char* name) {
-            function = reinterpret_cast<std::remove_reference_t<decltype(function)>>(
-                ::dlsym(handle, name));
-            return function != nullptr;
+            return bindSymbol(handle, function, name);
         };
         l.Loaded = find(l.MdFetch, "EVP_MD_fetch") && find(l.CtxNew, "EVP_MD_CTX_new") &&
                    find(l.CtxFree, "EVP_MD_CTX_free") && find(l.DigestInit, "EVP_DigestInit_ex2") &&
@@ -297,26 +356,25 @@ unsigned rhashId(THashType t) {
     }
 }
 
+// Made only once libRHash() has loaded.
 class TRHashCore final : public TDigestCore {
 public:
-    explicit TRHashCore(unsigned id) : Id(id) {
-        static std::once_flag started;
-        std::call_once(started, [] { rhash_library_init(); });
-        Context = rhash_init(id);
+    explicit TRHashCore(unsigned id) : Lib(libRHash()), Id(id), Context(Lib.Init(id)) {
         if (!Context)
             throw std::bad_alloc();
     }
-    ~TRHashCore() override { rhash_free(Context); }
-    void Init() override { rhash_reset(Context); }
+    ~TRHashCore() override { Lib.Free(Context); }
+    void Init() override { Lib.Reset(Context); }
     void Update(const void* buffer, std::size_t count) override {
-        rhash_update(Context, buffer, count);
+        Lib.Update(Context, buffer, count);
     }
-    void Final(std::uint8_t* digest) override { rhash_final(Context, digest); }
-    std::size_t DigestSize() const override { return std::size_t(rhash_get_digest_size(Id)); }
+    void Final(std::uint8_t* digest) override { Lib.Final(Context, digest); }
+    std::size_t DigestSize() const override { return std::size_t(Lib.DigestSize(Id)); }
 
 private:
+    const TLibRHash& Lib;
     const unsigned Id;
-    rhash Context = nullptr;
+    rhash Context;
 };
 
 // Crypto++ lives in a module of its own, opened when a type first asks for it: loading the
@@ -385,10 +443,12 @@ std::unique_ptr<TDigestCore> CreateDigestCore(THashType t, TDigestLibrary lib) {
     case TDigestLibrary::CryptoPP:
         return createCryptopp(t);
     case TDigestLibrary::RHash:
-        if (const unsigned id = rhashId(t))
+        if (const unsigned id = rhashId(t); id && libRHash().Loaded)
             return std::make_unique<TRHashCore>(id);
         return nullptr;
     case TDigestLibrary::ISAL:
+        if (!libISAL().Loaded)
+            return nullptr;
         if (t == htCRC32)
             return std::make_unique<TISALCore>(kSharedCrcCode);
         if (t == htCRC32C)
@@ -429,6 +489,8 @@ std::unique_ptr<TDigestCore> CreateEngineDigestCore(THashType t) {
 }
 
 std::unique_ptr<TDigestCore> CreateISALCrcCore(const char* sharedCodeName) {
+    if (!libISAL().Loaded)
+        return nullptr;
     return std::make_unique<TISALCore>(sharedCodeName);
 }
 

@@ -9,6 +9,7 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -201,21 +202,37 @@ TEST_F(SumoraSumTest, NewerTypesAsTheirToolsTagThem) {
     EXPECT_EQ(std::string(buffer, n), run({"-a", "XXH3", "abc.txt"}).Out);
 }
 
-// libcrypto takes milliseconds to load: a run whose types need none of its code never loads
-// it (the loader's own report names every library it opens).
-// Loading OpenSSL or Crypto++ costs each start milliseconds: only their types load them.
+// Loading a digest library costs each start of the program time: each is loaded only for its
+// types, and outside the sanitizer builds the program carries its own C++ runtime (the loader's
+// own report names every library it opens).
 TEST_F(SumoraSumTest, DigestLibrariesAreLoadedOnlyForTheirTypes) {
     struct TCase {
         std::string Types;
-        bool OpenSSL, CryptoPP;
+        bool RHash, ISAL;
+        std::optional<bool> OpenSSL; // librhash opens libcrypto for types it hands over to it
+        bool CryptoPP;
     };
-    for (const TCase& c : {TCase{"CRC32,XXH3,BLAKE3,CRC64", false, false},
-                           TCase{"SHA3-256", true, false}, TCase{"MD2,RipeMD128", false, true}}) {
+    for (const TCase& c : {TCase{"XXH3,BLAKE3", false, false, false, false},
+                           TCase{"CRC32,CRC64", false, true, false, false},
+                           TCase{"MD5,SHA512", true, false, std::nullopt, false},
+                           TCase{"SHA3-256", false, false, true, false},
+                           TCase{"MD2,RipeMD128", false, false, false, true}}) {
         const Result r =
             spawn({"env", "LD_DEBUG=files", SUMORASUM_EXE, "-a", c.Types, path("abc.txt")});
         EXPECT_EQ(r.Status, 0) << c.Types;
-        EXPECT_EQ(r.Err.find("libcrypto.so") != std::string::npos, c.OpenSSL) << c.Types;
-        EXPECT_EQ(r.Err.find("libcrypto++.so") != std::string::npos, c.CryptoPP) << c.Types;
+        const auto loaded = [&r](const char* library) {
+            return r.Err.find(library) != std::string::npos;
+        };
+        EXPECT_EQ(loaded("librhash.so"), c.RHash) << c.Types;
+        EXPECT_EQ(loaded("libisal.so"), c.ISAL) << c.Types;
+        if (c.OpenSSL) {
+            EXPECT_EQ(loaded("libcrypto.so"), *c.OpenSSL) << c.Types;
+        }
+        EXPECT_EQ(loaded("libcrypto++.so"), c.CryptoPP) << c.Types;
+#ifdef SUMORASUM_OWN_CXX_RUNTIME
+        // Crypto++ itself needs the shared runtime.
+        EXPECT_EQ(loaded("libstdc++.so"), c.CryptoPP) << c.Types;
+#endif
     }
 }
 

@@ -78,8 +78,9 @@ std::string answerName(const testing::TestParamInfo<KnownAnswer>& info) {
 INSTANTIATE_TEST_SUITE_P(Published, CoreAnswerTest, testing::ValuesIn(KnownAnswers()), answerName);
 
 // The adapters never lack their algorithm at run time: a type whose row names OpenSSL, whose
-// providers may lack it, also has code in a library that cannot (librhash or Crypto++), which
-// the engine takes then; the classic ten never depend on OpenSSL at all. (The one piece looked
+// providers may lack it, also has code in a library that cannot (librhash or Crypto++, which
+// the package depends on), which the engine takes then; the classic ten never depend on
+// OpenSSL at all. (The one piece looked
 // up at run time, ISA-L's CRC32 code for a shared core, has its fall-back tested below; the
 // OpenSSL fall-back runs in test_engine_without_openssl_digests.)
 TEST(DigestCores, TheEngineUsesOnlyLibrariesThatCannotFailAtRunTime) {
