@@ -167,7 +167,11 @@ public:
     // notifications until that file has ended, so receivers see the files one after another.
     int Threads = DefaultThreads();
 
-    static int DefaultThreads() { return int(std::max(1u, std::thread::hardware_concurrency())); }
+    // Read once: each count reads a file of the system's.
+    static int DefaultThreads() {
+        static const int count = int(std::max(1u, std::thread::hardware_concurrency()));
+        return count;
+    }
 
     // Shared with the window.
     std::atomic<THashTypes> HashTypes{0};     // written by the window, read once per file
