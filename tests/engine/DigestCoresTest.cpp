@@ -80,9 +80,8 @@ INSTANTIATE_TEST_SUITE_P(Published, CoreAnswerTest, testing::ValuesIn(KnownAnswe
 // The adapters never lack their algorithm at run time: a type whose row names OpenSSL, whose
 // providers may lack it, also has code in a library that cannot (librhash or Crypto++, which
 // the package depends on), which the engine takes then; the classic ten never depend on
-// OpenSSL at all. (The one piece looked
-// up at run time, ISA-L's CRC32 code for a shared core, has its fall-back tested below; the
-// OpenSSL fall-back runs in test_engine_without_openssl_digests.)
+// OpenSSL at all. (ISA-L's CRC32 code for a shared core, looked up by name, has its fall-back
+// tested below; the OpenSSL fall-back runs in test_engine_without_openssl_digests.)
 TEST(DigestCores, TheEngineUsesOnlyLibrariesThatCannotFailAtRunTime) {
     for (THashType t = htFirst; t <= htLast; ++t) {
         const TDigestLibrary lib = EngineDigestLibrary(t);
