@@ -186,13 +186,13 @@ const TLibCrypto& libCrypto() {
         void* handle = ::dlopen("libcrypto.so.3", RTLD_NOW | RTLD_LOCAL);
         if (!handle)
             return l;
-        const auto find = [handle](auto& function, const char* name) {
-            return bindSymbol(handle, function, name);
-        };
-        l.Loaded = find(l.MdFetch, "EVP_MD_fetch") && find(l.CtxNew, "EVP_MD_CTX_new") &&
-                   find(l.CtxFree, "EVP_MD_CTX_free") && find(l.DigestInit, "EVP_DigestInit_ex2") &&
-                   find(l.DigestUpdate, "EVP_DigestUpdate") &&
-                   find(l.DigestFinal, "EVP_DigestFinal_ex") && find(l.MdSize, "EVP_MD_get_size");
+        l.Loaded = bindSymbol(handle, l.MdFetch, "EVP_MD_fetch") &&
+                   bindSymbol(handle, l.CtxNew, "EVP_MD_CTX_new") &&
+                   bindSymbol(handle, l.CtxFree, "EVP_MD_CTX_free") &&
+                   bindSymbol(handle, l.DigestInit, "EVP_DigestInit_ex2") &&
+                   bindSymbol(handle, l.DigestUpdate, "EVP_DigestUpdate") &&
+                   bindSymbol(handle, l.DigestFinal, "EVP_DigestFinal_ex") &&
+                   bindSymbol(handle, l.MdSize, "EVP_MD_get_size");
         return l; // the library stays loaded for the life of the process
     }();
     return lib;
