@@ -43,6 +43,8 @@ int checkOne(const std::string& path, const TCheckOptions& options, std::ostream
     // Only counted: a list of junk must not cost memory by its length.
     TChecksumReader reader(standardInput ? std::string() : path, list.Folder(), 0);
     reader.ForceType(options.Type);
+    if (standardInput)
+        reader.ListOnStandardInput();
     TChecksumVerifier verifier;
 
     // With -w each bad line is named where md5sum names it, between the reports of the lines

@@ -3,7 +3,9 @@
 #include "SumoraBuild.h"
 #include "cli/ChecksumCheck.h"
 #include "cli/ListUpdate.h"
+#include "engine/FileErrors.h"
 #include "engine/FileNameEscape.h"
+#include "engine/FileProperties.h"
 #include "engine/uSumora.h"
 #include "pipeline/FolderExpansion.h"
 #include "pipeline/SumoraThread.h"
@@ -16,6 +18,7 @@
 #include <deque>
 #include <memory>
 #include <set>
+#include <sys/stat.h>
 #include <vector>
 
 SUMORA_RESOURCESTRING(sCheckOrUpdate, "usumorasum.scheckorupdate",
@@ -124,6 +127,13 @@ bool parseThreads(const std::string& text, int& threads) {
     return threads > 0;
 }
 
+// A pipe, FIFO or character device: read as its bytes come, by one reader at a time.
+bool isStream(const std::string& path) {
+    struct stat st {};
+    return ::stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode) && !S_ISBLK(st.st_mode) &&
+           !S_ISDIR(st.st_mode);
+}
+
 // Prints what the worker reports: a file's digests at FileDone, its error at WorkerMessage.
 class TReport {
 public:
@@ -143,7 +153,10 @@ public:
             Finish();
             break;
         case WorkerMessage:
-            Fail(Current ? Name() : std::string(), event.Text->Text);
+            if (Current)
+                Fail(Name(), ExceptionMessage(event.Text->Text));
+            else
+                Fail(ExceptionMessage(event.Text->Text));
             Finish();
             break;
         default:
@@ -151,9 +164,10 @@ public:
         }
     }
 
-    void Fail(const std::string& path, const std::string& reason) {
+    void Fail(const std::string& path, const std::string& reason) { Fail(path + ": " + reason); }
+    void Fail(const std::string& message) {
         Out.flush();
-        Err << "sumorasum: " << path << ": " << reason << "\n";
+        Err << "sumorasum: " << message << "\n";
         Status = 1;
     }
 
@@ -261,7 +275,7 @@ int hashPaths(const std::vector<std::string>& paths, THashTypes types, int threa
         }
     };
     int queued = 0;
-    const TPathCallback push = [&](const std::string& file) {
+    const auto pushAny = [&](const std::string& file, bool named) {
         TLane* to = lanes.front().get();
         for (const auto& lane : lanes)
             if (lane->Waiting < to->Waiting)
@@ -270,7 +284,7 @@ int hashPaths(const std::vector<std::string>& paths, THashTypes types, int threa
             lanes.push_back(std::make_unique<TLane>(types, threads));
             to = lanes.back().get();
         }
-        to->Queue.Push(file);
+        to->Queue.Push(file, 0, 0, named);
         ++to->Waiting;
         order.push_back(to);
         ++queued;
@@ -283,24 +297,43 @@ int hashPaths(const std::vector<std::string>& paths, THashTypes types, int threa
             handle(std::chrono::seconds(1));
         }
     };
+    // What a folder holds is read only when it is a regular file; what the user named is read
+    // whatever it is: a pipe, a FIFO, a device.
+    const TPathCallback push = [&](const std::string& file) { pushAny(file, false); };
     const TFolderErrorCallback folderError = [&](const std::string& folder, int error) {
         report.Fail(folder, std::strerror(error));
     };
+    // Two names may lead to one pipe ("- -", a FIFO twice): a stream waits until the files
+    // before it are done, so that no other lane reads it at the same time.
+    const auto drain = [&] {
+        while (!order.empty()) {
+            out.flush();
+            handle(std::chrono::seconds(1));
+        }
+    };
     for (const std::string& path : paths) {
         if (path == "-") {
-            // The worker reads standard input through its name, as it reads any pipe.
+            drain();
             report.StandardInputNext(queued);
-            push("/dev/stdin");
+            pushAny(kStandardInputPath, true);
             continue;
         }
         int error = 0;
-        if (QueuePath(path, push, folderError, &error) == TPathKind::None)
+        switch (GetPathKind(path, &error)) {
+        case TPathKind::None:
             report.Fail(path, std::strerror(error));
+            break;
+        case TPathKind::File:
+            if (isStream(path))
+                drain();
+            pushAny(path, true);
+            break;
+        case TPathKind::Folder:
+            ExpandFolder(path, push, folderError);
+            break;
+        }
     }
-    while (!order.empty()) {
-        out.flush();
-        handle(std::chrono::seconds(1));
-    }
+    drain();
     out.flush();
     return report.Status;
 }
@@ -428,6 +461,13 @@ int run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
     TReport report(out, err);
     report.Untagged = untagged;
     report.Zero = zero;
+    // Types this installation cannot compute are named once; the others are still printed.
+    if (const THashTypes missing = UnavailableHashTypes(types)) {
+        report.Fail(UnavailableHashTypesText(missing));
+        types &= ~missing;
+        if (types == 0)
+            return report.Status;
+    }
     return hashPaths(paths, types, threads, report, out, nullptr);
 }
 

@@ -407,6 +407,18 @@ TMakeCryptoppCore cryptoppFactory() {
     return make;
 }
 
+} // namespace
+
+bool CryptoppModuleLoaded() {
+    return cryptoppFactory() != nullptr;
+}
+
+const char* CryptoppModuleName() {
+    return SUMORA_CRYPTOPP_MODULE;
+}
+
+namespace {
+
 std::unique_ptr<TDigestCore> createCryptopp(THashType t) {
     const TMakeCryptoppCore make = cryptoppFactory();
     return std::unique_ptr<TDigestCore>(make ? make(t) : nullptr);

@@ -37,6 +37,11 @@ std::unique_ptr<TDigestCore> CreateDigestCore(THashType t, TDigestLibrary lib);
 TDigestLibrary EngineDigestLibrary(THashType t);
 std::unique_ptr<TDigestCore> CreateEngineDigestCore(THashType t);
 
+// Whether the program's Crypto++ module could be loaded (it is looked for once, and only
+// then), and its file name, for the message that names what is missing.
+bool CryptoppModuleLoaded();
+const char* CryptoppModuleName();
+
 // ISA-L's CRC32 with the name of its 128-bit code for a shared core, looked up at run time
 // (the library exports it but its header does not declare it). Missing, or beyond what the
 // processor can run, it leaves the library's own choice in place. For tests of that fall-back.

@@ -1,6 +1,8 @@
 #include "engine/FileProperties.h"
 
 #include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -20,6 +22,18 @@ TDateTime toLocal(const struct statx_timestamp& ts) {
     return UnixTimeToLocalDateTime(ts.tv_sec, ts.tv_nsec);
 }
 
+// stat gives a block device no size; the device itself knows it (0 when it cannot be opened).
+std::int64_t blockDeviceSize(const std::string& path) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+    if (fd < 0)
+        return 0;
+    std::uint64_t size = 0;
+    if (::ioctl(fd, BLKGETSIZE64, &size) != 0)
+        size = 0;
+    ::close(fd);
+    return std::int64_t(size);
+}
+
 } // namespace
 
 bool GetFileProperties(const std::string& path, TFileProperties& properties, bool full) {
@@ -36,7 +50,7 @@ bool GetFileProperties(const std::string& path, TFileProperties& properties, boo
         isLink && statx(AT_FDCWD, path.c_str(), 0, mask, &target) == 0 ? target : own;
 
     TFileProperties p;
-    p.Size = std::int64_t(st.stx_size);
+    p.Size = S_ISBLK(st.stx_mode) ? blockDeviceSize(path) : std::int64_t(st.stx_size);
     if (full) {
         p.Modified = toLocal(st.stx_mtime);
         p.Created = (st.stx_mask & STATX_BTIME) ? toLocal(st.stx_btime) : 0;

@@ -165,13 +165,13 @@ int HashTypesCount(THashTypes set) {
     return n;
 }
 
-std::string HashTypesToText(THashTypes set) {
+std::string HashTypesToText(THashTypes set, std::string_view separator) {
     std::string text;
     for (THashType t = htFirst; t <= htLast; ++t) {
         if (!HasHashType(set, t))
             continue;
         if (!text.empty())
-            text += ',';
+            text += separator;
         text += HashTypeInfo(t)->Name;
     }
     return text;

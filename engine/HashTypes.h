@@ -106,7 +106,8 @@ THashType HashTypeFromNameAnyCase(std::string_view s);
 // ("sha2-256", "RMD160"); htNone for anything else.
 THashType HashTypeFromAlias(std::string_view s);
 int HashTypesCount(THashTypes set);
-std::string HashTypesToText(THashTypes set);
+// The names in the table's order, joined by separator ("," in settings and options).
+std::string HashTypesToText(THashTypes set, std::string_view separator = ",");
 THashTypes HashTypesFromText(std::string_view s);
 constexpr THashTypes AllHashTypes() {
     return ((THashTypes(1) << (htLast + 1)) - 1) & ~HashTypeBit(htNone);

@@ -1,13 +1,19 @@
 #include "engine/SumoraList.h"
 
+#include "engine/DigestCores.h"
 #include "engine/ED2K.h"
 #include "engine/Errors.h"
 #include "engine/HashResults.h"
 #include "texts/ResourceStrings.h"
 
 #include <algorithm>
+#include <array>
+#include <atomic>
 #include <cassert>
 
+SUMORA_RESOURCESTRING(sTypesNotSupported, "usumora.stypesnotsupported", "%s: not supported");
+SUMORA_RESOURCESTRING(sTypesModuleMissing, "usumora.stypesmodulemissing",
+                      "%s: not supported, %s was not found beside the program");
 SUMORA_RESOURCESTRING(sMoreBytesThanDeclared, "usumora.smorebytesthandeclared",
                       "More bytes were hashed than the size given at the start");
 
@@ -46,6 +52,36 @@ double slowestLane(const std::vector<std::vector<THashType>>& plan) {
 
 } // namespace
 
+THashTypes UnavailableHashTypes(THashTypes types) {
+    // Asked once a type: making an adapter may load a library.
+    enum : int { kUnknown, kAvailable, kMissing };
+    static std::array<std::atomic<int>, htLast + 1> known{};
+    THashTypes missing = 0;
+    for (THashType t = htFirst; t <= htLast; ++t) {
+        if (!HasHashType(types, t))
+            continue;
+        std::atomic<int>& state = known[std::size_t(t)];
+        if (state.load() == kUnknown) {
+            try {
+                TSumora::CreateByType(t);
+                state = kAvailable;
+            } catch (const ESumoraError&) {
+                state = kMissing;
+            }
+        }
+        if (state.load() == kMissing)
+            missing |= HashTypeBit(t);
+    }
+    return missing;
+}
+
+std::string UnavailableHashTypesText(THashTypes missing) {
+    const std::string names = HashTypesToText(missing, ", ");
+    if (!CryptoppModuleLoaded())
+        return FormatText(sTypesModuleMissing.Text(), {names, CryptoppModuleName()});
+    return FormatText(sTypesNotSupported.Text(), {names});
+}
+
 TSumoraList::TSumoraList() {
     // ED2K's adapter is asked whether it borrows MD4's digest whatever the selection.
     Items[htED2K] = TSumora::CreateByType(htED2K);
@@ -65,6 +101,8 @@ void TSumoraList::Init(THashTypes types, std::uint64_t size) {
     Abandon();
     // none has no adapter; keeping its bit would only make every loop test an empty slot.
     Types = types & AllHashTypes();
+    if (const THashTypes missing = UnavailableHashTypes(Types))
+        Types &= ~missing;
     // Adapters are made when first chosen: some libraries take milliseconds to start (OpenSSL
     // reads its configuration and loads providers), which a command hashing one small file
     // with CRC32 would otherwise pay for every type. The lanes are idle here, and PlanLanes

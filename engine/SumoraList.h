@@ -21,6 +21,13 @@
 // once: it fills the next buffer of a small ring while the lanes hash the previous ones. Final
 // waits for the lanes. A selection one core carries runs on the calling thread, as does everything
 // when MaxLanes is 1. Threads: the set is driven from one thread; the lane threads are its own.
+// The types of types that no library of this installation can compute (a module missing
+// beside the program): the set leaves them out, and the front ends name them once.
+THashTypes UnavailableHashTypes(THashTypes types);
+// "MD2, RipeMD128: not supported, libsumora-cryptopp.so was not found beside the program",
+// translated; missing: what UnavailableHashTypes gave.
+std::string UnavailableHashTypesText(THashTypes missing);
+
 class TSumoraList {
 public:
     // Buffers in the ring: a reader may be this many buffers ahead of the slowest lane.
@@ -35,6 +42,7 @@ public:
     TSumoraList& operator=(const TSumoraList&) = delete;
 
     // Starts a computation. size, when known, is the number of bytes to come (MinLaneBytes).
+    // Types no library can compute are left out of Types (UnavailableHashTypes).
     void Init(THashTypes types, std::uint64_t size = std::numeric_limits<std::uint64_t>::max());
     // Hashes count bytes of buffer before it returns.
     void Update(const void* buffer, std::uint32_t count);

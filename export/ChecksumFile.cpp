@@ -1,5 +1,6 @@
 #include "export/ChecksumFile.h"
 
+#include "engine/FileProperties.h"
 #include "texts/ResourceStrings.h"
 
 #include <array>
@@ -362,6 +363,10 @@ void TChecksumReader::Emit(int number, TChecksumLineReading& r, TForm form) {
         return;
     }
     TChecksumEntry& chosen = form == TForm::Sum ? r.AsSum : r.AsSfv;
+    if (OnStandardInput && chosen.Name == "-") {
+        Bad(number);
+        return;
+    }
     if (Forced != htNone) {
         if (!HasHashType(chosen.Types, Forced)) {
             Bad(number);
@@ -372,7 +377,11 @@ void TChecksumReader::Emit(int number, TChecksumLineReading& r, TForm form) {
     }
     TChecksumEntry& entry = Entries.emplace_back(std::move(form == TForm::Sum ? r.AsSum : r.AsSfv));
     entry.Line = number;
-    entry.Path = entry.Name.front() == '/' ? entry.Name : Folder + entry.Name;
+    // "-" is standard input to every tool that reads such lists, wherever the list lies.
+    if (entry.Name == "-")
+        entry.Path = kStandardInputPath;
+    else
+        entry.Path = entry.Name.front() == '/' ? entry.Name : Folder + entry.Name;
     if (entry.TypeFromLength && NameType != htNone)
         ++NameMismatches;
 }

@@ -80,6 +80,10 @@ public:
     // lines of other types or lengths are improperly formatted. Called before the first Feed.
     void ForceType(THashType type);
 
+    // The list is read from standard input ("-c -"): an entry naming "-" would read it a
+    // second time, and is improperly formatted, as md5sum has it. Called before the first Feed.
+    void ListOnStandardInput() { OnStandardInput = true; }
+
     void Feed(std::string_view bytes);
     // The list has ended: a last line without line feed and the held lines are read.
     void End();
@@ -112,6 +116,7 @@ private:
 
     const THashType NameType;
     THashType Forced = htNone;
+    bool OnStandardInput = false;
     const std::string Folder;
     const std::size_t BadLinesKept;
     TForm Form = TForm::Unknown;

@@ -577,8 +577,9 @@ void RunVerification(TChecksumVerifier& verifier, const std::function<void(int e
             verifier.NextBatch(types, paths);
             if (idle)
                 worker.HashTypes = types;
+            // A list names what is to be read, as a user names it: a device or "-" too.
             for (std::string& path : paths)
-                queue.Push(std::move(path));
+                queue.Push(std::move(path), 0, 0, true);
         }
         if (verifier.Outstanding() == 0) {
             if (!reading)

@@ -5,10 +5,10 @@
 // condition variable that has waiters blocks for ever.
 TFileQueue& FileQueue = *new TFileQueue;
 
-void TFileQueue::Push(std::string path, THashTypes types, std::uint64_t run) {
+void TFileQueue::Push(std::string path, THashTypes types, std::uint64_t run, bool named) {
     {
         std::lock_guard guard(Lock);
-        Queue.push_back({std::move(path), types, run});
+        Queue.push_back({std::move(path), types, run, named});
     }
     // Two hashing threads may wait for a path.
     Pushed.notify_all();

@@ -23,6 +23,11 @@ struct TQueuedPath {
     std::string Path;
     THashTypes Types = 0;  // the types to compute; 0: the worker's selection as the file starts
     std::uint64_t Run = 0; // the pusher's number for its work, handed back with FileStarted
+    // Named by the user (a path given, a list's entry): read whatever it is, a pipe, a FIFO
+    // or a device, as the coreutils tools read it. A file a folder search found is read only
+    // when it is a regular file: a FIFO there would wait for ever, and reading a device
+    // nobody named may have side effects.
+    bool Named = false;
 };
 
 // The queue of paths waiting to be hashed: the window pushes and clears, the worker pops.
@@ -30,7 +35,7 @@ struct TQueuedPath {
 // A consumer with nothing to do sleeps in WaitForPath until a push or a Wake.
 class TFileQueue {
 public:
-    void Push(std::string path, THashTypes types = 0, std::uint64_t run = 0);
+    void Push(std::string path, THashTypes types = 0, std::uint64_t run = 0, bool named = false);
     // The oldest path; false (and an empty path) when the queue is empty.
     bool Pop(std::string& path);
     bool Pop(TQueuedPath& item);

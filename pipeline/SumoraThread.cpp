@@ -1,6 +1,7 @@
 #include "pipeline/SumoraThread.h"
 
 #include "engine/FileErrors.h"
+#include "engine/FileProperties.h"
 #include "engine/HashResults.h"
 #include "pipeline/FileSystem.h"
 #include "texts/ResourceStrings.h"
@@ -9,16 +10,16 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <functional>
 #include <iterator>
+#include <linux/fs.h>
+#include <poll.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 SUMORA_RESOURCESTRING(sThreadQueuesNotAssigned, "uthreads.sthreadqueuesnotassigned",
                       "Thread queues are not assigned");
-SUMORA_RESOURCESTRING(sUnableToOpenFile, "uthreads.sunabletoopenfile",
-                      "Unable to open file \"%s\": %s");
-SUMORA_RESOURCESTRING(sUnableToReadFile, "uthreads.sunabletoreadfile",
-                      "Unable to read file \"%s\": %s");
 SUMORA_RESOURCESTRING(sNotARegularFile, "uthreads.snotaregularfile", "Not a regular file");
 SUMORA_RESOURCESTRING(sFileEndedEarly, "uthreads.sfileendedearly",
                       "The file is shorter than when it was opened");
@@ -34,28 +35,77 @@ public:
     const int Fd;
 };
 
-[[noreturn]] void throwOpenError(const std::string& path, std::string_view reason) {
-    throw EFOpenError(FormatText(sUnableToOpenFile, {path, reason}));
+// The message is the system's reason alone, as coreutils words it: whoever shows it puts the
+// file's name before it.
+[[noreturn]] void throwOpenError(std::string_view reason) {
+    throw EFOpenError(std::string(reason));
 }
 
-[[noreturn]] void throwReadError(const std::string& path, std::string_view reason) {
-    throw EReadError(FormatText(sUnableToReadFile, {path, reason}));
+[[noreturn]] void throwReadError(std::string_view reason) {
+    throw EReadError(std::string(reason));
 }
 
 // Reads up to n bytes, fewer only at the end of the file; 0 at its end.
-std::size_t readSome(int fd, char* buffer, std::size_t n, const std::string& path) {
+std::size_t readSome(int fd, char* buffer, std::size_t n) {
     std::size_t done = 0;
     while (done < n) {
         const ssize_t got = ::read(fd, buffer + done, n - done);
         if (got < 0 && errno == EINTR)
             continue;
         if (got < 0)
-            throwReadError(path, std::strerror(errno));
+            throwReadError(std::strerror(errno));
         if (got == 0)
             break;
         done += std::size_t(got);
     }
     return done;
+}
+
+// How often a read of a pipe, FIFO or device that has nothing to give looks whether the file
+// was skipped or the worker told to stop: a FIFO without a writer waits for one as long as
+// nobody gives up, as coreutils' tools wait.
+constexpr int kStreamWaitMs = 50;
+
+// Reads what a pipe, FIFO or character device has, up to n bytes: 0 at its end, or when
+// stop() became true while it had nothing to give. A FIFO opened without a writer reports
+// neither data nor a hang-up until a writer has come, so it is waited for, not taken as empty.
+std::size_t readStream(int fd, char* buffer, std::size_t n, const std::function<bool()>& stop) {
+    for (;;) {
+        pollfd p{fd, POLLIN, 0};
+        const int ready = ::poll(&p, 1, kStreamWaitMs);
+        if (ready < 0 && errno != EINTR)
+            throwReadError(std::strerror(errno));
+        if (ready > 0) {
+            const ssize_t got = ::read(fd, buffer, n);
+            if (got >= 0)
+                return std::size_t(got);
+            if (errno != EAGAIN && errno != EINTR)
+                throwReadError(std::strerror(errno));
+        }
+        if (stop())
+            return 0;
+    }
+}
+
+// A block device's size, from the device: stat says 0 for it.
+std::int64_t deviceSize(int fd) {
+    std::uint64_t size = 0;
+    if (::ioctl(fd, BLKGETSIZE64, &size) != 0)
+        throwReadError(std::strerror(errno));
+    return std::int64_t(size);
+}
+
+// Standard input is read through the descriptor the program was given: a file redirected to
+// it is read from where it stands, as coreutils reads it. A pipe or terminal is opened anew,
+// so that the wait for it never changes the flags that the shell's descriptor shares.
+int openInput(const std::string& path, bool named) {
+    if (named && path == kStandardInputPath) {
+        struct stat st {};
+        if (::fstat(STDIN_FILENO, &st) == 0 && S_ISREG(st.st_mode))
+            return ::fcntl(STDIN_FILENO, F_DUPFD_CLOEXEC, 0);
+    }
+    // Without O_NONBLOCK, opening a FIFO waits for a writer and nothing can stop the wait.
+    return ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
 }
 
 } // namespace
@@ -463,31 +513,48 @@ void TSumoraThread::ProcessFile(TFileWork& work, TSumoraList& algorithms) {
         record->ReadProperties(work.WantsInfo);
         if (work.WantsInfo)
             EmitFile(work, FileInfo);
-        // FIFOs and devices are refused before they are opened: a FIFO would block the worker
-        // and opening some devices has side effects.
-        if (record->Properties.Attributes & (faDirectory | faSysFile))
-            throwOpenError(path, sNotARegularFile.Text());
+        // A FIFO or device that a folder search found is refused before it is opened: a FIFO
+        // would hold the worker, and opening some devices has side effects. What the user
+        // named is read whatever it is, as the coreutils tools read it.
+        const bool named = work.Item.Named;
+        if (record->Properties.Attributes & faDirectory)
+            throwOpenError(std::strerror(EISDIR));
+        if (!named && (record->Properties.Attributes & faSysFile))
+            throwOpenError(sNotARegularFile.Text());
         do {
-            const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+            const int fd = openInput(path, named);
             if (fd < 0)
-                throwOpenError(path, std::strerror(errno));
+                throwOpenError(std::strerror(errno));
             TFileHandle file(fd);
             struct stat st {};
             if (::fstat(fd, &st) != 0)
-                throwOpenError(path, std::strerror(errno));
-            if (!S_ISREG(st.st_mode)) // replaced since its properties were read
-                throwOpenError(path, sNotARegularFile.Text());
-            {
+                throwOpenError(std::strerror(errno));
+            if (S_ISDIR(st.st_mode)) // replaced since its properties were read
+                throwOpenError(std::strerror(EISDIR));
+            if (!named && !S_ISREG(st.st_mode))
+                throwOpenError(sNotARegularFile.Text());
+            // Standard input is read as it comes even when a file is redirected to it: its
+            // offset is shared with every other reader of it.
+            const bool stream =
+                (!S_ISREG(st.st_mode) && !S_ISBLK(st.st_mode)) || path == kStandardInputPath;
+            // Two names may lead to one pipe ("- -"): a stream is read only by the file shown,
+            // never ahead of it, so no two readers take turns at its bytes.
+            if (stream && !WaitShown(work))
+                return;
+            const std::int64_t size = S_ISBLK(st.st_mode) ? deviceSize(fd) : st.st_size;
+            if (S_ISREG(st.st_mode)) {
                 const std::uint64_t recent = RecentFileSize.load();
-                RecentFileSize = (3 * recent + std::uint64_t(st.st_size)) / 4;
+                RecentFileSize = (3 * recent + std::uint64_t(size)) / 4;
             }
             // A file that reports no size may still hold data, and the size a pseudo file
-            // system reports says nothing about its content: both are read to their end.
-            const bool toTheEnd = st.st_size == 0 || OnPseudoFileSystem(fd, st.st_dev);
+            // system reports says nothing about its content: both are read to their end, as
+            // pipes and character devices are.
+            const bool toTheEnd =
+                stream || size == 0 || (S_ISREG(st.st_mode) && OnPseudoFileSystem(fd, st.st_dev));
             // A file read in one piece gains nothing from read-ahead.
-            if (toTheEnd || st.st_size > std::int64_t(BufferSize))
+            if (!stream && (toTheEnd || size > std::int64_t(BufferSize)))
                 ::posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
-            HashStream(work, algorithms, fd, std::int64_t(st.st_size), toTheEnd);
+            HashStream(work, algorithms, fd, stream ? 0 : size, toTheEnd, stream);
             if (Stopping() || Cancelled(work))
                 return;
             // Its digests are taken once it is the file shown, so that a skip still reaches
@@ -515,8 +582,8 @@ void TSumoraThread::ProcessFile(TFileWork& work, TSumoraList& algorithms) {
 }
 
 void TSumoraThread::HashStream(TFileWork& work, TSumoraList& algorithms, int fd, std::int64_t total,
-                               bool toTheEnd) {
-    const std::string& path = work.Path;
+                               bool toTheEnd, bool stream) {
+    const auto givenUp = [&] { return Stopping() || Skipping(work); };
     EmitProgress(work, 0, 0, toTheEnd && total <= 0 ? -1 : total);
     // Two files in flight share the threads; a file alone may use them all.
     bool shared = false;
@@ -527,6 +594,11 @@ void TSumoraThread::HashStream(TFileWork& work, TSumoraList& algorithms, int fd,
     algorithms.MaxLanes = shared ? std::max(1, Threads / 2) : Threads;
     algorithms.MinLaneBytes = BufferSize;
     work.Types = work.Item.Types != 0 ? work.Item.Types : HashTypes.load();
+    // Types no library here can compute are left out; a file asked for those alone fails
+    // with their names rather than end without a digest.
+    if (const THashTypes wanted = work.Types.load(); wanted != 0)
+        if (const THashTypes missing = UnavailableHashTypes(wanted); missing == wanted)
+            throw ESumoraError(UnavailableHashTypesText(missing));
     algorithms.Init(work.Types.load(),
                     toTheEnd ? std::numeric_limits<std::uint64_t>::max() : std::uint64_t(total));
     // Lanes may still hash earlier buffers while this one is read; whatever ends the file
@@ -539,17 +611,18 @@ void TSumoraThread::HashStream(TFileWork& work, TSumoraList& algorithms, int fd,
     if (total > 0 || toTheEnd) {
         const std::int64_t bufferSize = std::max(BufferSize, 1u);
         const auto chunk = std::size_t(toTheEnd ? bufferSize : std::min(bufferSize, total));
-        while (!Stopping() && !Skipping(work) && (toTheEnd || done < total)) {
+        while (!givenUp() && (toTheEnd || done < total)) {
             const auto wanted =
                 toTheEnd ? chunk
                          : std::size_t(std::min<std::int64_t>(std::int64_t(chunk), total - done));
             char* const buffer = algorithms.NextBuffer(std::uint32_t(chunk));
-            const std::size_t n = readSome(fd, buffer, wanted, path);
+            const std::size_t n =
+                stream ? readStream(fd, buffer, wanted, givenUp) : readSome(fd, buffer, wanted);
             if (toTheEnd && n == 0)
                 break;
             // Otherwise the file is read at the size it had when it was opened.
             if (!toTheEnd && n < wanted)
-                throwReadError(path, sFileEndedEarly.Text());
+                throwReadError(sFileEndedEarly.Text());
             algorithms.UpdateBuffer(buffer, std::uint32_t(n));
             done += std::int64_t(n);
             BytesHashed += std::int64_t(n);
@@ -564,7 +637,7 @@ void TSumoraThread::HashStream(TFileWork& work, TSumoraList& algorithms, int fd,
             EmitProgress(work, percent, done, expected);
         }
     }
-    if (!Stopping() && !Skipping(work)) {
+    if (!givenUp()) {
         algorithms.Final();
         EmitProgress(work, 100, done, done);
     }

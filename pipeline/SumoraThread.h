@@ -193,8 +193,10 @@ private:
     void ReportSkipped();
     void DropCancelled();
     void ProcessFile(TFileWork& work, TSumoraList& algorithms);
+    // stream: a pipe, FIFO or character device, read as its data comes, and given up while
+    // it waits as soon as the file is skipped or the worker stops.
     void HashStream(TFileWork& work, TSumoraList& algorithms, int fd, std::int64_t total,
-                    bool toTheEnd);
+                    bool toTheEnd, bool stream);
     bool Stopping() const { return StopRequested.load(); }
     bool Skipping(const TFileWork& work) const;
     bool Cancelled(const TFileWork& work) const;

@@ -1,5 +1,7 @@
 #include "session/HashJob.h"
 
+#include "engine/FileErrors.h"
+#include "engine/SumoraList.h"
 #include "pipeline/FolderExpansion.h"
 #include "pipeline/Queues.h"
 #include "pipeline/SumoraThread.h"
@@ -210,7 +212,7 @@ private:
                     OnPush();
                 std::lock_guard guard(Lock);
                 if (!CancelFlag)
-                    Queue.Push(file, request.Types, request.Run);
+                    Queue.Push(file, request.Types, request.Run, request.Named);
             };
             const TFolderErrorCallback onError = [this](const std::string& folder, int error) {
                 TEntry entry;
@@ -353,16 +355,29 @@ void THashJob::Close(TRunId run) {
     UpdateBusy();
 }
 
+void THashJob::NoteUnavailable(THashTypes types) {
+    if (types == NotedTypes)
+        return;
+    NotedTypes = types;
+    const THashTypes missing = UnavailableHashTypes(types) & ~NamedUnavailable;
+    if (missing == 0)
+        return;
+    NamedUnavailable |= missing;
+    emit TypesUnavailable(QString::fromStdString(UnavailableHashTypesText(missing)));
+}
+
 void THashJob::Pump() {
     while (!Runs.empty()) {
         TRun& run = Runs.front();
         for (; !run.Paths.empty(); run.Paths.pop_front()) {
             TPending& next = run.Paths.front();
+            NoteUnavailable(next.Item.Types != 0 ? next.Item.Types : FWorker->HashTypes.load());
             if (!next.Folder && WalksPending == 0) {
                 ++Queued[run.Id];
-                Queue.Push(std::move(next.Item.Path), next.Item.Types, run.Id);
+                Queue.Push(std::move(next.Item.Path), next.Item.Types, run.Id, true);
             } else {
                 // Behind a folder still being walked, a file waits its turn there too.
+                next.Item.Named = !next.Folder;
                 ++WalksPending;
                 Walker->Add(std::move(next.Item));
             }
@@ -471,12 +486,19 @@ void THashJob::Handle(TEntry& entry) {
     }
     TWorkerEvent& event = entry.Event;
     switch (event.Kind) {
-    case TWorkerNotification::WorkerMessage:
-        emit WorkerMessage(event.Text ? QString::fromStdString(event.Text->Text) : QString());
+    case TWorkerNotification::WorkerMessage: {
+        // In plain words, as the command line says it: the file, then the reason.
+        QString text =
+            QString::fromStdString(event.Text ? ExceptionMessage(event.Text->Text) : std::string());
         // The worker's only message while a file is in progress is that file's failure.
-        if (Current && !CurrentEnded)
+        const bool fileFailed = Current && !CurrentEnded;
+        if (fileFailed)
+            text = decodeName(Current->FileName) + QLatin1String(": ") + text;
+        emit WorkerMessage(text);
+        if (fileFailed)
             EndFile(TFileEnd::Failed);
         break;
+    }
     case TWorkerNotification::FileStarted: {
         if (event.NewFile)
             HashLog.Add(std::move(event.NewFile));

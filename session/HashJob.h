@@ -124,8 +124,12 @@ signals:
     void FileInfo(THashFile* file);                // its Properties were read
     // Every file that started ends once, in order, before the next one starts.
     void FileEnded(THashFile* file, TRunId run, TFileEnd how);
-    // An error the worker reported: a file's failure (its FileEnded follows) or its own.
+    // An error the worker reported, in plain words: a file's failure as "PATH: reason" (its
+    // FileEnded follows), or its own.
     void WorkerMessage(const QString& text);
+    // Types asked for that no library of this installation computes (a module missing beside
+    // the program), named once: the files get the other types' digests.
+    void TypesUnavailable(const QString& text);
     // A folder that could not be listed, in whole or in part, with the system's reason.
     void FolderError(const QString& folder, const QString& reason);
     void BusyChanged(bool busy);
@@ -167,6 +171,8 @@ private:
                                  THashTypes types);
     // Hands the oldest runs' paths on, up to the first open run.
     void Pump();
+    // Names the types among these that cannot be computed, unless named before.
+    void NoteUnavailable(THashTypes types);
     void EndFile(TFileEnd how);
     void Deliver();
     void Handle(TEntry& entry);
@@ -188,8 +194,9 @@ private:
     int WalksPending = 0;
     bool CancelPending = false;
     TRunId LastRun = 0;
-    std::uint64_t ShownFiles = 0; // files started as delivered so far
-    std::deque<TRun> Runs;        // runs with paths or an opening still to come
+    THashTypes NotedTypes = 0, NamedUnavailable = 0; // for NoteUnavailable
+    std::uint64_t ShownFiles = 0;                    // files started as delivered so far
+    std::deque<TRun> Runs;                           // runs with paths or an opening still to come
     // Files of a run pushed onto the queue and not started yet, for Waiting(run).
     std::unordered_map<TRunId, int> Queued;
     THashFile* Current = nullptr; // the file started last, as delivered

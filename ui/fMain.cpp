@@ -911,6 +911,8 @@ void TFormMain::ConnectJob() {
         AddMessage(mkError, tr8(sErrorOccurred));
         AddMessageLine(text);
     });
+    connect(job, &THashJob::TypesUnavailable, this,
+            [this](const QString& text) { AddMessage(mkWarning, text); });
     connect(job, &THashJob::FolderError, this,
             [this](const QString& folder, const QString& reason) {
                 AddMessage(mkWarning, QString::fromStdString(FormatText(sFolderNotListed.Text(),

@@ -276,17 +276,22 @@ TEST_F(SumoraSumTest, AFolderStandsForItsFilesThenThoseOfItsVisibleSubFolders) {
                                         "CRC32 (" + path("folder/sub/deep.txt") + ") = 00000000"}));
 }
 
-TEST_F(SumoraSumTest, FifosAndDevicesAreRefusedWithoutWaiting) {
-    const std::string fifo = path("fifo");
+// What a folder holds is read only when it is a regular file: a FIFO there would wait for a
+// writer, a device (here through a link) may never end. Each is named once and passed over.
+TEST_F(SumoraSumTest, FifosAndDevicesInAFolderAreRefusedWithoutWaiting) {
+    const fs::path folder = Dir / "odd";
+    fs::create_directories(folder);
+    const std::string fifo = (folder / "fifo").string();
     ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
-    const std::string good = path("abc.txt");
-    Result r = run({"-a", "CRC32", fifo, "/dev/zero", good});
+    fs::create_symlink("/dev/zero", folder / "zero");
+    std::ofstream(folder / "abc.txt", std::ios::binary) << "abc";
+    Result r = run({"-a", "CRC32", folder.string()});
     EXPECT_EQ(r.Status, 1);
-    EXPECT_EQ(r.Out, "CRC32 (" + good + ") = 352441C2\n");
-    EXPECT_EQ(r.Err, "sumorasum: " + fifo + ": [EFOpenError] Unable to open file \"" + fifo +
-                         "\": Not a regular file\n"
-                         "sumorasum: /dev/zero: [EFOpenError] Unable to open file \"/dev/zero\": "
-                         "Not a regular file\n");
+    EXPECT_EQ(r.Out, "CRC32 (" + (folder / "abc.txt").string() + ") = 352441C2\n");
+    EXPECT_EQ(r.Err, "sumorasum: " + fifo +
+                         ": Not a regular file\n"
+                         "sumorasum: " +
+                         (folder / "zero").string() + ": Not a regular file\n");
 }
 
 TEST_F(SumoraSumTest, UsageErrorsExitWithTwo) {
@@ -486,8 +491,7 @@ TEST_F(SumoraSumTest, AFolderOfThousandsOfFilesIsHashedWithABoundedNumberInFligh
             // Sorted right after f1234, and refused without being opened.
             const std::string fifo = (many / "f1234-fifo").string();
             ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
-            expected += "sumorasum: " + fifo + ": [EFOpenError] Unable to open file \"" + fifo +
-                        "\": Not a regular file\n";
+            expected += "sumorasum: " + fifo + ": Not a regular file\n";
         }
     }
 

@@ -325,7 +325,8 @@ TEST(ChecksumVerifierTest, OtherToolsFilesAndEveryOutcome) {
     const Outcome folder = verify({dir.File("dir.md5")});
     const TVerifyResult& error = folder.ByName.at("a folder");
     EXPECT_EQ(error.Status, TVerifyStatus::Error);
-    EXPECT_NE(error.Reason.find("Not a regular file"), std::string::npos) << error.Reason;
+    // In md5sum's words.
+    EXPECT_EQ(error.Reason, "Is a directory");
 }
 
 TEST(ChecksumVerifierTest, Ed2kAcceptsBothConventionsOnABlockBoundary) {

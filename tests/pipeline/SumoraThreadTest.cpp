@@ -664,18 +664,19 @@ TEST_F(WorkerTest, AFileThatVanishesBeforeItsPropertiesAreReadIsReportedAndKept)
 struct NotRegularCase {
     const char* Name;
     std::function<std::string(const fs::path& dir)> Make;
+    const char* Reason;
 };
 
 class WorkerNotRegular : public WorkerTest, public testing::WithParamInterface<NotRegularCase> {};
 
-// A FIFO would block a reader until a writer comes; a device may never end. Neither is read.
+// Found in a folder, a FIFO would block a reader until a writer comes; a device may never end.
+// Neither is read.
 TEST_P(WorkerNotRegular, IsRefusedWithoutBeingRead) {
     const std::string path = GetParam().Make(Dir);
     Queue.Push(path);
     TSumoraThread& worker = NewWorker();
     RunBatch();
-    const std::string text =
-        "[EFOpenError] Unable to open file \"" + path + "\": Not a regular file";
+    const std::string text = std::string("[EFOpenError] ") + GetParam().Reason;
     const std::string name = fs::path(path).filename().string();
     EXPECT_EQ(Recorder.Snapshot(), (std::vector<std::string>{
                                        "WorkerStarted", "WorkerBusy", "FileStarted " + name,
@@ -691,15 +692,72 @@ INSTANTIATE_TEST_SUITE_P(
                                        const std::string p = (dir / "fifo").string();
                                        EXPECT_EQ(mkfifo(p.c_str(), 0600), 0);
                                        return p;
-                                   }},
+                                   },
+                                   "Not a regular file"},
                     NotRegularCase{"Device",
-                                   [](const fs::path&) { return std::string("/dev/zero"); }},
+                                   [](const fs::path&) { return std::string("/dev/zero"); },
+                                   "Not a regular file"},
                     NotRegularCase{"Folder",
                                    [](const fs::path& dir) {
                                        fs::create_directory(dir / "folder");
                                        return (dir / "folder").string();
-                                   }}),
+                                   },
+                                   "Is a directory"}),
     [](const testing::TestParamInfo<NotRegularCase>& info) { return info.param.Name; });
+
+// Named by the user, a FIFO, a pipe or a character device is read as its bytes come, to its
+// end, as md5sum reads it; its size is not known beforehand.
+TEST_F(WorkerTest, ANamedFifoOrDeviceIsReadToItsEnd) {
+    const std::string fifo = (Dir / "fifo").string();
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    Queue.Push(fifo, HashTypeBit(htMD5), 0, true);
+    Queue.Push("/dev/null", HashTypeBit(htMD5), 0, true);
+    TSumoraThread& worker = NewWorker();
+    worker.Start();
+    // The writer comes after the worker has begun to wait for one.
+    std::this_thread::sleep_for(100ms);
+    {
+        std::ofstream writer(fifo, std::ios::binary);
+        writer << "abc";
+    }
+    ASSERT_TRUE(Recorder.WaitFor("WorkerIdle"));
+    Stop();
+    EXPECT_EQ(Recorder.Record("fifo")->Hashes.GetHash(htMD5), "900150983cd24fb0d6963f7d28e17f72");
+    EXPECT_EQ(Recorder.Record("null")->Hashes.GetHash(htMD5), "d41d8cd98f00b204e9800998ecf8427e");
+    EXPECT_EQ(worker.BytesHashed, 3);
+}
+
+// A FIFO that no writer ever opens, or a device without end, never holds the worker: Skip,
+// Cancel and the end of the worker each end the read at once.
+TEST_F(WorkerTest, ANamedFifoWithoutWriterOrAnEndlessDeviceEndsOnSkipAndStop) {
+    std::vector<std::string> paths;
+    for (const char* name : {"a", "b"}) {
+        paths.push_back((Dir / name).string());
+        ASSERT_EQ(mkfifo(paths.back().c_str(), 0600), 0);
+    }
+    for (const std::string& path : {paths[0], std::string("/dev/zero"), paths[1]})
+        Queue.Push(path, HashTypeBit(htCRC32), 0, true);
+    TSumoraThread& worker = NewWorker();
+    worker.Start();
+    // Skip ends the wait for a writer, then the endless read, each within a moment.
+    const std::pair<const char*, const char*> skips[] = {{"a", "zero"}, {"zero", "b"}};
+    for (const auto& [skipped, next] : skips) {
+        ASSERT_TRUE(Recorder.WaitFor(std::string("FileStarted ") + skipped));
+        std::this_thread::sleep_for(100ms);
+        const auto asked = std::chrono::steady_clock::now();
+        worker.RequestSkip();
+        ASSERT_TRUE(Recorder.WaitFor(std::string("FileStarted ") + next));
+        EXPECT_LT(std::chrono::steady_clock::now() - asked, 1s) << skipped;
+    }
+    EXPECT_GT(worker.BytesHashed, 0); // /dev/zero was read until the skip
+    // The last one waits for a writer that never comes, until the worker is told to end.
+    std::this_thread::sleep_for(100ms);
+    const auto asked = std::chrono::steady_clock::now();
+    Stop();
+    EXPECT_LT(std::chrono::steady_clock::now() - asked, 1s);
+    for (const char* name : {"a", "zero", "b"})
+        EXPECT_EQ(Recorder.Record(name)->Hashes.Types, 0u) << name;
+}
 
 // A receiver that reads neither properties nor progress (the command-line tool) gets the same
 // digests and refusals without those events, and the records keep only the size and type.
@@ -715,13 +773,12 @@ TEST_F(WorkerTest, AReceiverThatWantsNoPropertiesOrProgressGetsTheRestUnchanged)
     TSumoraThread& worker = NewWorker();
     worker.BufferSize = 16384;
     RunBatch();
-    EXPECT_EQ(
-        Recorder.Snapshot(),
-        (std::vector<std::string>{
-            "WorkerStarted", "WorkerBusy", "FileStarted a", "FileDone a", "FileStarted fifo",
-            "WorkerMessage [EFOpenError] Unable to open file \"" + fifo + "\": Not a regular file",
-            "FileStarted link", "FileDone link", "FileStarted gone",
-            "WorkerMessage [ESumoraError] Failed to read file properties", "WorkerIdle"}));
+    EXPECT_EQ(Recorder.Snapshot(),
+              (std::vector<std::string>{
+                  "WorkerStarted", "WorkerBusy", "FileStarted a", "FileDone a", "FileStarted fifo",
+                  "WorkerMessage [EFOpenError] Not a regular file", "FileStarted link",
+                  "FileDone link", "FileStarted gone",
+                  "WorkerMessage [ESumoraError] Failed to read file properties", "WorkerIdle"}));
     const THashList expected = HashBytes(data, ClassicHashTypes());
     for (const char* name : {"a", "link"}) {
         THashFile* record = Recorder.Record(name);
@@ -743,8 +800,7 @@ TEST_F(WorkerTest, AFileThatShrinksWhileReadGivesAReadErrorAndKeepsItsCount) {
     worker.BufferSize = 4096;
     Recorder.Hook = atFirstBufferOf("a", [&] { fs::resize_file(a, 5000); });
     RunBatch();
-    const std::string text = "[EReadError] Unable to read file \"" + a +
-                             "\": The file is shorter than when it was opened";
+    const std::string text = "[EReadError] The file is shorter than when it was opened";
     EXPECT_EQ(Recorder.Snapshot(),
               (std::vector<std::string>{"WorkerStarted", "WorkerBusy", "FileStarted a",
                                         "FileInfo a", "FileProgress 0", "FileProgress 40",
