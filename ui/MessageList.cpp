@@ -1,8 +1,15 @@
 #include "ui/MessageList.h"
 
+#include "texts/ResourceStrings.h"
+
 #include <QPainter>
 #include <QStyledItemDelegate>
 #include <QTime>
+
+#include <algorithm>
+
+SUMORA_RESOURCESTRING(sMessagesOmitted, "fmain.smessagesomitted",
+                      "%s more messages are not shown here; View Log lists every file");
 
 namespace {
 
@@ -47,25 +54,49 @@ void TMessageList::Append(TMessageKind kind, const QString& text) {
 }
 
 void TMessageList::Add(TMessageKind kind, const QString& text) {
+    const int before = State();
     if (kind == mkInfo)
         ++InfoCount;
     else if (kind == mkWarning)
         ++WarningCount;
     else if (kind == mkError)
         ++ErrorCount;
-    Append(kind, QLatin1Char('[') + QTime::currentTime().toString(QStringLiteral("HH:mm:ss")) +
-                     QLatin1String("] ") + text);
-    emit StateChanged(State());
+    Omitting = Count() >= MostLines;
+    if (Omitting)
+        Omit(kind);
+    else
+        Append(kind, QLatin1Char('[') + QTime::currentTime().toString(QStringLiteral("HH:mm:ss")) +
+                         QLatin1String("] ") + text);
+    if (!Omitting || State() != before)
+        emit StateChanged(State());
 }
 
 void TMessageList::AddLine(const QString& text) {
-    Append(mkPlain, text);
+    if (!Omitting)
+        Append(mkPlain, text);
+}
+
+void TMessageList::Omit(TMessageKind kind) {
+    const QString text = QString::fromStdString(
+        FormatText(sMessagesOmitted.Text(), {std::to_string(++OmittedCount)}));
+    if (OmittedCount == 1) {
+        Append(kind, text);
+        return;
+    }
+    // The line takes the colour of the worst message it stands for.
+    TLine& last = Lines.back();
+    last.Text = text;
+    last.Kind = std::max(last.Kind, kind);
+    const QModelIndex at = index(Count() - 1);
+    emit dataChanged(at, at);
 }
 
 void TMessageList::Clear() {
     beginResetModel();
     Lines.clear();
     InfoCount = WarningCount = ErrorCount = 0;
+    OmittedCount = 0;
+    Omitting = false;
     endResetModel();
     emit StateChanged(State());
 }
