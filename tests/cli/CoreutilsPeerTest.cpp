@@ -240,6 +240,78 @@ TEST(ZeroOutput, NamesStayAsTheyAre) {
     EXPECT_EQ(r.Out, std::string("22af645d1859cb5ca6da0c484f1f37ea  new\nline") + '\0');
 }
 
+// Options md5sum and cksum take or refuse, run by the peer and by us on the same file. A usage
+// error is the peer's line and its pointer to --help, with the exit status 2 we have always
+// given one (coreutils gives 1).
+struct OptionCase {
+    const char* Label;
+    const char* Theirs; // the peer's command line after its name
+    const char* Ours;   // ours, after sumorasum
+    const char* Tool = "md5sum";
+};
+
+class Options : public testing::TestWithParam<OptionCase> {};
+
+TEST_P(Options, AreTakenAndRefusedAsThePeerDoes) {
+    const OptionCase& c = GetParam();
+    TempFolder dir;
+    dir.Write("abc.txt", "abc");
+    dir.Write("list", "900150983cd24fb0d6963f7d28e17f72  abc.txt\n");
+    const std::string folder = dir.Path.string();
+    const ShellResult theirs = RunShell(folder, std::string(c.Tool) + " " + c.Theirs);
+    const ShellResult ours = RunShell(folder, kExe + " " + c.Ours);
+    EXPECT_EQ(ours.Out, theirs.Out);
+    std::string expected = AsOurs(theirs.Err, c.Tool);
+    const std::string hint = std::string("Try '") + c.Tool + " --help'";
+    if (const std::size_t at = expected.find(hint); at != std::string::npos)
+        expected.replace(at, hint.size(), "Try 'sumorasum --help'");
+    EXPECT_EQ(ours.Err, expected);
+    if (theirs.Err.find("Try '") != std::string::npos) {
+        EXPECT_EQ(theirs.Status, 1);
+        EXPECT_EQ(ours.Status, 2);
+    } else {
+        EXPECT_EQ(ours.Status, theirs.Status) << ours.Err;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Peers, Options,
+    testing::Values(
+        OptionCase{"UnknownLong", "--foo abc.txt", "--foo abc.txt"},
+        OptionCase{"UnknownShort", "-x abc.txt", "-x abc.txt"},
+        OptionCase{"UnknownInABundle", "-cx abc.txt", "-cx abc.txt"},
+        OptionCase{"Ambiguous", "--s abc.txt", "--s abc.txt"},
+        OptionCase{"FlagWithAValue", "--check=1 list", "--check=1 list"},
+        OptionCase{"TagAndCheck", "--tag -c list", "-a md5 --tag -c list"},
+        OptionCase{"CheckThenTagAndBinary", "-c --tag -b list", "-a md5 -c --tag -b list"},
+        OptionCase{"TagThenText", "--tag --text abc.txt", "-a md5 --tag --text abc.txt"},
+        OptionCase{"TagThenT", "--tag -t abc.txt", "-a md5 --tag -t abc.txt"},
+        OptionCase{"TextThenTag", "-t --tag abc.txt", "-a md5 -t --tag abc.txt"},
+        OptionCase{"TagWithBinary", "--tag -b abc.txt", "-a md5 --tag -b abc.txt"},
+        OptionCase{"CheckZero", "-c -z list", "-a md5 -c -z list"},
+        OptionCase{"CheckZeroLong", "--check --zero list", "-a md5 --check --zero list"},
+        OptionCase{"CheckZeroBundled", "-cz list", "-a md5 -cz list"},
+        OptionCase{"CheckBinary", "-c -b list", "-a md5 -c -b list"},
+        OptionCase{"CheckTextBundled", "-ct list", "-a md5 -ct list"},
+        OptionCase{"Binary", "-b abc.txt", "-a md5 --untagged -b abc.txt"},
+        OptionCase{"BinaryLong", "--binary abc.txt", "-a md5 --untagged --binary abc.txt"},
+        OptionCase{"Text", "-t abc.txt", "-a md5 --untagged -t abc.txt"},
+        OptionCase{"TextLong", "--text abc.txt", "-a md5 --untagged --text abc.txt"},
+        OptionCase{"LastModeCounts", "-tb abc.txt", "-a md5 --untagged -tb abc.txt"},
+        OptionCase{"BinaryZero", "-bz abc.txt", "-a md5 --untagged -bz abc.txt"},
+        OptionCase{"Shortened", "--ch --sta list", "-a md5 --ch --sta list"},
+        OptionCase{"StandardInputUnasked", "< abc.txt", "-a md5 --untagged < abc.txt"},
+        OptionCase{"ListOnStandardInputUnasked", "-c < list", "-a md5 -c < list"},
+        OptionCase{"CheckWarnBundled", "-cw list", "-a md5 -cw list"},
+        // cksum: --tag and --untagged, the last one counts.
+        OptionCase{"CksumTagThenUntagged", "-a md5 --tag --untagged abc.txt",
+                   "-a md5 --tag --untagged abc.txt", "cksum"},
+        OptionCase{"CksumUntaggedThenTag", "-a md5 --untagged --tag abc.txt",
+                   "-a md5 --untagged --tag abc.txt", "cksum"},
+        OptionCase{"CksumUntaggedCheck", "-a md5 --untagged -c list", "-a md5 --untagged -c list",
+                   "cksum"}),
+    [](const testing::TestParamInfo<OptionCase>& info) { return std::string(info.param.Label); });
+
 TEST(UsageErrors, UntaggedNeedsOneType) {
     TempFolder dir;
     dir.Write("abc.txt", "abc");
