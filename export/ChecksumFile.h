@@ -105,6 +105,9 @@ public:
     // The type the lines are of so far, as cksum names it when it warns: LineType, else that
     // of the last entry read whose line told one type (a tag); htNone while none has.
     THashType TypeSoFar() const { return LineType() != htNone ? LineType() : LastType; }
+    // The list's first sum line had one space between digest and name and no mark, so every
+    // sum line has: a line written into it must have the same.
+    bool OneSpaceSumLines() const { return Marks == TMarks::Never; }
 
     // Told each improperly formatted line's number as it is found. Lines held until the
     // list's form is known are told late, so numbers may come out of order.
