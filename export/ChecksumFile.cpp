@@ -121,9 +121,8 @@ bool parseTag(std::string_view line, TChecksumEntry& entry) {
     const THashType type = HashTypeFromTag(parts.Tag);
     if (type == htNone || parts.Digest.size() != std::size_t(HashTypeInfo(type)->DigestBytes) * 2)
         return false;
-    const std::string_view digest = parts.Digest;
     entry.Name = std::string(parts.Name);
-    entry.Digest = std::string(digest);
+    entry.Digest = std::string(parts.Digest);
     entry.Types = HashTypeBit(type);
     entry.Syntax = TChecksumSyntax::BSD;
     return !entry.Name.empty();
