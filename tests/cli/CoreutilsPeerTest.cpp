@@ -214,6 +214,11 @@ INSTANTIATE_TEST_SUITE_P(
         ReadingCase{"NulAfterTheSpace", "md5sum",
                     "{ printf '%s \\0\\n' $(md5sum a | cut -c1-32); md5sum ' b'; } > l.md5",
                     "-c l.md5", "-c l.md5"},
+        // Names of files that cannot be read are quoted in the message as coreutils quotes them.
+        ReadingCase{"MissingNamesQuoted", "md5sum",
+                    R"(d=$(md5sum a | cut -c1-32); printf "%s  %s\n" $d "it's" $d 'tab	here' )"
+                    R"($d 'a\b' $d 'sp ace' > l.md5; printf '\\%s  new\\nline\n' $d >> l.md5)",
+                    "-c l.md5", "-c l.md5"},
         ReadingCase{"NulAfterTheSpaceInAMarkedList", "md5sum",
                     "{ md5sum a; printf '%s \\0\\n' $(md5sum a | cut -c1-32); } > l.md5",
                     "-c -w l.md5", "-c -w l.md5"}),
