@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdio>
 #include <cstring>
 #include <deque>
 
@@ -49,11 +50,12 @@ int checkOne(const std::string& path, const TCheckOptions& options, std::ostream
 
     // With -w each bad line is named where md5sum names it, between the reports of the lines
     // around it; only those after the first entry not yet reported wait, a few thousand at most.
-    std::deque<int> badLines;
-    const THashType lineType = reader.LineType();
+    // Each keeps the type the list's lines were of when it was read, which cksum names.
+    std::deque<std::pair<int, THashType>> badLines;
     const auto warnBadLines = [&](int beforeLine) {
-        while (!badLines.empty() && badLines.front() < beforeLine) {
-            const std::string number = std::to_string(badLines.front());
+        while (!badLines.empty() && badLines.front().first < beforeLine) {
+            const std::string number = std::to_string(badLines.front().first);
+            const THashType lineType = badLines.front().second;
             badLines.pop_front();
             out.flush();
             err << "sumorasum: "
@@ -65,7 +67,11 @@ int checkOne(const std::string& path, const TCheckOptions& options, std::ostream
     };
     if (options.Warn)
         reader.OnBadLine = [&](int line) {
-            badLines.insert(std::upper_bound(badLines.begin(), badLines.end(), line), line);
+            const std::pair<int, THashType> bad(line, reader.TypeSoFar());
+            badLines.insert(
+                std::upper_bound(badLines.begin(), badLines.end(), bad,
+                                 [](const auto& a, const auto& b) { return a.first < b.first; }),
+                bad);
         };
 
     int readError = 0;
@@ -110,9 +116,9 @@ int checkOne(const std::string& path, const TCheckOptions& options, std::ostream
                     break;
                 [[fallthrough]];
             case TVerifyStatus::Error:
-                // As md5sum, the reason is told even with --status.
+                // As md5sum, the reason is told even with --status, the name quoted as there.
                 out.flush();
-                err << "sumorasum: " << name << ": " << result.Reason << "\n";
+                err << "sumorasum: " << QuotedName(entry.Name) << ": " << result.Reason << "\n";
                 if (!options.Status)
                     out << name << ": FAILED open or read\n";
                 break;
@@ -171,9 +177,36 @@ std::string QuotedName(const std::string& name) {
     });
     if (plain)
         return name;
+    const auto control = [](unsigned char c) { return c < 0x20 || c == 0x7f; };
+    const bool anyControl = std::any_of(name.begin(), name.end(), control);
+    // "it's" as coreutils writes it, when nothing in it means more within double quotes.
+    if (!anyControl && name.find('\'') != std::string::npos &&
+        name.find_first_of("\"$`\\!") == std::string::npos)
+        return "\"" + name + "\"";
+    // Otherwise in single quotes, and control characters as $'\n' between them.
     std::string quoted = "'";
-    for (char c : name)
-        quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    for (std::size_t i = 0; i < name.size(); ++i) {
+        const unsigned char c = static_cast<unsigned char>(name[i]);
+        if (!control(c)) {
+            quoted += c == '\'' ? std::string("'\\''") : std::string(1, char(c));
+            continue;
+        }
+        quoted += "'$'";
+        for (; i < name.size() && control(static_cast<unsigned char>(name[i])); ++i) {
+            const char* named = std::strchr("\aa\bb\tt\nn\vv\ff\rr", name[i]);
+            if (named && name[i] != 0) {
+                quoted += '\\';
+                quoted += named[1];
+            } else {
+                char octal[5];
+                std::snprintf(octal, sizeof octal, "\\%03o",
+                              unsigned(static_cast<unsigned char>(name[i])));
+                quoted += octal;
+            }
+        }
+        --i;
+        quoted += "''";
+    }
     return quoted + "'";
 }
 

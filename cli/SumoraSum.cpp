@@ -17,7 +17,9 @@
 #include <cstring>
 #include <deque>
 #include <memory>
+#include <optional>
 #include <set>
+#include <string_view>
 #include <sys/stat.h>
 #include <vector>
 
@@ -32,18 +34,20 @@ namespace {
 
 // "%CLASSIC%" and "%NEWER%" stand for the type names, from the table of types.
 const char* const kUsageText =
-    "Usage: sumorasum [-a TYPES] PATH...\n"
-    "  or:  sumorasum -a TYPE --untagged PATH...\n"
+    "Usage: sumorasum [-a TYPES] [PATH]...\n"
+    "  or:  sumorasum -a TYPE --untagged [-b|-t] [PATH]...\n"
     "  or:  sumorasum -c [-a TYPE] [--quiet|--status|-w] [--strict] [--ignore-missing]\n"
-    "                 CHECKSUMFILE...\n"
+    "                 [CHECKSUMFILE]...\n"
     "  or:  sumorasum --update [-a TYPES] CHECKSUMFILE [PATH...]\n"
     "Print the digests of each file, one line per file and hash type:\n"
     "  NAME (PATH) = DIGEST\n"
-    "A PATH of '-' is standard input, named '-'. A PATH holding a backslash or a line break\n"
-    "is written with \\\\, \\n and \\r, and its lines begin with a backslash, as md5sum does.\n"
+    "With no PATH, or when PATH is '-', read standard input, named '-'. A PATH holding a\n"
+    "backslash or a line break is written with \\\\, \\n and \\r, and its lines begin with a\n"
+    "backslash, as md5sum does.\n"
     "With -c, check the files that checksum files list (SFV, md5sum-style sum files and\n"
     "'TYPE (NAME) = DIGEST' tags); names are relative to the checksum file's folder, or\n"
-    "to the current folder for a list read from a pipe or standard input ('-').\n"
+    "to the current folder for a list read from a pipe or standard input ('-', or no\n"
+    "CHECKSUMFILE at all).\n"
     "With --update, hash the files below the checksum file's folder (or the PATHs in it)\n"
     "that it does not list yet and add them in its own form, type and line ending.\n"
     "\n"
@@ -54,7 +58,13 @@ const char* const kUsageText =
     "                          %NEWER%\n"
     "                          With -c, one TYPE: every line is of that type, as every\n"
     "                          line is MD5 for md5sum -c\n"
-    "      --untagged          print 'DIGEST  NAME' as md5sum does (one type only)\n"
+    "      --tag               print 'NAME (PATH) = DIGEST' lines (the default)\n"
+    "      --untagged          print 'DIGEST  NAME' as md5sum does (one type only); of\n"
+    "                          --tag and --untagged the last one given counts\n"
+    "  -b, --binary            with --untagged, mark each name with '*' as md5sum -b\n"
+    "                          does; files are read the same either way\n"
+    "  -t, --text              with --untagged, mark each name with a space (the\n"
+    "                          default); refused after --tag, as md5sum refuses it\n"
     "  -z, --zero              end each output line with NUL instead of a line break,\n"
     "                          and write names as they are\n"
     "  -c, --check             check the files listed in each CHECKSUMFILE; prints\n"
@@ -73,6 +83,8 @@ const char* const kUsageText =
     "                          file at a time on one thread)\n"
     "  -h, --help              show this help and exit\n"
     "  -V, --version           show the version and exit\n"
+    "Long options may be shortened to any start that names one option ('--ch').\n"
+    "-b, -t, --tag and -z are refused with -c, as md5sum refuses them.\n"
     "\n"
     "Exit status: 0 when every file was hashed (with -c: every listed file is OK), 1 when\n"
     "a path could not be hashed (with -c: a file failed, was missing or unreadable, a\n"
@@ -176,6 +188,7 @@ public:
 
     int Status = 0;
     bool Untagged = false;
+    bool Binary = false; // untagged names marked '*', as md5sum -b marks them
     bool Zero = false;
     // Takes each hashed file instead of printing it.
     std::function<void(const THashFile& file)> OnDone;
@@ -197,7 +210,8 @@ private:
                 Out << '\\';
             // coreutils' own form writes every digest in lower case.
             if (Untagged)
-                Out << ApplyHashCase(file.Hashes.GetHash(t), false) << "  " << name << end;
+                Out << ApplyHashCase(file.Hashes.GetHash(t), false) << (Binary ? " *" : "  ")
+                    << name << end;
             else
                 Out << HashTypeName(t) << " (" << name << ") = " << file.Hashes.GetHash(t) << end;
         }
@@ -338,117 +352,243 @@ int hashPaths(const std::vector<std::string>& paths, THashTypes types, int threa
     return report.Status;
 }
 
+// The options, spelled as coreutils' *sum tools spell theirs.
+enum class TOption {
+    Algorithms,
+    Check,
+    Warn,
+    Quiet,
+    Status,
+    Strict,
+    IgnoreMissing,
+    Tag,
+    Untagged,
+    Binary,
+    Text,
+    Zero,
+    Update,
+    Threads,
+    Help,
+    Version
+};
+
+struct TOptionName {
+    const char* Long;
+    char Short; // 0: long only
+    TOption Option;
+    bool TakesValue;
+};
+
+const TOptionName kOptions[] = {
+    {"algorithms", 'a', TOption::Algorithms, true},
+    {"check", 'c', TOption::Check, false},
+    {"warn", 'w', TOption::Warn, false},
+    {"quiet", 0, TOption::Quiet, false},
+    {"status", 0, TOption::Status, false},
+    {"strict", 0, TOption::Strict, false},
+    {"ignore-missing", 0, TOption::IgnoreMissing, false},
+    {"tag", 0, TOption::Tag, false},
+    {"untagged", 0, TOption::Untagged, false},
+    {"binary", 'b', TOption::Binary, false},
+    {"text", 't', TOption::Text, false},
+    {"zero", 'z', TOption::Zero, false},
+    {"update", 0, TOption::Update, false},
+    {"threads", 0, TOption::Threads, true},
+    {"help", 'h', TOption::Help, false},
+    {"version", 'V', TOption::Version, false},
+};
+
+// A usage error in coreutils' form: one line saying what is wrong, one pointing to --help.
+struct TUsageError {
+    std::string Text;
+};
+
+// A long option as getopt_long finds it: its whole name, or any start of it that no other
+// option's name shares.
+const TOptionName& findLong(const std::string& arg, std::string_view name) {
+    std::vector<const TOptionName*> found;
+    for (const TOptionName& o : kOptions) {
+        if (name == o.Long)
+            return o;
+        if (std::string_view(o.Long).starts_with(name))
+            found.push_back(&o);
+    }
+    if (found.size() == 1)
+        return *found.front();
+    if (found.empty())
+        throw TUsageError{"unrecognized option '" + arg + "'"};
+    std::string text = "option '" + arg + "' is ambiguous; possibilities:";
+    for (const TOptionName* o : found)
+        text += std::string(" '--") + o->Long + "'";
+    throw TUsageError{text};
+}
+
+const TOptionName& findShort(char letter) {
+    for (const TOptionName& o : kOptions)
+        if (o.Short == letter && letter != 0)
+            return o;
+    throw TUsageError{std::string("invalid option -- '") + letter + "'"};
+}
+
+enum class TForm { Default, Tag, Untagged };
+enum class TMode { None, Binary, Text };
+
 int run(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
     THashTypes types = ClassicHashTypes();
     bool typesGiven = false;
     int threads = TSumoraThread::DefaultThreads();
     std::vector<std::string> paths;
-    bool optionsDone = false;
     bool check = false;
     bool update = false;
-    bool untagged = false;
     bool zero = false;
+    // md5sum's --tag reads files as -b does, so "-t --tag" is taken and "--tag -t" refused.
+    TForm form = TForm::Default;
+    TMode mode = TMode::None;
+    bool modeGiven = false;
     TCheckOptions checkOptions;
-    // Options md5sum takes, short ones also bundled ("-cw").
-    const auto flag = [&](const std::string& a) {
-        if (a == "-c" || a == "--check")
+
+    // Takes one option; "Help" and "Version" end the run at once, as getopt's callers do.
+    // spelled: the option as given, for the messages.
+    const auto take = [&](const TOptionName& o, const std::string& spelled,
+                          const std::string* value) -> std::optional<int> {
+        switch (o.Option) {
+        case TOption::Algorithms: {
+            if (!value)
+                throw TUsageError{spelled +
+                                  " needs a list of hash types; valid names: " + validNames()};
+            std::string error;
+            if (!parseTypes(*value, types, error))
+                throw TUsageError{error};
+            typesGiven = true;
+            break;
+        }
+        case TOption::Threads:
+            if (!value || !parseThreads(*value, threads))
+                throw TUsageError{"--threads needs a whole number from 1 to 9999"};
+            break;
+        case TOption::Check:
             check = true;
-        else if (a == "-w" || a == "--warn")
+            break;
+        // Of these three the last one counts, as in coreutils.
+        case TOption::Warn:
             checkOptions.Quiet = checkOptions.Status = false, checkOptions.Warn = true;
-        else if (a == "--quiet")
+            break;
+        case TOption::Quiet:
             checkOptions.Warn = checkOptions.Status = false, checkOptions.Quiet = true;
-        else if (a == "--status")
+            break;
+        case TOption::Status:
             checkOptions.Warn = checkOptions.Quiet = false, checkOptions.Status = true;
-        else if (a == "--strict")
+            break;
+        case TOption::Strict:
             checkOptions.Strict = true;
-        else if (a == "--ignore-missing")
+            break;
+        case TOption::IgnoreMissing:
             checkOptions.IgnoreMissing = true;
-        else if (a == "--untagged")
-            untagged = true;
-        else if (a == "-z" || a == "--zero")
+            break;
+        case TOption::Tag:
+            form = TForm::Tag;
+            mode = TMode::None;
+            break;
+        case TOption::Untagged:
+            form = TForm::Untagged;
+            break;
+        case TOption::Binary:
+            mode = TMode::Binary;
+            modeGiven = true;
+            break;
+        case TOption::Text:
+            mode = TMode::Text;
+            modeGiven = true;
+            break;
+        case TOption::Zero:
             zero = true;
-        else if (a == "--update")
+            break;
+        case TOption::Update:
             update = true;
-        else
-            return false;
-        return true;
-    };
-    const auto bundle = [](const std::string& a) {
-        return a.size() > 2 && a[1] != '-' && a.find_first_not_of("cwz", 1) == std::string::npos;
-    };
-    for (std::size_t i = 0; i < args.size(); ++i) {
-        const std::string& a = args[i];
-        if (optionsDone || a.empty() || a[0] != '-' || a == "-") {
-            paths.push_back(a);
-        } else if (a == "--") {
-            optionsDone = true;
-        } else if (flag(a)) {
-        } else if (bundle(a)) {
-            for (std::size_t k = 1; k < a.size(); ++k)
-                flag(std::string("-") + a[k]);
-        } else if (a == "-h" || a == "--help") {
+            break;
+        case TOption::Help:
             out << usage();
             return 0;
-        } else if (a == "-V" || a == "--version") {
+        case TOption::Version:
             out << "sumorasum " SUMORA_VERSION_STRING " (" SUMORA_RELEASE_DATE ")\n";
             return 0;
-        } else if (a == "-a" || a == "--algorithms" || a.rfind("--algorithms=", 0) == 0 ||
-                   (a.rfind("-a", 0) == 0 && a.size() > 2)) {
-            std::string value;
-            if (a == "-a" || a == "--algorithms") {
-                if (i + 1 >= args.size()) {
-                    err << "sumorasum: " << a
-                        << " needs a list of hash types; valid names: " << validNames() << "\n";
-                    return 2;
+        }
+        return std::nullopt;
+    };
+
+    try {
+        bool optionsDone = false;
+        for (std::size_t i = 0; i < args.size(); ++i) {
+            const std::string& a = args[i];
+            std::optional<int> end;
+            if (optionsDone || a.size() < 2 || a[0] != '-') {
+                paths.push_back(a);
+            } else if (a == "--") {
+                optionsDone = true;
+            } else if (a[1] == '-') {
+                const std::size_t equals = a.find('=');
+                const std::string_view name = std::string_view(a).substr(2, equals - 2);
+                const TOptionName& o = findLong(a, name);
+                if (equals != std::string::npos && !o.TakesValue)
+                    throw TUsageError{std::string("option '--") + o.Long +
+                                      "' doesn't allow an argument"};
+                std::string value;
+                const bool hasValue = equals != std::string::npos || i + 1 < args.size();
+                if (o.TakesValue && hasValue)
+                    value = equals != std::string::npos ? a.substr(equals + 1) : args[++i];
+                end = take(o, a.substr(0, equals), o.TakesValue && hasValue ? &value : nullptr);
+            } else {
+                // Short options bundled ("-cw"); one that takes a value takes the rest of
+                // the word ("-amd5") or the next one.
+                for (std::size_t k = 1; k < a.size() && !end; ++k) {
+                    const TOptionName& o = findShort(a[k]);
+                    const std::string spelled = std::string("-") + a[k];
+                    if (!o.TakesValue) {
+                        end = take(o, spelled, nullptr);
+                        continue;
+                    }
+                    std::string value;
+                    const bool hasValue = k + 1 < a.size() || i + 1 < args.size();
+                    if (hasValue)
+                        value = k + 1 < a.size() ? a.substr(k + 1) : args[++i];
+                    end = take(o, spelled, hasValue ? &value : nullptr);
+                    break;
                 }
-                value = args[++i];
-            } else {
-                value = a.substr(a[1] == '-' ? std::strlen("--algorithms=") : 2);
             }
-            std::string error;
-            if (!parseTypes(value, types, error)) {
-                err << "sumorasum: " << error << "\n";
-                return 2;
-            }
-            typesGiven = true;
-        } else if (a == "--threads" || a.rfind("--threads=", 0) == 0) {
-            std::string value;
-            if (a == "--threads") {
-                if (i + 1 < args.size())
-                    value = args[++i];
-            } else {
-                value = a.substr(std::strlen("--threads="));
-            }
-            if (!parseThreads(value, threads)) {
-                err << "sumorasum: --threads needs a whole number from 1 to 9999\n";
-                return 2;
-            }
-        } else {
-            err << "sumorasum: unknown option '" << a << "'\n" << usage();
-            return 2;
+            if (end)
+                return *end;
         }
-    }
-    const bool oneType = typesGiven && std::popcount(types) == 1;
-    if (paths.empty()) {
-        err << "sumorasum: no path given\n" << usage();
-        return 2;
-    }
-    if (check && update) {
-        err << "sumorasum: " << sCheckOrUpdate.Text() << "\n";
-        return 2;
-    }
-    if (check) {
+        // The combinations coreutils refuses, in the order md5sum tells them.
+        if (form == TForm::Tag && mode == TMode::Text)
+            throw TUsageError{"--tag does not support --text mode"};
+        if (check && zero)
+            throw TUsageError{"the --zero option is not supported when verifying checksums"};
+        if (check && form == TForm::Tag)
+            throw TUsageError{"the --tag option is meaningless when verifying checksums"};
+        if (check && modeGiven)
+            throw TUsageError{
+                "the --binary and --text options are meaningless when verifying checksums"};
+        if (check && update)
+            throw TUsageError{sCheckOrUpdate.Text()};
         // As md5sum's lines are MD5: -a with one type names the type of every line.
-        if (typesGiven && !oneType) {
-            err << "sumorasum: " << sCheckOneType.Text() << "\n";
-            return 2;
-        }
-        checkOptions.Type = oneType ? THashType(std::countr_zero(types)) : htNone;
-        return CheckChecksumFiles(paths, checkOptions, out, err);
-    }
-    if (untagged && std::popcount(types) != 1) {
-        err << "sumorasum: " << sUntaggedOneType.Text() << "\n";
+        if (check && typesGiven && std::popcount(types) != 1)
+            throw TUsageError{sCheckOneType.Text()};
+        if (!check && form == TForm::Untagged && std::popcount(types) != 1)
+            throw TUsageError{sUntaggedOneType.Text()};
+        if (update && paths.empty())
+            throw TUsageError{"--update needs a CHECKSUMFILE"};
+    } catch (const TUsageError& error) {
+        err << "sumorasum: " << error.Text << "\n"
+            << "Try 'sumorasum --help' for more information.\n";
         return 2;
+    }
+
+    // As md5sum: no path at all is standard input, whether hashed or checked.
+    if (paths.empty())
+        paths.push_back("-");
+    if (check) {
+        checkOptions.Type = typesGiven ? THashType(std::countr_zero(types)) : htNone;
+        return CheckChecksumFiles(paths, checkOptions, out, err);
     }
     if (update) {
         TListUpdate job;
@@ -459,7 +599,8 @@ int run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
         return UpdateChecksumList(job, err);
     }
     TReport report(out, err);
-    report.Untagged = untagged;
+    report.Untagged = form == TForm::Untagged;
+    report.Binary = mode == TMode::Binary;
     report.Zero = zero;
     // Types this installation cannot compute are named once; the others are still printed.
     if (const THashTypes missing = UnavailableHashTypes(types)) {

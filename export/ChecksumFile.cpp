@@ -3,7 +3,9 @@
 #include "engine/FileProperties.h"
 #include "texts/ResourceStrings.h"
 
+#include <algorithm>
 #include <array>
+#include <bit>
 #include <cerrno>
 #include <fcntl.h>
 #include <poll.h>
@@ -17,6 +19,9 @@ SUMORA_RESOURCESTRING(sNameMismatch, "uchecksumfile.snamemismatch",
 // How one line reads in each form.
 struct TChecksumLineReading {
     bool Sum = false, Tag = false, Sfv = false;
+    // The ' ' or '*' after a sum line's digest and its space, taken as md5sum's mark of text
+    // or binary mode; 0 when the name follows the space at once.
+    char Mark = 0;
     TChecksumEntry AsSum, AsSfv;
 };
 
@@ -77,18 +82,20 @@ bool isWhite(char c) {
     return c == ' ' || c == '\t';
 }
 
+struct TTagParts {
+    std::string_view Tag, Name, Digest;
+};
+
 // "TYPE (name) = digest", rhash pads TYPE with spaces; openssl writes "TYPE(name)= digest".
-bool parseTag(std::string_view line, TChecksumEntry& entry) {
+// Any TYPE: a tag of a type we do not know is still no SFV line.
+bool splitTag(std::string_view line, TTagParts& parts) {
     std::size_t i = 0;
     while (i < line.size() && line[i] != ' ' && line[i] != '(')
         ++i;
-    const std::string_view tag = line.substr(0, i);
-    const THashType type = HashTypeFromTag(tag);
-    if (type == htNone)
-        return false;
+    parts.Tag = line.substr(0, i);
     while (i < line.size() && line[i] == ' ')
         ++i;
-    if (i == line.size() || line[i] != '(')
+    if (parts.Tag.empty() || i == line.size() || line[i] != '(')
         return false;
     const std::size_t nameStart = i + 1;
     // The name may hold ") = " itself: the digest follows the last one.
@@ -103,34 +110,51 @@ bool parseTag(std::string_view line, TChecksumEntry& entry) {
     ++j;
     while (j < line.size() && line[j] == ' ')
         ++j;
-    const std::string_view digest = line.substr(j);
-    const THashTypeInfo* info = HashTypeInfo(type);
-    if (!allHex(digest) || digest.size() != std::size_t(info->DigestBytes) * 2)
+    parts.Name = line.substr(nameStart, close - nameStart);
+    parts.Digest = line.substr(j);
+    return allHex(parts.Digest);
+}
+
+bool parseTag(std::string_view line, TChecksumEntry& entry) {
+    TTagParts parts;
+    if (!splitTag(line, parts))
         return false;
-    entry.Name = std::string(line.substr(nameStart, close - nameStart));
-    entry.Digest = std::string(digest);
+    const THashType type = HashTypeFromTag(parts.Tag);
+    if (type == htNone || parts.Digest.size() != std::size_t(HashTypeInfo(type)->DigestBytes) * 2)
+        return false;
+    entry.Name = std::string(parts.Name);
+    entry.Digest = std::string(parts.Digest);
     entry.Types = HashTypeBit(type);
     entry.Syntax = TChecksumSyntax::BSD;
     return !entry.Name.empty();
 }
 
 // "digest  name" and "digest *name"; as md5sum, also "digest name" and a tab for the space.
-bool parseGnu(std::string_view line, THashType fileType, TChecksumEntry& entry) {
-    std::size_t n = 0;
+// afterNul: a NUL cut the line here. md5sum reads a line as a C string but measures it whole,
+// so the NUL counts as a byte when it looks for a mark, and the name ends there.
+bool parseGnu(std::string_view line, THashType fileType, bool afterNul, TChecksumEntry& entry,
+              char& mark) {
+    // xxhsum 0.8.2 and later mark an XXH3 digest so, since sixteen digits alone are XXH64 to it.
+    const std::size_t start = line.starts_with("XXH3_") ? 5 : 0;
+    std::size_t n = start;
     while (n < line.size() && isHex(line[n]))
         ++n;
-    const THashTypes byLength = HashTypesOfDigestLength(n);
-    if (byLength == 0 || n + 1 >= line.size() || !isWhite(line[n]))
+    const THashTypes byLength = start == 0        ? HashTypesOfDigestLength(n)
+                                : n - start == 16 ? HashTypeBit(htXXH3)
+                                                  : 0;
+    const std::size_t size = line.size() + (afterNul ? 1 : 0);
+    if (byLength == 0 || n + 1 >= size || !isWhite(line[n]))
         return false;
     std::size_t name = n + 1;
     // The mark of text or binary mode, unless it is all that is left.
-    if (line.size() - name > 1 && (line[name] == ' ' || line[name] == '*'))
-        ++name;
-    entry.Name = std::string(line.substr(name));
-    entry.Digest = std::string(line.substr(0, n));
+    mark = 0;
+    if (size - name > 1 && (line[name] == ' ' || line[name] == '*'))
+        mark = line[name++];
+    entry.Name = std::string(line.substr(std::min(name, line.size())));
+    entry.Digest = std::string(line.substr(start, n - start));
     // The file's extension decides, unless the digest cannot be of that type.
-    entry.TypeFromLength = !HasHashType(byLength, fileType);
-    entry.Types = entry.TypeFromLength ? byLength : HashTypeBit(fileType);
+    entry.TypeFromLength = start == 0 && !HasHashType(byLength, fileType);
+    entry.Types = entry.TypeFromLength || start != 0 ? byLength : HashTypeBit(fileType);
     entry.Syntax = TChecksumSyntax::GNU;
     return true;
 }
@@ -167,7 +191,7 @@ bool parseSfv(std::string_view line, THashType fileType, TChecksumEntry& entry) 
     return true;
 }
 
-TChecksumLineReading readLine(std::string_view line, THashType fileType) {
+TChecksumLineReading readLine(std::string_view line, THashType fileType, bool afterNul) {
     TChecksumLineReading r;
     std::string_view rest = line;
     while (!rest.empty() && isWhite(rest.front()))
@@ -176,15 +200,20 @@ TChecksumLineReading readLine(std::string_view line, THashType fileType) {
     if (escaped)
         rest.remove_prefix(1);
     r.Tag = parseTag(rest, r.AsSum);
-    r.Sum = r.Tag || parseGnu(rest, fileType, r.AsSum);
+    r.Sum = r.Tag || parseGnu(rest, fileType, afterNul, r.AsSum, r.Mark);
     if (r.Sum && escaped) {
         std::string name;
-        r.Sum = unescapeName(r.AsSum.Name, name);
+        // md5sum finds no name in an escaped line that a NUL cut short.
+        r.Sum = unescapeName(r.AsSum.Name, name) && !name.empty();
         r.Tag = r.Tag && r.Sum;
         r.AsSum.Name = std::move(name);
     }
-    // A tag's digest ends the line too; only a CRC32 could ever be read as SFV there.
-    r.Sfv = !escaped && parseSfv(line, fileType, r.AsSfv) && !(r.Tag && r.AsSfv.Digest.size() != 8);
+    // A tag's digest ends the line too; only a CRC32 of a known tag could ever be read as SFV
+    // there, and a tag of an unknown type ("SHA2-128 (f) = ...") is no SFV line either.
+    TTagParts tag;
+    const bool tagShaped = splitTag(rest, tag);
+    r.Sfv = !escaped && parseSfv(line, fileType, r.AsSfv) &&
+            !(tagShaped && !(r.Tag && r.AsSfv.Digest.size() == 8));
     return r;
 }
 
@@ -332,11 +361,11 @@ void TChecksumReader::Line(std::string_view line) {
     if (line.find_first_not_of(" \t") == std::string_view::npos || line.front() == ';' ||
         line.front() == '#')
         return;
-    TChecksumLineReading r = readLine(line, NameType);
+    TChecksumLineReading r = readLine(line, NameType, AfterNul);
     if (r.Sum && r.Sfv && !r.Tag) {
         // Either form fits: the list's decides.
         if (Form == TForm::Unknown && Held.size() < kMaxHeld) {
-            Held.emplace_back(number, std::string(line));
+            Held.push_back({number, std::string(line), AfterNul});
             return;
         }
         if (Form == TForm::Unknown)
@@ -349,9 +378,9 @@ void TChecksumReader::Line(std::string_view line) {
 
 void TChecksumReader::Decide(TForm form) {
     Form = form;
-    for (const auto& [number, line] : Held) {
-        TChecksumLineReading r = readLine(line, NameType);
-        Emit(number, r, form);
+    for (const THeldLine& held : Held) {
+        TChecksumLineReading r = readLine(held.Text, NameType, held.AfterNul);
+        Emit(held.Number, r, form);
     }
     Held.clear();
     Held.shrink_to_fit();
@@ -375,15 +404,34 @@ void TChecksumReader::Emit(int number, TChecksumLineReading& r, TForm form) {
         chosen.Types = HashTypeBit(Forced);
         chosen.TypeFromLength = false;
     }
-    TChecksumEntry& entry = Entries.emplace_back(std::move(form == TForm::Sum ? r.AsSum : r.AsSfv));
+    if (form == TForm::Sum && chosen.Syntax == TChecksumSyntax::GNU) {
+        // As md5sum: the list's first sum line tells whether a mark stands between digest and
+        // name; without one, a later line's ' ' or '*' there is the start of its name, and
+        // with one, a later line lacking it is improperly formatted.
+        if (Marks == TMarks::Unknown)
+            Marks = r.Mark != 0 ? TMarks::Always : TMarks::Never;
+        else if (Marks == TMarks::Never && r.Mark != 0)
+            chosen.Name.insert(chosen.Name.begin(), r.Mark);
+        else if (Marks == TMarks::Always && r.Mark == 0) {
+            Bad(number);
+            return;
+        }
+    }
+    TChecksumEntry& entry = Entries.emplace_back(std::move(chosen));
     entry.Line = number;
     // "-" is standard input to every tool that reads such lists, wherever the list lies.
+    // md5sum opens an empty name as it is, which fails; joined to the folder, it would name
+    // the folder itself.
     if (entry.Name == "-")
         entry.Path = kStandardInputPath;
+    else if (entry.Name.empty() || entry.Name.front() == '/')
+        entry.Path = entry.Name;
     else
-        entry.Path = entry.Name.front() == '/' ? entry.Name : Folder + entry.Name;
+        entry.Path = Folder + entry.Name;
     if (entry.TypeFromLength && NameType != htNone)
         ++NameMismatches;
+    if (std::popcount(entry.Types) == 1)
+        LastType = THashType(std::countr_zero(entry.Types));
 }
 
 TChecksumFile ParseChecksumText(std::string_view text, const std::string& path) {

@@ -60,7 +60,11 @@ struct TChecksumLineReading;
 //
 // Lines are read as md5sum reads them: spaces and tabs before the digest or tag are skipped,
 // a space or tab ends the digest, a NUL ends the line, and a trailing CR is dropped. Blank
-// lines and ';' or '#' comments are skipped.
+// lines and ';' or '#' comments are skipped. The first sum line read tells whether md5sum's
+// mark (' ' or '*') follows the digest's space on every line: without it, what follows the
+// space is the name, whatever it starts with; with it, a line lacking it is improperly
+// formatted. "XXH3_DIGEST  NAME" (xxhsum 0.8.2) is an XXH3 line; a tag of an unknown type is
+// improperly formatted.
 class TChecksumReader {
 public:
     // Longer than any path written in escaped form plus any digest and tag.
@@ -102,6 +106,12 @@ public:
     const std::vector<int>& BadLines() const { return BadNumbers; }
     // The type of every line: the forced one, else the one the list's name tells.
     THashType LineType() const { return Forced != htNone ? Forced : NameType; }
+    // The type the lines are of so far, as cksum names it when it warns: LineType, else that
+    // of the last entry read whose line told one type (a tag); htNone while none has.
+    THashType TypeSoFar() const { return LineType() != htNone ? LineType() : LastType; }
+    // The list's first sum line had one space between digest and name and no mark, so every
+    // sum line has: a line written into it must have the same.
+    bool OneSpaceSumLines() const { return Marks == TMarks::Never; }
 
     // Told each improperly formatted line's number as it is found. Lines held until the
     // list's form is known are told late, so numbers may come out of order.
@@ -109,6 +119,13 @@ public:
 
 private:
     enum class TForm { Unknown, SFV, Sum };
+    // Whether the list's sum lines put md5sum's mark (' ' or '*') before the name.
+    enum class TMarks { Unknown, Always, Never };
+    struct THeldLine {
+        int Number;
+        std::string Text;
+        bool AfterNul; // a NUL cut it there
+    };
     void Line(std::string_view line);
     void Decide(TForm form);
     void Emit(int number, TChecksumLineReading& reading, TForm form);
@@ -120,14 +137,16 @@ private:
     const std::string Folder;
     const std::size_t BadLinesKept;
     TForm Form = TForm::Unknown;
+    TMarks Marks = TMarks::Unknown;
+    THashType LastType = htNone;
     std::string Partial; // the line being read
     bool Overlong = false, AfterNul = false;
     int Number = 0;
     int BadCount = 0;
     int NameMismatches = 0;
     std::vector<int> BadNumbers;
-    std::vector<std::pair<int, std::string>> Held; // lines that fit both forms
-    std::deque<TChecksumEntry> Entries;            // read, not yet taken
+    std::vector<THeldLine> Held;        // lines that fit both forms
+    std::deque<TChecksumEntry> Entries; // read, not yet taken
 };
 
 // Parses text as the checksum file at path (the path gives the folder for relative names and

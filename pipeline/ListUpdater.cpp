@@ -190,6 +190,7 @@ bool TListUpdater::Open(const std::string& list, const std::vector<std::string>&
     EndsInLine = last == '\n';
     reader.End();
     take();
+    Layout.OneSpace = reader.OneSpaceSumLines();
     Listed.Seal();
     if (first) {
         // An empty list: its name may tell its form.
@@ -257,7 +258,7 @@ bool TListUpdater::Add(const THashFile& hashed) {
             Text += mark + HashTypeName(t) + " (" + written + ") = " + digest(t) + Layout.Ending;
             break;
         case TChecksumSyntax::GNU:
-            Text += mark + digest(t) + "  " + written + Layout.Ending;
+            Text += mark + digest(t) + (Layout.OneSpace ? " " : "  ") + written + Layout.Ending;
             break;
         case TChecksumSyntax::SFV:
             Text += name + " " + digest(t) + Layout.Ending;

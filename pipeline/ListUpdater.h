@@ -77,6 +77,7 @@ private:
         THashTypes Types = 0;
         std::string Ending = "\n";
         std::map<THashType, bool> Upper; // the letter case each type's digests are written in
+        bool OneSpace = false; // "DIGEST NAME": md5sum then reads every line without a mark
     };
     bool Fail(std::string text);
     // A normalised path below the list's folder without that folder, others whole: a list's

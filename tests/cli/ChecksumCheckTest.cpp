@@ -76,7 +76,7 @@ TEST_F(ChecksumCheckTest, ProblemsAreReportedAsCoreutilsDoes) {
                                  "gone.txt: FAILED open or read\n"
                                  "gone too.txt: FAILED open or read\n";
     const std::string warnings = "sumorasum: gone.txt: No such file or directory\n"
-                                 "sumorasum: gone too.txt: No such file or directory\n"
+                                 "sumorasum: 'gone too.txt': No such file or directory\n"
                                  "sumorasum: WARNING: 2 lines are improperly formatted\n"
                                  "sumorasum: WARNING: 2 listed files could not be read\n"
                                  "sumorasum: WARNING: 1 computed checksum did NOT match\n";

@@ -82,10 +82,30 @@ TEST(HelpAndManPage, NameEveryOption) {
     // The page spells a dash "\-".
     for (std::size_t at = 0; (at = man.find("\\-", at)) != std::string::npos;)
         man.erase(at, 1);
-    for (const char* option :
-         {"-a", "--algorithms", "--untagged", "-z", "--zero", "-c", "--check", "--ignore-missing",
-          "--quiet", "--status", "--strict", "-w", "--warn", "--update", "--threads", "-h",
-          "--help", "-V", "--version"}) {
+    for (const char* option : {"-a",
+                               "--algorithms",
+                               "--tag",
+                               "--untagged",
+                               "-b",
+                               "--binary",
+                               "-t",
+                               "--text",
+                               "-z",
+                               "--zero",
+                               "-c",
+                               "--check",
+                               "--ignore-missing",
+                               "--quiet",
+                               "--status",
+                               "--strict",
+                               "-w",
+                               "--warn",
+                               "--update",
+                               "--threads",
+                               "-h",
+                               "--help",
+                               "-V",
+                               "--version"}) {
         SCOPED_TRACE(option);
         EXPECT_TRUE(names(out.str(), option)) << out.str();
         EXPECT_TRUE(names(man, option));

@@ -143,6 +143,118 @@ INSTANTIATE_TEST_SUITE_P(
         return std::string(info.param.Label);
     });
 
+// Lists written by the peer tools and bent as other tools or hands bend them, checked by the
+// peer and by us: the same lines, messages and exit status. Rows whose peer is not installed
+// are skipped.
+struct ReadingCase {
+    const char* Label;
+    const char* Tool; // the peer
+    const char* Make; // shell lines writing the list and its files
+    const char* Theirs;
+    const char* Ours;
+};
+
+class ListReading : public testing::TestWithParam<ReadingCase> {};
+
+TEST_P(ListReading, IsThePeers) {
+    const ReadingCase& c = GetParam();
+    TempFolder dir;
+    const std::string folder = dir.Path.string();
+    if (RunShell(folder, std::string("command -v ") + c.Tool).Status != 0)
+        GTEST_SKIP() << c.Tool << " is not installed";
+    ASSERT_EQ(RunShell(folder, "echo a > a && echo ' b' > ' b' && echo c > '*c'").Status, 0);
+    const ShellResult made = RunShell(folder, c.Make);
+    ASSERT_EQ(made.Status, 0) << made.Err;
+    const ShellResult theirs = RunShell(folder, std::string(c.Tool) + " " + c.Theirs);
+    const ShellResult ours = RunShell(folder, kExe + " " + c.Ours);
+    EXPECT_EQ(ours.Out, theirs.Out);
+    EXPECT_EQ(ours.Err, AsOurs(theirs.Err, c.Tool));
+    EXPECT_EQ(ours.Status, theirs.Status);
+    // A row must reach the peer's checking, not its usage error.
+    EXPECT_LE(theirs.Status, 1) << theirs.Err;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Lists, ListReading,
+    testing::Values(
+        // One space between digest and name: so on every line, and what follows is the name.
+        ReadingCase{"OneSpace", "md5sum", "md5sum a ' b' '*c' | sed 's/  / /' > l.md5",
+                    "--strict -c l.md5", "--strict -c l.md5"},
+        ReadingCase{"OneSpaceSha256", "sha256sum", "sha256sum a ' b' '*c' | sed 's/  / /' > list",
+                    "-c -w list", "-a sha256 -c -w list"},
+        ReadingCase{"OneSpaceAfterMarks", "md5sum",
+                    "{ md5sum -b a; md5sum a | sed 's/  / /'; md5sum ' b'; } > l.md5",
+                    "-c -w --strict l.md5", "-c -w --strict l.md5"},
+        ReadingCase{"OneSpaceAfterJunkAndTags", "md5sum",
+                    "{ echo junk; md5sum --tag a; md5sum a | sed 's/  / /'; md5sum ' b'; } > l.md5",
+                    "-c -w l.md5", "-c -w l.md5"},
+        // -w names the type of the lines read so far, as each peer names its own.
+        ReadingCase{"WarnNamesTheTagsType", "cksum",
+                    "{ cksum -a md5 a; echo junk; cksum -a sha1 a; echo junk; } > list",
+                    "-c -w list", "-c -w list"},
+        ReadingCase{"WarnNamesTheTypeSha256sum", "sha256sum",
+                    "{ sha256sum --tag a; echo junk; } > list", "-c -w list", "-c -w list"},
+        ReadingCase{"WarnNamesTheListNamesType", "sha256sum",
+                    "{ echo junk; sha256sum a; } > SHA256SUMS", "-c -w SHA256SUMS",
+                    "-c -w SHA256SUMS"},
+        // Tags of types we do not know are improperly formatted, not SFV lines.
+        ReadingCase{"UnknownTags", "md5sum",
+                    "{ echo \"SHA2-128 (f) = $(md5sum a | cut -c1-32)\"; "
+                    "echo 'XXH64 (a) = 0123456789abcdef'; b2sum -l 256 --tag a; "
+                    "md5sum --tag a; } > list",
+                    "-c list", "-c list"},
+        ReadingCase{"UnknownTagsStrict", "md5sum",
+                    "{ b2sum -l 256 --tag a; echo \"SHA2-128 (f) = $(md5sum a | cut -c1-32)\"; "
+                    "md5sum --tag a; } > list",
+                    "--strict -c list", "--strict -c list"},
+        // A NUL after the digest's space and mark: an empty name, which cannot be opened.
+        ReadingCase{"NulAfterTheMark", "md5sum",
+                    "{ md5sum a; printf '%s  \\0junk\\n' $(md5sum a | cut -c1-32); } > l.md5",
+                    "-c l.md5", "-c l.md5"},
+        ReadingCase{"NulAfterTheSpace", "md5sum",
+                    "{ printf '%s \\0\\n' $(md5sum a | cut -c1-32); md5sum ' b'; } > l.md5",
+                    "-c l.md5", "-c l.md5"},
+        // Names of files that cannot be read are quoted in the message as coreutils quotes them.
+        ReadingCase{"MissingNamesQuoted", "md5sum",
+                    R"(d=$(md5sum a | cut -c1-32); printf "%s  %s\n" $d "it's" $d 'tab	here' )"
+                    R"($d 'a\b' $d 'sp ace' > l.md5; printf '\\%s  new\\nline\n' $d >> l.md5)",
+                    "-c l.md5", "-c l.md5"},
+        ReadingCase{"NulAfterTheSpaceInAMarkedList", "md5sum",
+                    "{ md5sum a; printf '%s \\0\\n' $(md5sum a | cut -c1-32); } > l.md5",
+                    "-c -w l.md5", "-c -w l.md5"}),
+    [](const testing::TestParamInfo<ReadingCase>& info) { return std::string(info.param.Label); });
+
+// xxhsum 0.8.2 and later write an untagged XXH3 line as "XXH3_DIGEST  NAME". Where the installed
+// xxhsum writes or reads that form, its check is the one to match; an older one tags XXH3, and
+// its tag's digest, moved into that form, must then check OK here and fail once the file changes.
+TEST(ListReadingXxh3, PrefixedLinesAreXxh3) {
+    TempFolder dir;
+    const std::string folder = dir.Path.string();
+    if (RunShell(folder, "command -v xxhsum").Status != 0)
+        GTEST_SKIP() << "xxhsum is not installed";
+    dir.Write("abc.txt", "abc");
+    ASSERT_EQ(RunShell(folder, "xxhsum -H3 abc.txt | "
+                               "sed -E 's/^XXH3 \\((.*)\\) = ([0-9a-f]+)$/XXH3_\\2  \\1/' > list")
+                  .Status,
+              0);
+    ASSERT_TRUE(TempFolder::Read(dir.File("list")).starts_with("XXH3_"))
+        << TempFolder::Read(dir.File("list"));
+    const ShellResult theirs = RunShell(folder, "xxhsum -c list");
+    const ShellResult ours = RunShell(folder, kExe + " -c list");
+    if (theirs.Status == 0) {
+        EXPECT_EQ(ours.Out, theirs.Out);
+    } else {
+        EXPECT_EQ(ours.Out, "abc.txt: OK\n");
+    }
+    EXPECT_EQ(ours.Status, 0) << ours.Err;
+    EXPECT_EQ(ours.Err, "");
+    EXPECT_EQ(RunShell(folder, kExe + " -a xxh3 -c list").Out, ours.Out);
+    dir.Write("abc.txt", "abd");
+    const ShellResult changed = RunShell(folder, kExe + " -c list");
+    EXPECT_EQ(changed.Out, "abc.txt: FAILED\n");
+    EXPECT_EQ(changed.Status, 1);
+}
+
 // A line longer than any path and digest is improperly formatted here, where md5sum would try
 // to open a file of that name and fail; the lines after it are checked.
 TEST(LongLines, AreImproperlyFormattedAndTheRestIsChecked) {
@@ -239,6 +351,78 @@ TEST(ZeroOutput, NamesStayAsTheyAre) {
     ASSERT_EQ(r.Status, 0);
     EXPECT_EQ(r.Out, std::string("22af645d1859cb5ca6da0c484f1f37ea  new\nline") + '\0');
 }
+
+// Options md5sum and cksum take or refuse, run by the peer and by us on the same file. A usage
+// error is the peer's line and its pointer to --help, with the exit status 2 we have always
+// given one (coreutils gives 1).
+struct OptionCase {
+    const char* Label;
+    const char* Theirs; // the peer's command line after its name
+    const char* Ours;   // ours, after sumorasum
+    const char* Tool = "md5sum";
+};
+
+class Options : public testing::TestWithParam<OptionCase> {};
+
+TEST_P(Options, AreTakenAndRefusedAsThePeerDoes) {
+    const OptionCase& c = GetParam();
+    TempFolder dir;
+    dir.Write("abc.txt", "abc");
+    dir.Write("list", "900150983cd24fb0d6963f7d28e17f72  abc.txt\n");
+    const std::string folder = dir.Path.string();
+    const ShellResult theirs = RunShell(folder, std::string(c.Tool) + " " + c.Theirs);
+    const ShellResult ours = RunShell(folder, kExe + " " + c.Ours);
+    EXPECT_EQ(ours.Out, theirs.Out);
+    std::string expected = AsOurs(theirs.Err, c.Tool);
+    const std::string hint = std::string("Try '") + c.Tool + " --help'";
+    if (const std::size_t at = expected.find(hint); at != std::string::npos)
+        expected.replace(at, hint.size(), "Try 'sumorasum --help'");
+    EXPECT_EQ(ours.Err, expected);
+    if (theirs.Err.find("Try '") != std::string::npos) {
+        EXPECT_EQ(theirs.Status, 1);
+        EXPECT_EQ(ours.Status, 2);
+    } else {
+        EXPECT_EQ(ours.Status, theirs.Status) << ours.Err;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Peers, Options,
+    testing::Values(
+        OptionCase{"UnknownLong", "--foo abc.txt", "--foo abc.txt"},
+        OptionCase{"UnknownShort", "-x abc.txt", "-x abc.txt"},
+        OptionCase{"UnknownInABundle", "-cx abc.txt", "-cx abc.txt"},
+        OptionCase{"Ambiguous", "--s abc.txt", "--s abc.txt"},
+        OptionCase{"FlagWithAValue", "--check=1 list", "--check=1 list"},
+        OptionCase{"TagAndCheck", "--tag -c list", "-a md5 --tag -c list"},
+        OptionCase{"CheckThenTagAndBinary", "-c --tag -b list", "-a md5 -c --tag -b list"},
+        OptionCase{"TagThenText", "--tag --text abc.txt", "-a md5 --tag --text abc.txt"},
+        OptionCase{"TagThenT", "--tag -t abc.txt", "-a md5 --tag -t abc.txt"},
+        OptionCase{"TextThenTag", "-t --tag abc.txt", "-a md5 -t --tag abc.txt"},
+        OptionCase{"TagWithBinary", "--tag -b abc.txt", "-a md5 --tag -b abc.txt"},
+        OptionCase{"CheckZero", "-c -z list", "-a md5 -c -z list"},
+        OptionCase{"CheckZeroLong", "--check --zero list", "-a md5 --check --zero list"},
+        OptionCase{"CheckZeroBundled", "-cz list", "-a md5 -cz list"},
+        OptionCase{"CheckBinary", "-c -b list", "-a md5 -c -b list"},
+        OptionCase{"CheckTextBundled", "-ct list", "-a md5 -ct list"},
+        OptionCase{"Binary", "-b abc.txt", "-a md5 --untagged -b abc.txt"},
+        OptionCase{"BinaryLong", "--binary abc.txt", "-a md5 --untagged --binary abc.txt"},
+        OptionCase{"Text", "-t abc.txt", "-a md5 --untagged -t abc.txt"},
+        OptionCase{"TextLong", "--text abc.txt", "-a md5 --untagged --text abc.txt"},
+        OptionCase{"LastModeCounts", "-tb abc.txt", "-a md5 --untagged -tb abc.txt"},
+        OptionCase{"BinaryZero", "-bz abc.txt", "-a md5 --untagged -bz abc.txt"},
+        OptionCase{"Shortened", "--ch --sta list", "-a md5 --ch --sta list"},
+        OptionCase{"StandardInputUnasked", "< abc.txt", "-a md5 --untagged < abc.txt"},
+        OptionCase{"ListOnStandardInputUnasked", "-c < list", "-a md5 -c < list"},
+        OptionCase{"CheckWarnBundled", "-cw list", "-a md5 -cw list"},
+        // cksum: --tag and --untagged, the last one counts.
+        OptionCase{"CksumTagThenUntagged", "-a md5 --tag --untagged abc.txt",
+                   "-a md5 --tag --untagged abc.txt", "cksum"},
+        OptionCase{"CksumUntaggedThenTag", "-a md5 --untagged --tag abc.txt",
+                   "-a md5 --untagged --tag abc.txt", "cksum"},
+        OptionCase{"CksumUntaggedCheck", "-a md5 --untagged -c list", "-a md5 --untagged -c list",
+                   "cksum"}),
+    [](const testing::TestParamInfo<OptionCase>& info) { return std::string(info.param.Label); });
 
 TEST(UsageErrors, UntaggedNeedsOneType) {
     TempFolder dir;

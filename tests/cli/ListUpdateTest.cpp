@@ -77,6 +77,10 @@ INSTANTIATE_TEST_SUITE_P(
     Lists, RoundTrip,
     testing::Values(
         RoundTripCase{"Md5sum", "MD5SUMS", "md5sum listed.txt > MD5SUMS", "md5sum -c", true},
+        // One space between digest and name: md5sum reads two on a later line as a name that
+        // starts with a space, so the new lines have one too.
+        RoundTripCase{"Md5sumOneSpace", "MD5SUMS", "md5sum listed.txt | sed 's/  / /' > MD5SUMS",
+                      "md5sum -c", true},
         RoundTripCase{"Sha256sum", "SHA256SUMS", "sha256sum listed.txt > SHA256SUMS",
                       "sha256sum -c", true},
         RoundTripCase{"Md5sumTags", "tags.txt", "md5sum --tag listed.txt > tags.txt", "md5sum -c",

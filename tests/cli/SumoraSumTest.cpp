@@ -311,19 +311,30 @@ TEST_F(SumoraSumTest, UsageErrorsExitWithTwo) {
         {{"-a", "b3", p}, "sumorasum: unknown hash type 'b3'"},
         {{"-a", ",", p}, "sumorasum: no hash type given"},
         {{p, "-a"}, "sumorasum: -a needs a list of hash types"},
-        {{"--bogus", p}, "sumorasum: unknown option '--bogus'"},
+        {{"--bogus", p}, "sumorasum: unrecognized option '--bogus'\n"},
+        {{"-x", p}, "sumorasum: invalid option -- 'x'\n"},
+        {{"-cwx", p}, "sumorasum: invalid option -- 'x'\n"},
+        {{"--s", p},
+         "sumorasum: option '--s' is ambiguous; possibilities: '--status' '--strict'\n"},
+        {{"--zero=1", p}, "sumorasum: option '--zero' doesn't allow an argument\n"},
+        {{"--tag", "-t", p}, "sumorasum: --tag does not support --text mode\n"},
+        {{"-cz", p}, "sumorasum: the --zero option is not supported when verifying checksums\n"},
+        {{"--update"}, "sumorasum: --update needs a CHECKSUMFILE\n"},
         {{"--threads", "0", p}, "sumorasum: --threads needs a whole number from 1 to 9999\n"},
         {{"--threads=-1", p}, "sumorasum: --threads needs a whole number"},
         {{"--threads=two", p}, "sumorasum: --threads needs a whole number"},
         {{"--threads=", p}, "sumorasum: --threads needs a whole number"},
         {{p, "--threads"}, "sumorasum: --threads needs a whole number"},
-        {{}, "sumorasum: no path given"},
     };
     for (const Case& c : cases) {
         Result r = run(c.Args);
         EXPECT_EQ(r.Status, 2);
         EXPECT_EQ(r.Out, "");
         EXPECT_EQ(r.Err.rfind(c.ErrorStart, 0), 0u) << r.Err;
+        // As coreutils: the one line, then where to look, never the whole help.
+        const std::string hint = "Try 'sumorasum --help' for more information.\n";
+        EXPECT_TRUE(r.Err.ends_with("\n" + hint)) << r.Err;
+        EXPECT_EQ(std::count(r.Err.begin(), r.Err.end(), '\n'), 2) << r.Err;
     }
 }
 
@@ -353,7 +364,7 @@ TEST_F(SumoraSumTest, DoubleDashEndsOptions) {
 TEST_F(SumoraSumTest, HelpAndVersion) {
     Result help = run({"--help"});
     EXPECT_EQ(help.Status, 0);
-    EXPECT_NE(help.Out.find("Usage: sumorasum [-a TYPES] PATH..."), std::string::npos);
+    EXPECT_NE(help.Out.find("Usage: sumorasum [-a TYPES] [PATH]..."), std::string::npos);
     EXPECT_NE(help.Out.find("--threads N"), std::string::npos);
     // The default is the classic ten, named; the newer types are named apart from them.
     const std::size_t classic = help.Out.find("without -a, the ten classic types:\n");

@@ -51,80 +51,84 @@ const THashTypes k40 = bit(htSHA1) | bit(htRipeMD160);
 
 INSTANTIATE_TEST_SUITE_P(
     Lines, ChecksumLineTest,
-    testing::Values(LineCase{"GnuByExtension", "/d/x.md5", kMd5 + "  a b.txt", TChecksumSyntax::GNU,
-                             "a b.txt", "/d/a b.txt", kMd5, bit(htMD5)},
-                    LineCase{"GnuBinaryMark", "/d/x.MD5", kMd5 + " *a", TChecksumSyntax::GNU, "a",
-                             "/d/a", kMd5, bit(htMD5)},
-                    LineCase{"GnuByLengthKeepsAllCandidates", "/d/list.txt", kMd5 + "  a",
-                             TChecksumSyntax::GNU, "a", "/d/a", kMd5, k32},
-                    LineCase{"Gnu40Digits", "/d/list", kSha1 + "  a", TChecksumSyntax::GNU, "a",
-                             "/d/a", kSha1, k40},
-                    LineCase{"ExtensionThatDoesNotFitFallsBackToLength", "/d/x.sha512",
-                             kSha1 + "  a", TChecksumSyntax::GNU, "a", "/d/a", kSha1, k40},
-                    LineCase{"DebianSumsName", "/d/SHA256SUMS", kSha256 + "  a",
-                             TChecksumSyntax::GNU, "a", "/d/a", kSha256, bit(htSHA256)},
-                    LineCase{"Md5sumExtension", "/d/x.md5sum", kMd5 + "  a", TChecksumSyntax::GNU,
-                             "a", "/d/a", kMd5, bit(htMD5)},
-                    LineCase{"Ripemd160Extension", "/d/x.rmd160", kSha1 + "  a",
-                             TChecksumSyntax::GNU, "a", "/d/a", kSha1, bit(htRipeMD160)},
-                    LineCase{"Ed2kExtension", "/d/x.ed2k", kMd5 + "  a", TChecksumSyntax::GNU, "a",
-                             "/d/a", kMd5, bit(htED2K)},
-                    LineCase{"AbsoluteNameStays", "/d/x.md5", kMd5 + "  /e/f", TChecksumSyntax::GNU,
-                             "/e/f", "/e/f", kMd5, bit(htMD5)},
-                    LineCase{"RelativeChecksumFile", "x.md5", kMd5 + "  sub/f",
-                             TChecksumSyntax::GNU, "sub/f", "sub/f", kMd5, bit(htMD5)},
-                    LineCase{"EscapedName", "/d/x.md5", "\\" + kMd5 + "  a\\\\b\\nc",
-                             TChecksumSyntax::GNU, "a\\b\nc", "/d/a\\b\nc", kMd5, bit(htMD5)},
-                    LineCase{"TagOurs", "/d/x", "RipeMD160 (a) = " + kSha1, TChecksumSyntax::BSD,
-                             "a", "/d/a", kSha1, bit(htRipeMD160)},
-                    LineCase{"TagCoreutils", "/d/x", "SHA256 (a (1).txt) = " + kSha256,
-                             TChecksumSyntax::BSD, "a (1).txt", "/d/a (1).txt", kSha256,
-                             bit(htSHA256)},
-                    LineCase{"TagRhashPadded", "/d/x", "MD4   (a) = " + kMd5, TChecksumSyntax::BSD,
-                             "a", "/d/a", kMd5, bit(htMD4)},
-                    LineCase{"TagRmd160", "/d/x", "RMD160 (a) = " + kSha1, TChecksumSyntax::BSD,
-                             "a", "/d/a", kSha1, bit(htRipeMD160)},
-                    LineCase{"TagSha2Dash", "/d/x", "SHA2-256 (a) = " + kSha256,
-                             TChecksumSyntax::BSD, "a", "/d/a", kSha256, bit(htSHA256)},
-                    LineCase{"TagLowerCase", "/d/x", "ed2k (a) = " + kMd5, TChecksumSyntax::BSD,
-                             "a", "/d/a", kMd5, bit(htED2K)},
-                    LineCase{"TagOpenssl", "/d/x", "MD5(a)= " + kMd5, TChecksumSyntax::BSD, "a",
-                             "/d/a", kMd5, bit(htMD5)},
-                    LineCase{"TagNameWithEquals", "/d/x", "MD5 (a) = b) = " + kMd5,
-                             TChecksumSyntax::BSD, "a) = b", "/d/a) = b", kMd5, bit(htMD5)},
-                    LineCase{"TagEscaped", "/d/x", "\\MD5 (a\\nb) = " + kMd5, TChecksumSyntax::BSD,
-                             "a\nb", "/d/a\nb", kMd5, bit(htMD5)},
-                    LineCase{"Sfv", "/d/x.sfv", "my file.bin 352441C2", TChecksumSyntax::SFV,
-                             "my file.bin", "/d/my file.bin", "352441C2", bit(htCRC32)},
-                    LineCase{"SfvPadded", "/d/x.sfv", "f    352441c2", TChecksumSyntax::SFV, "f",
-                             "/d/f", "352441c2", bit(htCRC32)},
-                    LineCase{"SfvNonAscii", "/d/x.sfv", "Grüße.txt 352441C2", TChecksumSyntax::SFV,
-                             "Grüße.txt", "/d/Grüße.txt", "352441C2", bit(htCRC32)},
-                    LineCase{"GnuOneSpace", "/d/x.md5", kMd5 + " a b", TChecksumSyntax::GNU, "a b",
-                             "/d/a b", kMd5, bit(htMD5)},
-                    // A line that fits both forms is a sum line when nothing else tells, as
-                    // md5sum reads it.
-                    LineCase{"OneSpaceSumBeforeSfv", "/d/x", kMd5 + " 352441C2",
-                             TChecksumSyntax::GNU, "352441C2", "/d/352441C2", kMd5, k32},
-                    LineCase{"SfvByName", "/d/x.sfv", kMd5 + " 352441C2", TChecksumSyntax::SFV,
-                             kMd5, "/d/" + kMd5, "352441C2", bit(htCRC32)},
-                    LineCase{"LeadingSpaces", "/d/x.md5", "  " + kMd5 + "  a", TChecksumSyntax::GNU,
-                             "a", "/d/a", kMd5, bit(htMD5)},
-                    LineCase{"LeadingTabBeforeEscape", "/d/x.md5", "\t\\" + kMd5 + "  a\\nb",
-                             TChecksumSyntax::GNU, "a\nb", "/d/a\nb", kMd5, bit(htMD5)},
-                    LineCase{"LeadingSpacesBeforeTag", "/d/x", "  MD5 (a) = " + kMd5,
-                             TChecksumSyntax::BSD, "a", "/d/a", kMd5, bit(htMD5)},
-                    LineCase{"TabAfterDigest", "/d/x.md5", kMd5 + "\ta b", TChecksumSyntax::GNU,
-                             "a b", "/d/a b", kMd5, bit(htMD5)},
-                    LineCase{"TabThenBinaryMark", "/d/x.md5", kMd5 + "\t*a", TChecksumSyntax::GNU,
-                             "a", "/d/a", kMd5, bit(htMD5)},
-                    LineCase{"SpaceThenTabIsPartOfTheName", "/d/x.md5", kMd5 + " \ta",
-                             TChecksumSyntax::GNU, "\ta", "/d/\ta", kMd5, bit(htMD5)},
-                    LineCase{"NulEndsTheLine", "/d/x.md5",
-                             kMd5 + "  a" + std::string(1, '\0') + "b", TChecksumSyntax::GNU, "a",
-                             "/d/a", kMd5, bit(htMD5)},
-                    LineCase{"CrcSumLine", "/d/x", "352441C2  f", TChecksumSyntax::GNU, "f", "/d/f",
-                             "352441C2", k8}),
+    testing::Values(
+        LineCase{"GnuByExtension", "/d/x.md5", kMd5 + "  a b.txt", TChecksumSyntax::GNU, "a b.txt",
+                 "/d/a b.txt", kMd5, bit(htMD5)},
+        LineCase{"GnuBinaryMark", "/d/x.MD5", kMd5 + " *a", TChecksumSyntax::GNU, "a", "/d/a", kMd5,
+                 bit(htMD5)},
+        LineCase{"GnuByLengthKeepsAllCandidates", "/d/list.txt", kMd5 + "  a", TChecksumSyntax::GNU,
+                 "a", "/d/a", kMd5, k32},
+        LineCase{"Gnu40Digits", "/d/list", kSha1 + "  a", TChecksumSyntax::GNU, "a", "/d/a", kSha1,
+                 k40},
+        LineCase{"ExtensionThatDoesNotFitFallsBackToLength", "/d/x.sha512", kSha1 + "  a",
+                 TChecksumSyntax::GNU, "a", "/d/a", kSha1, k40},
+        LineCase{"DebianSumsName", "/d/SHA256SUMS", kSha256 + "  a", TChecksumSyntax::GNU, "a",
+                 "/d/a", kSha256, bit(htSHA256)},
+        LineCase{"Md5sumExtension", "/d/x.md5sum", kMd5 + "  a", TChecksumSyntax::GNU, "a", "/d/a",
+                 kMd5, bit(htMD5)},
+        LineCase{"Ripemd160Extension", "/d/x.rmd160", kSha1 + "  a", TChecksumSyntax::GNU, "a",
+                 "/d/a", kSha1, bit(htRipeMD160)},
+        LineCase{"Ed2kExtension", "/d/x.ed2k", kMd5 + "  a", TChecksumSyntax::GNU, "a", "/d/a",
+                 kMd5, bit(htED2K)},
+        LineCase{"AbsoluteNameStays", "/d/x.md5", kMd5 + "  /e/f", TChecksumSyntax::GNU, "/e/f",
+                 "/e/f", kMd5, bit(htMD5)},
+        LineCase{"RelativeChecksumFile", "x.md5", kMd5 + "  sub/f", TChecksumSyntax::GNU, "sub/f",
+                 "sub/f", kMd5, bit(htMD5)},
+        LineCase{"EscapedName", "/d/x.md5", "\\" + kMd5 + "  a\\\\b\\nc", TChecksumSyntax::GNU,
+                 "a\\b\nc", "/d/a\\b\nc", kMd5, bit(htMD5)},
+        LineCase{"TagOurs", "/d/x", "RipeMD160 (a) = " + kSha1, TChecksumSyntax::BSD, "a", "/d/a",
+                 kSha1, bit(htRipeMD160)},
+        LineCase{"TagCoreutils", "/d/x", "SHA256 (a (1).txt) = " + kSha256, TChecksumSyntax::BSD,
+                 "a (1).txt", "/d/a (1).txt", kSha256, bit(htSHA256)},
+        LineCase{"TagRhashPadded", "/d/x", "MD4   (a) = " + kMd5, TChecksumSyntax::BSD, "a", "/d/a",
+                 kMd5, bit(htMD4)},
+        LineCase{"TagRmd160", "/d/x", "RMD160 (a) = " + kSha1, TChecksumSyntax::BSD, "a", "/d/a",
+                 kSha1, bit(htRipeMD160)},
+        LineCase{"TagSha2Dash", "/d/x", "SHA2-256 (a) = " + kSha256, TChecksumSyntax::BSD, "a",
+                 "/d/a", kSha256, bit(htSHA256)},
+        LineCase{"TagLowerCase", "/d/x", "ed2k (a) = " + kMd5, TChecksumSyntax::BSD, "a", "/d/a",
+                 kMd5, bit(htED2K)},
+        LineCase{"TagOpenssl", "/d/x", "MD5(a)= " + kMd5, TChecksumSyntax::BSD, "a", "/d/a", kMd5,
+                 bit(htMD5)},
+        LineCase{"TagNameWithEquals", "/d/x", "MD5 (a) = b) = " + kMd5, TChecksumSyntax::BSD,
+                 "a) = b", "/d/a) = b", kMd5, bit(htMD5)},
+        LineCase{"TagEscaped", "/d/x", "\\MD5 (a\\nb) = " + kMd5, TChecksumSyntax::BSD, "a\nb",
+                 "/d/a\nb", kMd5, bit(htMD5)},
+        LineCase{"Sfv", "/d/x.sfv", "my file.bin 352441C2", TChecksumSyntax::SFV, "my file.bin",
+                 "/d/my file.bin", "352441C2", bit(htCRC32)},
+        LineCase{"SfvPadded", "/d/x.sfv", "f    352441c2", TChecksumSyntax::SFV, "f", "/d/f",
+                 "352441c2", bit(htCRC32)},
+        LineCase{"SfvNonAscii", "/d/x.sfv", "Grüße.txt 352441C2", TChecksumSyntax::SFV, "Grüße.txt",
+                 "/d/Grüße.txt", "352441C2", bit(htCRC32)},
+        LineCase{"GnuOneSpace", "/d/x.md5", kMd5 + " a b", TChecksumSyntax::GNU, "a b", "/d/a b",
+                 kMd5, bit(htMD5)},
+        // A line that fits both forms is a sum line when nothing else tells, as
+        // md5sum reads it.
+        LineCase{"OneSpaceSumBeforeSfv", "/d/x", kMd5 + " 352441C2", TChecksumSyntax::GNU,
+                 "352441C2", "/d/352441C2", kMd5, k32},
+        LineCase{"SfvByName", "/d/x.sfv", kMd5 + " 352441C2", TChecksumSyntax::SFV, kMd5,
+                 "/d/" + kMd5, "352441C2", bit(htCRC32)},
+        LineCase{"LeadingSpaces", "/d/x.md5", "  " + kMd5 + "  a", TChecksumSyntax::GNU, "a",
+                 "/d/a", kMd5, bit(htMD5)},
+        LineCase{"LeadingTabBeforeEscape", "/d/x.md5", "\t\\" + kMd5 + "  a\\nb",
+                 TChecksumSyntax::GNU, "a\nb", "/d/a\nb", kMd5, bit(htMD5)},
+        LineCase{"LeadingSpacesBeforeTag", "/d/x", "  MD5 (a) = " + kMd5, TChecksumSyntax::BSD, "a",
+                 "/d/a", kMd5, bit(htMD5)},
+        LineCase{"TabAfterDigest", "/d/x.md5", kMd5 + "\ta b", TChecksumSyntax::GNU, "a b",
+                 "/d/a b", kMd5, bit(htMD5)},
+        LineCase{"TabThenBinaryMark", "/d/x.md5", kMd5 + "\t*a", TChecksumSyntax::GNU, "a", "/d/a",
+                 kMd5, bit(htMD5)},
+        LineCase{"SpaceThenTabIsPartOfTheName", "/d/x.md5", kMd5 + " \ta", TChecksumSyntax::GNU,
+                 "\ta", "/d/\ta", kMd5, bit(htMD5)},
+        LineCase{"NulEndsTheLine", "/d/x.md5", kMd5 + "  a" + std::string(1, '\0') + "b",
+                 TChecksumSyntax::GNU, "a", "/d/a", kMd5, bit(htMD5)},
+        // xxhsum 0.8.2 and later write XXH3 so, untagged.
+        LineCase{"Xxh3Prefixed", "/d/list", "XXH3_e841f27363849a18  a", TChecksumSyntax::GNU, "a",
+                 "/d/a", "e841f27363849a18", bit(htXXH3)},
+        LineCase{"Xxh3PrefixedInAnotherTypesList", "/d/x.md5", "XXH3_e841f27363849a18 *a",
+                 TChecksumSyntax::GNU, "a", "/d/a", "e841f27363849a18", bit(htXXH3)},
+        LineCase{"CrcSumLine", "/d/x", "352441C2  f", TChecksumSyntax::GNU, "f", "/d/f", "352441C2",
+                 k8}),
     [](const testing::TestParamInfo<LineCase>& info) { return std::string(info.param.Label); });
 
 // Lines that fit two forms take the list's: from its name, else from the lines that fit only
@@ -193,10 +197,12 @@ INSTANTIATE_TEST_SUITE_P(
                  kAmbiguous + "a.bin 352441C2\n" + kDated + kMd5 + "  c\n",
                  {{SFV, kMd5}, {SFV, "a.bin"}, {SFV, kMd5}},
                  {4}},
+        // Its first sum line has one space: so do the others, and " c" is the name that
+        // follows it, as md5sum reads it.
         ListCase{"UnnamedFollowsItsFirstSumLine",
                  "/d/list.txt",
                  "; comment\n" + kAmbiguous + kMd5 + "  c\n" + kDated + "a.bin 352441C2\n",
-                 {{GNU, "352441C2"}, {GNU, "c"}, {GNU, "20231231"}},
+                 {{GNU, "352441C2"}, {GNU, " c"}, {GNU, "20231231"}},
                  {5}},
         ListCase{"UnnamedFollowsItsTags",
                  "/d/list.txt",
@@ -215,6 +221,60 @@ INSTANTIATE_TEST_SUITE_P(
                  {{SFV, "a.bin"}},
                  {2}},
         ListCase{"SfvDigestOfNoTypesLength", "/d/x.sfv", "a.bin 0123456789\n", {}, {1}},
+        // md5sum's reading of the space after the digest: the list's first sum line tells
+        // whether a mark (' ' or '*') follows it. Without one, a later ' ' or '*' there starts
+        // the name; with one, a later line that lacks it is improperly formatted.
+        ListCase{"OneSpaceListTakesMarksAsNames",
+                 "/d/x.md5",
+                 kMd5 + " a\n" + kMd5 + "  b\n" + kMd5 + " *c\n" + kMd5 + "\t d\n",
+                 {{GNU, "a"}, {GNU, " b"}, {GNU, "*c"}, {GNU, " d"}},
+                 {}},
+        ListCase{"MarkedListRefusesLinesWithoutMark",
+                 "/d/x.md5",
+                 kMd5 + " *a\n" + kMd5 + " b\n" + kMd5 + "\t c\n" + kMd5 + "\td\n",
+                 {{GNU, "a"}, {GNU, "c"}},
+                 {2, 4}},
+        ListCase{"BadLinesAndTagsTellNoMarks",
+                 "/d/x.md5",
+                 kMd5 + "0 a\nMD5 (t) = " + kMd5 + "\n" + kMd5 + " a\n" + kMd5 + "  b\n",
+                 {{BSD, "t"}, {GNU, "a"}, {GNU, " b"}},
+                 {1}},
+        ListCase{"HeldLinesTellMarksInTheirOrder",
+                 "/d/list.txt",
+                 kAmbiguous + kMd5 + "  c\n",
+                 {{GNU, "352441C2"}, {GNU, " c"}},
+                 {}},
+        // A NUL ends the name but counts as a byte of the line, so a mark before it is one.
+        ListCase{"NulAfterTheMarkIsAnEmptyName",
+                 "/d/x.md5",
+                 kMd5 + "  " + std::string(1, '\0') + "junk\n" + kMd5 + "  a\n",
+                 {{GNU, ""}, {GNU, "a"}},
+                 {}},
+        ListCase{"NulAfterTheSpaceInAMarkedList",
+                 "/d/x.md5",
+                 kMd5 + "  a\n" + kMd5 + " " + std::string(1, '\0') + "\n\\" + kMd5 + "  " +
+                     std::string(1, '\0') + "\n",
+                 {{GNU, "a"}},
+                 {2, 3}},
+        ListCase{"NulAfterTheSpaceInAOneSpaceList",
+                 "/d/x.md5",
+                 kMd5 + "\t" + std::string(1, '\0') + "\n" + kMd5 + "  " + std::string(1, '\0') +
+                     "\n" + kMd5 + "  a\n",
+                 {{GNU, ""}, {GNU, " "}, {GNU, " a"}},
+                 {}},
+        // Tags of types we do not know are no SFV lines, so they do not make the list SFV.
+        ListCase{"UnknownTagsAreBadAndNoSfv",
+                 "/d/list.txt",
+                 "SHA2-128 (f) = " + kMd5 + "\nXXH64 (a) = 0123456789abcdef\nBLAKE2b-256 (a) = " +
+                     kSha256 + "\nMD5 (a) = " + kMd5 + "\n",
+                 {{BSD, "a"}},
+                 {1, 2, 3}},
+        ListCase{"UnknownTagInAnSfvList",
+                 "/d/x.sfv",
+                 "ADLER32 (f) = 352441C2\nCRC32 (g) = 352441C2\n",
+                 {{SFV, "CRC32 (g) ="}},
+                 {1}},
+        ListCase{"Xxh3PrefixOfAnotherLength", "/d/list", "XXH3_" + kMd5 + "  a\n", {}, {1}},
         ListCase{"Sha256TagInAnSfvList", "/d/x.sfv", "SHA256 (a) = " + kSha256 + "\n", {}, {1}},
         ListCase{"Crc32ListNameLeavesTheFormToItsLines",
                  "/d/x.crc32",
@@ -354,6 +414,29 @@ TEST(ChecksumFileTest, HugeAndManyLines) {
     EXPECT_EQ(file.BadLines.front(), 1);
     EXPECT_EQ(file.BadLines[1], 4);
     EXPECT_EQ(file.Entries.back().Line, 100'001);
+}
+
+// The type -w names for a bad line: the forced one, the list's name's, else that of the last
+// line that told one, as cksum names it.
+TEST(ChecksumFileTest, TheTypeSoFarIsTheLastOneALineTold) {
+    const std::string text =
+        "junk\nMD5 (a) = " + kMd5 + "\njunk\nSHA1 (b) = " + kSha1 + "\n" + kMd5 + "  c\njunk\n";
+    struct Case {
+        const char* Path;
+        THashType Forced;
+        std::vector<THashType> Told; // at each bad line
+    };
+    for (const Case& c : {Case{"/d/list", htNone, {htNone, htMD5, htSHA1}},
+                          Case{"/d/SHA1SUMS", htNone, {htSHA1, htSHA1, htSHA1}},
+                          Case{"/d/list", htMD5, {htMD5, htMD5, htMD5, htMD5}}}) {
+        TChecksumReader reader(c.Path, "/d/");
+        reader.ForceType(c.Forced);
+        std::vector<THashType> told;
+        reader.OnBadLine = [&](int) { told.push_back(reader.TypeSoFar()); };
+        reader.Feed(text);
+        reader.End();
+        EXPECT_EQ(told, c.Told) << c.Path;
+    }
 }
 
 TEST(ChecksumFileTest, BinaryJunkNeverGivesAnEntryWithoutNameOrDigest) {

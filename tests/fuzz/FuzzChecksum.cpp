@@ -44,13 +44,20 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             while (bad < file.BadLines.size() && file.BadLines[bad] < e.Line)
                 ++bad;
             check(bad == file.BadLines.size() || file.BadLines[bad] != e.Line);
-            check(!e.Name.empty() && e.Name.find('\0') == std::string::npos);
+            // An empty name comes only from a sum line that a NUL cut after its digest, as
+            // md5sum reads it.
+            check(e.Name.find('\0') == std::string::npos);
+            check(!e.Name.empty() ||
+                  (e.Syntax == TChecksumSyntax::GNU && text.find('\0') != std::string_view::npos));
             check(e.Path.ends_with(e.Name));
             check(e.Types != 0 && (e.Types & ~AllHashTypes()) == 0);
             check(allHex(e.Digest));
             // Every candidate type has a digest of this length.
             check((HashTypesOfDigestLength(e.Digest.size()) & e.Types) == e.Types);
-            // Written back in its own form, in a list of that form, the name reads the same.
+            // Written back in its own form, in a list of that form, the name reads the same
+            // (an empty one cannot be written).
+            if (e.Name.empty())
+                continue;
             const bool sfv = e.Syntax == TChecksumSyntax::SFV;
             const std::string line = sfv ? e.Name + " " + e.Digest
                                          : (FileNameNeedsEscape(e.Name) ? "\\" : "") + e.Digest +
