@@ -165,6 +165,10 @@ void TChecksumVerifier::TEntryNumbers::Insert(int entry) {
 }
 
 void TChecksumVerifier::Add(TChecksumEntry entry) {
+    // Candidates this installation cannot compute are never asked for; an entry of those
+    // alone is read with them, and its read fails, or ends without them (FileDone).
+    if (const THashTypes usable = entry.Types & ~UnavailableHashTypes(entry.Types); usable != 0)
+        entry.Types = usable;
     const int index = Count();
     const THashTypes later = DeferredHashTypes(entry.Types);
     Entries.emplace_back(entry, Texts);
@@ -437,6 +441,15 @@ std::vector<int> TChecksumVerifier::FileDone(const std::string& path, const THas
         const std::string_view digest = entry.Digest();
         TVerifyResult result;
         result.Status = TVerifyStatus::Failed;
+        // Read beside an entry of another type, a type no library here computes has no digest:
+        // the entry was not checked, which is no FAILED.
+        if (const THashTypes missing = UnavailableHashTypes(entry.Types); missing == entry.Types) {
+            result.Status = TVerifyStatus::Error;
+            result.Reason = UnavailableHashTypesText(missing);
+            Decide(i, std::move(result));
+            decided.push_back(i);
+            continue;
+        }
         for (THashType t = htFirst; t <= htLast; ++t) {
             if (!HasHashType(entry.Types, t) || !hashes.Has(t))
                 continue;
