@@ -3,6 +3,7 @@
 // bookkeeping.
 #include "engine/FileNameEscape.h"
 #include "engine/HashResults.h"
+#include "engine/SumoraList.h"
 #include "export/ChecksumFile.h"
 #include "pipeline/ChecksumVerifier.h"
 
@@ -113,7 +114,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         }
         check(reads <= 2 * file.Entries.size());
         check(failing.Unread() == 0);
-        check(failing.Counts().Failed == int(file.Entries.size()));
+        // An entry of types no library here computes (the module not beside this program) was
+        // not checked, which is no failure.
+        int unchecked = 0;
+        for (const TChecksumEntry& e : file.Entries)
+            unchecked += UnavailableHashTypes(e.Types) == e.Types;
+        check(failing.Counts().Failed == int(file.Entries.size()) - unchecked);
+        check(failing.Counts().Error == unchecked);
         if (file.NameMismatches > 0)
             check(file.NameType != htNone);
     }

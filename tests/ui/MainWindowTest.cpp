@@ -10,6 +10,7 @@
 #include "ui/FileView.h"
 #include "ui/Forms.h"
 #include "ui/HashGrid.h"
+#include "ui/MessageList.h"
 #include "ui/StatusBar.h"
 #include "ui/fAbout.h"
 #include "ui/fCompare.h"
@@ -25,6 +26,7 @@
 #include <QCheckBox>
 #include <QClipboard>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QLabel>
@@ -38,6 +40,7 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <QToolButton>
 
 #include <QProgressDialog>
@@ -49,6 +52,7 @@
 #include <memory>
 #include <sstream>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
 
@@ -721,6 +725,66 @@ private slots:
         QCOMPARE(unseen->ErrorText, std::string());
         QCOMPARE(QString::fromStdString(unseen->HashesSnapshot().GetHash(htMD2)).size(), 32);
         QVERIFY(!messages().join(QLatin1Char(10)).contains("File cancelled"));
+    }
+
+    // A FIFO the user drops is read as md5sum reads it; one that no writer opens never holds
+    // the window: Skip ends the wait, and the next file is hashed.
+    void aDroppedFifoIsReadAndSkipEndsItsWait() {
+        const QByteArray fifo = QFile::encodeName(path("waiting.fifo"));
+        QCOMPARE(mkfifo(fifo.constData(), 0600), 0);
+        writeFile(path("after.txt"), "abc");
+        createMain(HashTypeBit(htMD5));
+        drop({path("waiting.fifo"), path("after.txt")});
+        QVERIFY(QTest::qWaitFor(
+            [&] {
+                return Main->Job()->InProgress() && Main->ActionSkip->isEnabled() &&
+                       field("EditFile") == path("waiting.fifo");
+            },
+            10000));
+        Main->ActionSkip->trigger();
+        QVERIFY(waitFinished(2));
+        QCOMPARE(Main->Job()->Log().Items(0)->HashesSnapshot().Types, THashTypes(0));
+        QCOMPARE(field("EditMD5"), QString("900150983cd24fb0d6963f7d28e17f72"));
+        QVERIFY(messages().join('\n').contains("File skipped"));
+    }
+
+    // Thousands of files that all fail (a folder of FIFOs, which a folder search never reads):
+    // the window answers throughout, each failure says its path and reason in plain words,
+    // and the message list keeps a bounded number of lines, the rest counted in its last one.
+    void aRunWhereEveryFileFailsStaysResponsiveWithFewMessageLines() {
+        constexpr int kFiles = 2500;
+        QTemporaryDir tree;
+        for (int i = 0; i < kFiles; ++i) {
+            const QByteArray name =
+                QFile::encodeName(tree.filePath(QString("f%1").arg(i, 5, 10, QChar('0'))));
+            QCOMPARE(mkfifo(name.constData(), 0600), 0);
+        }
+        createMain(HashTypeBit(htCRC32));
+        // The longest time the event loop went without running a 10 ms timer.
+        QElapsedTimer sinceTick;
+        qint64 longestGap = 0;
+        QTimer ticker;
+        connect(&ticker, &QTimer::timeout,
+                [&] { longestGap = std::max(longestGap, sinceTick.restart()); });
+        sinceTick.start();
+        ticker.start(10);
+        drop({tree.path()});
+        QVERIFY(waitFinished(kFiles));
+        ticker.stop();
+        // Generous: a loaded machine, a sanitizer; a window that fell behind took seconds.
+        QVERIFY2(longestGap < 1000, qPrintable(QString::number(longestGap)));
+        const QStringList lines = messages();
+        QCOMPARE(lines.size(), TMessageList::MostLines + 1);
+        QVERIFY2(lines[0].endsWith("] An error has occurred."), qPrintable(lines[0]));
+        QCOMPARE(lines[1], tree.filePath("f00000") + ": Not a regular file");
+        QCOMPARE(Main->Messages()->Omitted(), kFiles - TMessageList::MostLines / 2);
+        QCOMPARE(lines.last(), QString("%1 more messages are not shown here; View Log lists "
+                                       "every file")
+                                   .arg(kFiles - TMessageList::MostLines / 2));
+        QVERIFY(!lines.join('\n').contains("[E"));
+        QCOMPARE(Main->Messages()->ErrorCount, kFiles);
+        QCOMPARE(FormLogViewer->Model()->CellText(kFiles - 1, TLogViewerModel::StatusColumn),
+                 QString("Failed: Not a regular file"));
     }
 
     void statusBarHintsAndClicks() {
