@@ -27,12 +27,14 @@ build=$(realpath -m "${1:-build}")
   scripts/build.sh "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo
 files=${FILES:-50000}
 mem_files=${MEM_FILES:-200000}
+failing=${FAILING:-20000}
 types=${TYPES:-MD5,SHA1}
 
 data=$(mktemp -d "${SUMORA_BENCH_DIR:-/tmp}/sumora-window-XXXXXX")
 trap 'rm -rf "$data"' EXIT
 tiny=$data/many-files-of-sixteen-bytes
-mkdir -p "$data/small" "$tiny" "$data/one" "$data/program"
+mkdir -p "$data/small" "$tiny" "$data/one" "$data/program" "$data/fifos"
+(cd "$data/fifos" && seq -f 'f%06g' 1 "$failing" | xargs mkfifo)
 head -c $((files * 1024)) /dev/urandom | split -b 1024 -a 6 -d - "$data/small/f"
 head -c $((mem_files * 16)) /dev/urandom | split -b 16 -a 6 -d - "$tiny/f"
 head -c 16 /dev/urandom >"$data/one/f"
@@ -125,3 +127,16 @@ rss() { # PATH: maximum resident set of one window run, KiB
 base=$(rss "$data/one") full=$(rss "$tiny")
 echo "one file ${base} KiB, $mem_files files ${full} KiB:" \
   "$(((full - base) * 1024 / (mem_files - 1))) bytes per logged file (goal <= 600)"
+
+echo "== $failing FIFOs in a folder: every file fails"
+cli=() win=() stall=()
+for _ in 1 2 3; do
+  cli+=("$(ms sh -c "'$build/cli/sumorasum' -a CRC32 '$data/fifos' 2>/dev/null; true")")
+  line=$(window CRC32 "$data/fifos")
+  echo "   $line"
+  [ "$(echo "$line" | field files)" = "$failing" ] || { echo "window logged other than $failing files" >&2; exit 1; }
+  win+=("$(echo "$line" | field shown_ms)")
+  stall+=("$(echo "$line" | field max_stall_ms)")
+done
+c=$(median "${cli[@]}") w=$(median "${win[@]}") s=$(median "${stall[@]}")
+echo "sumorasum ${c} ms, window ${w} ms to the last file shown, longest stall ${s} ms (goal < 100)"
