@@ -12,7 +12,10 @@ int UpdateChecksumList(const TListUpdate& job, std::ostream& err) {
         return 1;
     };
     TListUpdater updater;
-    if (!updater.Open(job.List, job.Paths, job.Types))
+    updater.OnLockWait = [&] {
+        err << "sumorasum: " << job.List << ": waiting for another update of it to end\n";
+    };
+    if (!updater.Open(job.List, job.Paths, job.Types, TListUpdater::TLock::Wait))
         return fail(updater.Problem());
     int status = 0;
     updater.FindNew([&](const std::string& path, int code) {

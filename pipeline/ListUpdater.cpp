@@ -15,6 +15,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <filesystem>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -32,6 +33,10 @@ SUMORA_RESOURCESTRING(sUnknownType, "ulistupdate.sunknowntype",
                       "%s: the list does not tell its hash type; name it with -a");
 SUMORA_RESOURCESTRING(sOneType, "ulistupdate.sonetype",
                       "%s: the list's lines hold one hash type each; name one with -a");
+SUMORA_RESOURCESTRING(sOtherType, "ulistupdate.sothertype",
+                      "%s holds %s digests; -a must name that type, or none");
+SUMORA_RESOURCESTRING(sBusy, "ulistupdate.sbusy",
+                      "%s is being updated by another program; try again when it is done");
 SUMORA_RESOURCESTRING(sNotWritten, "ulistupdate.snotwritten", "%s: %s; it was left as it was");
 SUMORA_RESOURCESTRING(sSfvName, "ulistupdate.ssfvname",
                       "%s: an SFV line cannot hold a line break; not added");
@@ -98,7 +103,7 @@ bool TListUpdater::Fail(std::string text) {
 }
 
 bool TListUpdater::Open(const std::string& list, const std::vector<std::string>& paths,
-                        THashTypes types) {
+                        THashTypes types, TLock lock) {
     ShownName = list;
     List = normalPath(list);
     Folder = List.substr(0, List.rfind('/'));
@@ -129,6 +134,17 @@ bool TListUpdater::Open(const std::string& list, const std::vector<std::string>&
     // Kept as it is even by the superuser, who could write it.
     if ((st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0)
         return Fail(FormatText(sReadOnly, {ShownName}));
+    // Taken before the list is read: a second update then reads what the first appended.
+    if (lock != TLock::None && ::flock(Fd, LOCK_EX | LOCK_NB) != 0) {
+        if (errno != EWOULDBLOCK || lock == TLock::Try)
+            return Fail(errno == EWOULDBLOCK ? FormatText(sBusy, {ShownName})
+                                             : ShownName + ": " + std::strerror(errno));
+        if (OnLockWait)
+            OnLockWait();
+        while (::flock(Fd, LOCK_EX) != 0)
+            if (errno != EINTR)
+                return Fail(ShownName + ": " + std::strerror(errno));
+    }
     Device = st.st_dev;
     Inode = st.st_ino;
     const std::string real = realPath(List), realFolder = realPath(top);
@@ -207,6 +223,11 @@ bool TListUpdater::Open(const std::string& list, const std::vector<std::string>&
     if (types != 0) {
         if (Layout.Syntax != TChecksumSyntax::BSD && std::popcount(types) != 1)
             return Fail(FormatText(sOneType, {ShownName}));
+        // md5sum -c passes over a line of another type as improperly formatted, so the file
+        // it names would never be checked: an untagged list takes only its own type's lines.
+        if (Layout.Syntax != TChecksumSyntax::BSD && Layout.Types != 0 &&
+            (types & ~Layout.Types) != 0)
+            return Fail(FormatText(sOtherType, {ShownName, HashTypesToText(Layout.Types, " or ")}));
         Layout.Types = types;
     } else if (!typeKnown) {
         return Fail(FormatText(sUnknownType, {ShownName}));

@@ -7,6 +7,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <set>
@@ -31,10 +32,20 @@ public:
     TListUpdater(const TListUpdater&) = delete;
     TListUpdater& operator=(const TListUpdater&) = delete;
 
+    // How Open takes the list's lock (flock on the descriptor appended through), held until
+    // the updater goes: two updates of one list at once would each append what the other
+    // lacks, or mix their lines. A search for new files alone takes none.
+    enum class TLock { None, Wait, Try };
+
     // paths: the folders or files to search, each in the list's tree; none: the list's folder.
-    // types: what to compute, 0 for the list's own types. False, with Problem(), when the list
-    // cannot be updated this way; nothing is ever written then.
-    bool Open(const std::string& list, const std::vector<std::string>& paths, THashTypes types);
+    // types: what to compute, 0 for the list's own types. lock: Wait lets another update end
+    // first (OnLockWait is told), and the list is read after it, with its lines; Try fails
+    // instead. False, with Problem(), when the list cannot be updated this way; nothing is
+    // ever written then.
+    bool Open(const std::string& list, const std::vector<std::string>& paths, THashTypes types,
+              TLock lock = TLock::None);
+    // Called once when Open(..., TLock::Wait) finds the list locked, before it waits.
+    std::function<void()> OnLockWait;
     // Finds the files not listed yet, in the order a search finds them; never the list itself.
     // folderError: for each folder or path that cannot be listed. The search stops, with what
     // it found so far, once *cancel (when given) is true: a list at the top of a large tree

@@ -899,7 +899,7 @@ void TFormVerify::AddNewFiles() {
     AddedNotes.clear();
     for (auto& [list, paths] : byList) {
         auto updater = std::make_unique<TListUpdater>();
-        if (!updater->Open(lists[std::size_t(list)], {}, 0)) {
+        if (!updater->Open(lists[std::size_t(list)], {}, 0, TListUpdater::TLock::Try)) {
             AddedNotes << QString::fromStdString(updater->Problem());
             continue;
         }

@@ -220,4 +220,60 @@ TEST(Update, AnUndecidedTypeAsksForA) {
     EXPECT_EQ(RunShell(folder, "md5sum -c sums.txt").Out, "listed.txt: OK\nsub/deep.bin: OK\n");
 }
 
+// -a must agree with a list's own type: md5sum -c passes over a SHA256 line in an MD5 list as
+// improperly formatted, so the file it names would never be checked.
+TEST(Update, ATypeOtherThanTheListsIsRefused) {
+    TempFolder dir;
+    fillTree(dir);
+    const std::string folder = dir.Path.string();
+    ASSERT_EQ(RunShell(folder, "md5sum listed.txt > l.md5 && md5sum listed.txt > sums.txt && "
+                               "sha256sum listed.txt > l.sfv.sha256")
+                  .Status,
+              0);
+    for (const char* list : {"l.md5", "sums.txt"}) {
+        const std::string before = TempFolder::Read(dir.File(list));
+        const ShellResult r = RunShell(folder, kExe + " --update -a sha256 " + list);
+        EXPECT_EQ(r.Status, 1) << list;
+        EXPECT_NE(r.Err.find(std::string(list) + " holds MD"), std::string::npos) << r.Err;
+        EXPECT_NE(r.Err.find("-a must name that type"), std::string::npos) << r.Err;
+        EXPECT_EQ(TempFolder::Read(dir.File(list)), before) << list;
+    }
+    // Its own type is taken.
+    const ShellResult r = RunShell(folder, kExe + " --update -a md5 l.md5 sub");
+    EXPECT_EQ(r.Status, 0) << r.Err;
+    EXPECT_EQ(RunShell(folder, "md5sum --strict -c l.md5").Status, 0);
+}
+
+// Two updates of one list at once: the second waits for the first, then reads what it
+// appended, so both runs' lines are kept whole and every line checks.
+TEST(Update, TwoRunsAtOnceKeepEveryLine) {
+    constexpr int kFiles = 400;
+    for (int round = 0; round < 3; ++round) {
+        TempFolder dir;
+        for (int i = 0; i < kFiles; ++i)
+            for (const char* part : {"one", "two"})
+                dir.Write(std::string(part) + "/" + part + "_file_with_a_longer_name_" +
+                              std::to_string(i),
+                          std::string(part) + std::to_string(i));
+        const std::string folder = dir.Path.string();
+        ASSERT_EQ(RunShell(folder, ": > l.md5").Status, 0);
+        const ShellResult r = RunShell(
+            folder, "{ " + kExe + " --update l.md5 one 2>one.err; echo $? >one.status; } & " +
+                        "{ " + kExe + " --update l.md5 two 2>two.err; echo $? >two.status; } & " +
+                        "wait");
+        ASSERT_EQ(r.Status, 0) << r.Err;
+        for (const char* part : {"one", "two"}) {
+            const std::string err = TempFolder::Read(dir.File(std::string(part) + ".err"));
+            EXPECT_EQ(TempFolder::Read(dir.File(std::string(part) + ".status")), "0\n") << err;
+            EXPECT_NE(err.find("l.md5: " + std::to_string(kFiles) + " files added\n"),
+                      std::string::npos)
+                << err;
+        }
+        const ShellResult checked =
+            RunShell(folder, "md5sum --strict -c --quiet l.md5 && wc -l < l.md5");
+        EXPECT_EQ(checked.Status, 0) << checked.Err;
+        EXPECT_EQ(checked.Out, std::to_string(2 * kFiles) + "\n") << "round " << round;
+    }
+}
+
 } // namespace

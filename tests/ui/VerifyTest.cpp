@@ -14,6 +14,7 @@
 #include <QClipboard>
 #include <QCryptographicHash>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFontDatabase>
 #include <QFontMetrics>
@@ -27,9 +28,12 @@
 #include <QTest>
 
 #include <cstring>
+#include <fcntl.h>
 #include <memory>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <thread>
+#include <unistd.h>
 
 namespace {
 
@@ -445,6 +449,32 @@ private slots:
                      "Cannot read " + list + ": " +
                          QString::fromLocal8Bit(std::strerror(ECANCELED)));
         }
+    }
+
+    // A list that another program is adding to (sumorasum --update holds its lock) is left
+    // alone: the window says so at once, never waits for the lock, and writes nothing.
+    void aListLockedByAnotherUpdateIsNotWritten() {
+        writeFile(path("a.txt"), "hello\n");
+        writeFile(path("new.txt"), "fresh\n");
+        const QByteArray list = hex("hello\n", QCryptographicHash::Md5) + "  a.txt\n";
+        writeFile(path("sums.md5"), list);
+        Main->VerifyChecksumFiles({bytes(path("sums.md5"))});
+        QVERIFY(waitDone());
+        QVERIFY(QTest::qWaitFor([&] { return Verify->Model()->NewFiles().size() == 1; }, 10000));
+        const int held = ::open(QFile::encodeName(path("sums.md5")).constData(), O_RDONLY);
+        QVERIFY(held >= 0);
+        QCOMPARE(::flock(held, LOCK_EX), 0);
+        QElapsedTimer clock;
+        clock.start();
+        Verify->findChild<QPushButton*>("BB_AddNew")->click();
+        QVERIFY(clock.elapsed() < 1000);
+        ::close(held);
+        QVERIFY(Verify->BadLinesText().contains(
+            path("sums.md5") + " is being updated by another program; try again when it is done"));
+        QTest::qWait(200);
+        QFile written(path("sums.md5"));
+        QVERIFY(written.open(QIODevice::ReadOnly));
+        QCOMPARE(written.readAll(), list);
     }
 
     // A list that cannot be read is an error of its own, not a badly formatted line, and a
