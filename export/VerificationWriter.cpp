@@ -20,6 +20,14 @@
 SUMORA_RESOURCESTRING(sNotSupportedVerificationFormat,
                       "uverificationfile.snotsupportedverificationformat",
                       "Not supported verification format (%d)");
+SUMORA_RESOURCESTRING(sSfvLineBreak, "uverificationfile.ssfvlinebreak",
+                      "%s: an SFV line cannot hold a name with a line break; save a sum file");
+SUMORA_RESOURCESTRING(sSfvSemicolon, "uverificationfile.ssfvsemicolon",
+                      "%s: an SFV line cannot hold a name that begins with ';', which SFV "
+                      "readers take for a comment; save a sum file");
+SUMORA_RESOURCESTRING(sSfvTrailingSpace, "uverificationfile.ssfvtrailingspace",
+                      "%s: an SFV line cannot hold a name that ends in a space, which SFV "
+                      "readers drop; save a sum file");
 SUMORA_RESOURCESTRING(sCannotCreateFile, "uverificationfile.scannotcreatefile",
                       "Cannot create file \"%s\": %s");
 SUMORA_RESOURCESTRING(sUnableToWriteFile, "uverificationfile.sunabletowritefile",
@@ -175,6 +183,16 @@ std::string TVerificationWriter::HeaderLine(std::time_t when) const {
                              {ProductName, ProgramVersion, localDateTimeText(when)});
 }
 
+std::string SfvNameFault(std::string_view name, const std::string& shown) {
+    if (name.find_first_of("\r\n") != std::string_view::npos)
+        return FormatText(sSfvLineBreak.Text(), {shown});
+    if (name.starts_with(';'))
+        return FormatText(sSfvSemicolon.Text(), {shown});
+    if (name.ends_with(' ') || name.ends_with('\t'))
+        return FormatText(sSfvTrailingSpace.Text(), {shown});
+    return {};
+}
+
 std::string TVerificationWriter::EntryLine(const THashFile& entry) const {
     const THashList hashes = entry.HashesSnapshot();
     const std::string digest = HashType == htNone ? hashes.GetFirst() : hashes.GetHash(HashType);
@@ -183,6 +201,8 @@ std::string TVerificationWriter::EntryLine(const THashFile& entry) const {
                                                  : bareFileName(entry.FileName);
     switch (Format) {
     case vfSFV:
+        if (const std::string fault = SfvNameFault(name, entry.FileName); !fault.empty())
+            throw ETVerificationError(fault);
         return name + " " + digest;
     case vfSUM: {
         // A line break would end the line, and coreutils reads a backslash as an escape.

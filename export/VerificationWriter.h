@@ -20,6 +20,12 @@ public:
     const char* ClassName() const noexcept override { return "ETVerificationError"; }
 };
 
+// Why an SFV line cannot carry this name, as a message naming shown; empty when it can. SFV
+// has no escapes: a line break would plant a line of its own, a leading ';' makes the line a
+// comment to every SFV reader, and a trailing space is lost between name and digest. Sum
+// files escape what they must, so every name fits them.
+std::string SfvNameFault(std::string_view name, const std::string& shown);
+
 // Writes the hash log as an SFV or sum file that other checksum tools read back. It does not
 // know the log: it pulls the entries one at a time through OnNextFile, so the caller chooses
 // what is written and in which order. The entries are not owned.
@@ -49,6 +55,7 @@ public:
         return HeaderLine(HeaderTime ? HeaderTime : std::time(nullptr));
     }
     std::string HeaderLine(std::time_t when) const;
+    // ETVerificationError for a name an SFV line cannot carry (SfvNameFault).
     std::string EntryLine(const THashFile& entry) const;
 
     // text and the line ending; EWriteError unless every byte was written.

@@ -3,6 +3,7 @@
 #include "engine/FileNameEscape.h"
 #include "engine/HashResults.h"
 #include "export/ChecksumFile.h"
+#include "export/SidecarList.h"
 #include "export/VerificationWriter.h"
 #include "texts/ResourceStrings.h"
 
@@ -38,8 +39,6 @@ SUMORA_RESOURCESTRING(sOtherType, "ulistupdate.sothertype",
 SUMORA_RESOURCESTRING(sBusy, "ulistupdate.sbusy",
                       "%s is being updated by another program; try again when it is done");
 SUMORA_RESOURCESTRING(sNotWritten, "ulistupdate.snotwritten", "%s: %s; it was left as it was");
-SUMORA_RESOURCESTRING(sSfvName, "ulistupdate.ssfvname",
-                      "%s: an SFV line cannot hold a line break; not added");
 
 namespace {
 
@@ -242,7 +241,8 @@ void TListUpdater::FindNew(const TFolderErrorCallback& folderError,
     const TPathCallback push = [&](const std::string& found) {
         const std::string path = normalPath(found);
         struct stat st {};
-        if (Listed.Has(ListedKey(path)) || !seen.insert(path).second ||
+        // Another checksum list of the folder is no file this one would want.
+        if (Listed.Has(ListedKey(path)) || IsChecksumListName(path) || !seen.insert(path).second ||
             (::stat(path.c_str(), &st) == 0 && st.st_dev == Device && st.st_ino == Inode))
             return;
         Found.push_back(path);
@@ -261,8 +261,9 @@ bool TListUpdater::Add(const THashFile& hashed) {
                                  ? hashed.FileName.substr(Prefix.size())
                                  : RelativePath(hashed.FileName, Folder.empty() ? "/" : Folder);
     const TChecksumSyntax syntax = Layout.Syntax;
-    if (syntax == TChecksumSyntax::SFV && name.find_first_of("\r\n") != std::string::npos)
-        return Fail(FormatText(sSfvName, {hashed.FileName}));
+    if (syntax == TChecksumSyntax::SFV)
+        if (std::string fault = SfvNameFault(name, hashed.FileName); !fault.empty())
+            return Fail(std::move(fault));
     const auto digest = [&](THashType t) {
         const auto upper = Layout.Upper.find(t);
         const std::string text = hashed.Hashes.GetHash(t);

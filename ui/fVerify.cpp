@@ -3,7 +3,6 @@
 #include "config/Config.h"
 #include "engine/FileErrors.h"
 #include "engine/HashResults.h"
-#include "export/SidecarList.h"
 #include "export/VerificationWriter.h"
 #include "pipeline/AbsolutePath.h"
 #include "pipeline/FolderExpansion.h"
@@ -857,10 +856,8 @@ void TFormVerify::FindNewFiles() {
             if (!updater.Open(lists[i], {}, 0))
                 continue;
             updater.FindNew({}, &CancelNew);
-            // Other lists in the folder are no files the list would want.
             for (const std::string& path : updater.NewFiles())
-                if (!IsChecksumListName(path))
-                    found.push_back({path, int(i)});
+                found.push_back({path, int(i)});
         }
         {
             const std::lock_guard<std::mutex> lock(ReadLock);

@@ -276,4 +276,33 @@ TEST(Update, TwoRunsAtOnceKeepEveryLine) {
     }
 }
 
+// Names an SFV line cannot hold are refused with the reason, every run, and never appended;
+// the other files are, and rhash reads the list back. A sum list escapes them instead.
+TEST(Update, NamesSfvCannotHoldAreRefusedEveryRunAndNeverAppended) {
+    TempFolder dir;
+    dir.Write("plain.txt", "abc");
+    dir.Write("readme\nvictim.iso 12345678\nz", "x");
+    dir.Write(";semi", "y");
+    dir.Write("trail ", "z");
+    const std::string folder = dir.Path.string();
+    ASSERT_EQ(RunShell(folder, ": > l.sfv && : > l.md5").Status, 0);
+    for (int run = 0; run < 2; ++run) {
+        const ShellResult r = RunShell(folder, kExe + " --update l.sfv");
+        EXPECT_EQ(r.Status, 1) << r.Err;
+        for (const char* reason : {"a line break", "begins with ';'", "ends in a space"})
+            EXPECT_NE(r.Err.find(reason), std::string::npos) << reason << "\n" << r.Err;
+        EXPECT_NE(r.Err.find(run == 0 ? "l.sfv: 1 file added" : "l.sfv: 0 files added"),
+                  std::string::npos)
+            << r.Err;
+        EXPECT_EQ(TempFolder::Read(dir.File("l.sfv")), "plain.txt 352441C2\n");
+    }
+    const ShellResult sfv = RunShell(folder, "rhash -c l.sfv");
+    EXPECT_EQ(sfv.Status, 0) << sfv.Out << sfv.Err;
+
+    const ShellResult r = RunShell(folder, kExe + " --update l.md5");
+    EXPECT_EQ(r.Status, 0) << r.Err;
+    const ShellResult sum = RunShell(folder, "md5sum --strict -c l.md5");
+    EXPECT_EQ(sum.Status, 0) << sum.Out << sum.Err;
+}
+
 } // namespace

@@ -3,6 +3,7 @@
 #include "../support/TempFolder.h"
 #include "engine/FileErrors.h"
 #include "engine/HashResults.h"
+#include "engine/SumoraList.h"
 #include "texts/ResourceStrings.h"
 
 #include "SumoraBuild.h"
@@ -723,6 +724,62 @@ TEST(VerificationWriter, RelativeNamesOverrideFullPathsAndAreEscapedLikeAnyName)
     const std::string text = out.str();
     EXPECT_EQ(text.substr(text.find('\n') + 1),
               kMd5 + "  a.txt\n\\" + kMd5 + "  ../data/b\\\\c\n" + kMd5 + "  sub/d e\n");
+}
+
+// Names a line could be forged or lost with, through both formats: SFV has no escapes, so it
+// refuses them with the reason; a sum file escapes what it must, and md5sum reads every name
+// back.
+TEST(VerificationWriter, HostileNamesAreRefusedBySfvAndCarriedBySumFiles) {
+    struct Hostile {
+        const char* Name;
+        const char* Reason; // in the SFV refusal
+    };
+    const Hostile names[] = {
+        {"readme\nvictim.iso 12345678\nz", "a line break"},
+        {"cr\rname", "a line break"},
+        {";semi", "begins with ';'"},
+        {"trail ", "ends in a space"},
+        {"tab\t", "ends in a space"},
+    };
+    TempFolder dir;
+    std::vector<EntryRow> rows;
+    for (const Hostile& h : names) {
+        const std::string path = dir.Write(h.Name, h.Name);
+        rows.push_back({path,
+                        {{htCRC32, HashBytes(h.Name, HashTypeBit(htCRC32)).GetHash(htCRC32)},
+                         {htMD5, HashBytes(h.Name, HashTypeBit(htMD5)).GetHash(htMD5)}}});
+    }
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        TLog one({rows[i]});
+        TVerificationWriter sfv = writerFor(vfSFV, htCRC32, false);
+        try {
+            (void)sfv.EntryLine(*one.Entries[0]);
+            ADD_FAILURE() << "SFV took " << names[i].Name;
+        } catch (const ETVerificationError& e) {
+            EXPECT_NE(std::string(e.what()).find(names[i].Reason), std::string::npos) << e.what();
+            EXPECT_EQ(std::string(e.what()).rfind(rows[i].FileName + ": ", 0), 0u) << e.what();
+        }
+    }
+    // A save that meets one is refused.
+    TLog log(rows);
+    TVerificationWriter sfv = writerFor(vfSFV, htCRC32, false);
+    sfv.OnNextFile = log.Next();
+    const std::string sfvPath = dir.File("list.sfv");
+    EXPECT_THROW(sfv.SaveToFile(sfvPath), ETVerificationError);
+
+    TLog again(rows);
+    TVerificationWriter sum = writerFor(vfSUM, htMD5, false);
+    sum.LineEnds = TLineEnding::LF;
+    sum.OnNextFile = again.Next();
+    sum.SaveToFile(dir.File("list.md5"));
+    const std::string command = "cd '" + dir.Path.string() +
+                                "' && sed 1d list.md5 > strict.md5 && md5sum --strict -c "
+                                "strict.md5 > out.txt 2>&1";
+    const int status = std::system(command.c_str());
+    const std::string checked = TempFolder::Read(dir.File("out.txt"));
+    EXPECT_EQ(status, 0) << checked;
+    EXPECT_EQ(std::count(checked.begin(), checked.end(), '\n'), std::ptrdiff_t(std::size(names)))
+        << checked;
 }
 
 } // namespace
