@@ -658,10 +658,7 @@ void TFormMain::AddPath(const std::string& path, bool updateCounts) {
     // A folder is walked in the background; its files reach the queue as they are found.
     std::vector<THashJob::TMissing> gone;
     FJob->Submit({AbsolutePath(path)}, 0, &gone);
-    for (const THashJob::TMissing& missing : gone) {
-        AddMessage(mkWarning, tr8(sFileNotFound));
-        AddMessageLine(fromPath(missing.Path));
-    }
+    ReportMissing(gone);
     if (updateCounts)
         UpdateFileCounts();
 }
@@ -672,11 +669,22 @@ void TFormMain::AddPaths(const std::vector<std::string>& paths) {
         full.push_back(AbsolutePath(p));
     std::vector<THashJob::TMissing> gone;
     FJob->Submit(full, 0, &gone);
-    for (const THashJob::TMissing& missing : gone) {
-        AddMessage(mkWarning, tr8(sFileNotFound));
-        AddMessageLine(fromPath(missing.Path));
-    }
+    ReportMissing(gone);
     UpdateFileCounts();
+}
+
+void TFormMain::ReportMissing(const std::vector<THashJob::TMissing>& gone) {
+    if (gone.empty())
+        return;
+    // A selection of thousands of paths that are gone: the lines go in first, and the list is
+    // shown and scrolled once, not once a path.
+    const QString notFound = tr8(sFileNotFound);
+    for (const THashJob::TMissing& missing : gone) {
+        FMessages->Add(mkWarning, notFound);
+        FMessages->AddLine(fromPath(missing.Path));
+    }
+    SetMessagesVisible(true, false);
+    ListBox_Messages->scrollToBottom();
 }
 
 void TFormMain::ProcessCommandLine() {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/HashResults.h"
+#include "session/HashJob.h"
 #include "ui/FileView.h"
 #include "ui/HashGrid.h"
 #include "ui/MessageList.h"
@@ -24,7 +25,6 @@ class QProgressBar;
 class QTimer;
 class QToolBar;
 class QToolButton;
-class THashJob;
 class TLogSave;
 class TStatusBar;
 class TSumoraThread;
@@ -68,6 +68,8 @@ public:
     void ShowSpeed(int secondsLeft);
     void AddMessage(TMessageKind kind, const QString& text);
     void AddMessageLine(const QString& text);
+    // "File not found" and the path, for each path that named nothing.
+    void ReportMissing(const std::vector<THashJob::TMissing>& gone);
     void SetMessagesVisible(bool show, bool force);
     bool MessagesVisible() const;
 

@@ -787,6 +787,26 @@ private slots:
                  QString("Failed: Not a regular file"));
     }
 
+    // A file manager's selection of thousands of paths, none of them there any more: the drop
+    // returns at once, each is named, and the message list stays bounded.
+    void aDropOfThousandsOfMissingPathsDoesNotHoldTheWindow() {
+        constexpr int kPaths = 10000;
+        createMain(HashTypeBit(htCRC32));
+        QStringList paths;
+        for (int i = 0; i < kPaths; ++i)
+            paths << path(QString("gone-%1").arg(i));
+        QElapsedTimer clock;
+        clock.start();
+        drop(paths);
+        const qint64 took = clock.elapsed();
+        qInfo("a drop of %d missing paths took %lld ms", kPaths, took);
+        // Generous: a loaded machine, a sanitizer; a window that stalled took seconds.
+        QVERIFY2(took < 1000, qPrintable(QString::number(took)));
+        QCOMPARE(Main->Messages()->WarningCount, kPaths);
+        QCOMPARE(Main->Messages()->Count(), TMessageList::MostLines + 1);
+        QCOMPARE(messages()[1], path("gone-0"));
+    }
+
     void statusBarHintsAndClicks() {
         createMain();
         TStatusBar* bar = statusBar();
