@@ -108,6 +108,11 @@ int checkOne(const std::string& path, const TCheckOptions& options, std::ostream
                     out << name << ": OK\n";
                 break;
             case TVerifyStatus::Failed:
+                // Why a digest that matched is not taken (a CRC the list did not name).
+                if (!result.Reason.empty()) {
+                    out.flush();
+                    err << "sumorasum: " << name << ": " << result.Reason << "\n";
+                }
                 if (!options.Status)
                     out << name << ": FAILED\n";
                 break;

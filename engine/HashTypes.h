@@ -117,6 +117,11 @@ constexpr THashTypes AllHashTypes() {
 constexpr THashTypes ClassicHashTypes() {
     return ((THashTypes(1) << (htLastClassic + 1)) - 1) & ~HashTypeBit(htNone);
 }
+// The cyclic redundancy checks: linear, so eight bytes appended to any file make it match any
+// value. They catch accidents, never intent.
+constexpr THashTypes LinearHashTypes() {
+    return HashTypeBit(htCRC32) | HashTypeBit(htCRC32C) | HashTypeBit(htCRC64);
+}
 // The extension a list of type t is saved under ("md5", "sha3-256", "b3"); empty for none.
 std::string HashTypeExtension(THashType t);
 

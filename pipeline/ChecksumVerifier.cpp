@@ -15,6 +15,9 @@
 #include <sys/stat.h>
 
 SUMORA_RESOURCESTRING(sVerifyOK, "uchecksumverifier.sverifyok", "OK");
+SUMORA_RESOURCESTRING(sCrcOnly, "uchecksumverifier.scrconly",
+                      "only its %s matches, and any file can be made to match a CRC; if the "
+                      "list means %s, say so with -a or the list's name");
 SUMORA_RESOURCESTRING(sVerifyFailed, "uchecksumverifier.sverifyfailed", "FAILED");
 SUMORA_RESOURCESTRING(sVerifyMissing, "uchecksumverifier.sverifymissing", "MISSING");
 SUMORA_RESOURCESTRING(sVerifyError, "uchecksumverifier.sverifyerror", "ERROR");
@@ -465,6 +468,15 @@ std::vector<int> TChecksumVerifier::FileDone(const std::string& path, const THas
                 result.ED2KWithEmptyBlock = true;
                 break;
             }
+        }
+        // A list that does not say it means a CRC (by its name, a tag, SFV or -a) cannot be
+        // trusted to: a file forged to match the CRC would pass for the one the list meant.
+        if (result.Status == TVerifyStatus::OK && entry.TypeFromLength &&
+            HasHashType(LinearHashTypes(), result.Matched)) {
+            const std::string name = HashTypeName(result.Matched);
+            result.Status = TVerifyStatus::Failed;
+            result.Reason = FormatText(sCrcOnly.Text(), {name, name});
+            result.Matched = htNone;
         }
         if (result.Status == TVerifyStatus::OK)
             ComputedDigests.erase(i);

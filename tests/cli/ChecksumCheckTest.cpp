@@ -186,7 +186,8 @@ INSTANTIATE_TEST_SUITE_P(
     [](const testing::TestParamInfo<TypeSaidCase>& info) { return std::string(info.param.Label); });
 
 // Lists our writer may save under a name of another type: read by the digests' length, with
-// one warning per list.
+// one warning per list. A CRC found by length alone is no match (anyone can forge one), so
+// CRC32 digests in a list named x.md5 fail, with the reason.
 TEST_F(ChecksumCheckTest, MisnamedListsAreReadByLengthWithOneWarning) {
     struct Case {
         const char* Name;
@@ -196,17 +197,22 @@ TEST_F(ChecksumCheckTest, MisnamedListsAreReadByLengthWithOneWarning) {
     };
     for (const Case& c :
          {Case{"x.md5", kCrcAbc + "  abc.txt\n" + kCrcAbc + "  abc.txt\n",
-               "abc.txt: OK (CRC32)\nabc.txt: OK (CRC32)\n", "MD5"},
+               "abc.txt: FAILED\nabc.txt: FAILED\n", "MD5"},
           Case{"x.sfv", "abc.txt " + kSha256Abc + "\nsub/def.txt " + kSha256Abc + "\n",
                "abc.txt: OK (SHA256)\nsub/def.txt: FAILED\n", "CRC32"}}) {
         SCOPED_TRACE(c.Name);
         const std::string list = Dir.Write(c.Name, c.Text);
         const Result r = run({"-c", list});
         EXPECT_EQ(r.Out, c.Out);
-        std::string err = "sumorasum: WARNING: " + list + ": its name says " + c.Type +
-                          ", but it holds digests of another length; they were checked by their "
-                          "length\n";
-        if (c.Out.find("FAILED") != std::string::npos)
+        const std::string crcOnly =
+            "sumorasum: abc.txt: only its CRC32 matches, and any file can be made to match a CRC; "
+            "if the list means CRC32, say so with -a or the list's name\n";
+        std::string err = c.Out.find("OK") == std::string::npos ? crcOnly + crcOnly : "";
+        err += "sumorasum: WARNING: " + list + ": its name says " + c.Type +
+               ", but it holds digests of another length; they were checked by their length\n";
+        if (c.Out.find("OK") == std::string::npos)
+            err += "sumorasum: WARNING: 2 computed checksums did NOT match\n";
+        else if (c.Out.find("FAILED") != std::string::npos)
             err += "sumorasum: WARNING: 1 computed checksum did NOT match\n";
         EXPECT_EQ(r.Err, err);
     }

@@ -157,7 +157,7 @@ INSTANTIATE_TEST_SUITE_P(
                     // No extension: 40 digits fit SHA1 and RipeMD160, the one that matches wins.
                     WriterCase{"SumRipeMD160ByLength", vfSUM, htRipeMD160, true, "list.txt",
                                htRipeMD160},
-                    WriterCase{"SumAutoIsCrc", vfSUM, htNone, false, "x.md5", htCRC32}),
+                    WriterCase{"SumAutoIsCrc", vfSUM, htNone, false, "x.crc32", htCRC32}),
     [](const testing::TestParamInfo<WriterCase>& info) { return std::string(info.param.Label); });
 
 // Every format and type the writer offers, under the name the type's lists are saved with, an
@@ -178,9 +178,24 @@ TEST_P(WriterEveryType, ReadsBackOkAsTheTypeWritten) {
     writeFiles(dir);
     const auto log = writeLog(dir, c.Format, c.HashType, true, c.FileName);
 
+    // SFV's own CRC32, a fitting name and a tag line tell the type; otherwise the length does.
+    const bool tagged =
+        c.Format == vfSUM && HashTypeInfo(c.HashType)->SumLines == TSumLines::Tagged;
+    const THashType named = HashTypeFromChecksumFileName(c.FileName);
+    const bool told = named == c.HashType || tagged || (c.Format == vfSFV && c.HashType == htCRC32);
     const Outcome o = verify({dir.File(c.FileName)});
-    EXPECT_EQ(o.Counts.OK, int(log.size()));
     EXPECT_EQ(o.Counts.BadLines, 0);
+    // A CRC told by the length alone is no match: anyone can make a file match one. Such a
+    // list checks under the type's own name (x.crc64) or with the type forced.
+    if (!told && HasHashType(LinearHashTypes(), c.HashType)) {
+        EXPECT_EQ(o.Counts.Failed, int(log.size()));
+        for (const auto& [name, result] : o.ByName)
+            EXPECT_NE(result.Reason.find("only its " + HashTypeName(c.HashType) + " matches"),
+                      std::string::npos)
+                << name << ": " << result.Reason;
+        return;
+    }
+    EXPECT_EQ(o.Counts.OK, int(log.size()));
     for (const auto& [name, result] : o.ByName) {
         EXPECT_EQ(result.Status, TVerifyStatus::OK) << name;
         // Below one ED2K block, ED2K is the MD4 of the file, and MD4 comes first.
@@ -191,13 +206,8 @@ TEST_P(WriterEveryType, ReadsBackOkAsTheTypeWritten) {
             << name << ": " << HashTypeName(result.Matched);
     }
     // A tag line names its type whatever the list's name says.
-    const bool tagged =
-        c.Format == vfSUM && HashTypeInfo(c.HashType)->SumLines == TSumLines::Tagged;
-    const THashType named = HashTypeFromChecksumFileName(c.FileName);
     const bool contradicts = named != htNone && named != c.HashType && !tagged;
     EXPECT_EQ(o.NameMismatches, contradicts ? int(log.size()) : 0);
-    // SFV's own CRC32, a fitting name and a tag line tell the type; otherwise the length does.
-    const bool told = named == c.HashType || tagged || (c.Format == vfSFV && c.HashType == htCRC32);
     EXPECT_TRUE(told ? o.NoneFromLength : o.AllFromLength);
     // Only the types a digest of this length may be are computed.
     for (THashTypes types : o.Batches)

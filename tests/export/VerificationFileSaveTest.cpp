@@ -29,12 +29,16 @@ std::string digestFor(THashType t, int entry) {
 }
 
 // Thousands of entries of every kind the log holds: every type, some types only, none (a
-// failed file), names with spaces, backslashes, line breaks and other letters, in folders
-// above, below and beside the list's.
-std::vector<std::unique_ptr<THashFile>> largeLog(int count) {
-    const char* const names[] = {
-        "plain.bin", "two words.iso", "back\\slash.txt", "line\nbreak.dat", "Grüße.txt", "файл.bin",
-        ""};
+// failed file), names with spaces, backslashes, line breaks (which only a sum file can hold)
+// and other letters, in folders above, below and beside the list's.
+std::vector<std::unique_ptr<THashFile>> largeLog(int count, bool lineBreaks = true) {
+    const char* const names[] = {"plain.bin",
+                                 "two words.iso",
+                                 "back\\slash.txt",
+                                 lineBreaks ? "line\nbreak.dat" : "line break.dat",
+                                 "Grüße.txt",
+                                 "файл.bin",
+                                 ""};
     const char* const folders[] = {"/data/lists/", "/data/lists/sub/deeper/", "/data/other/", "/",
                                    "/data/lists/./x/../"};
     std::vector<std::unique_ptr<THashFile>> log;
@@ -85,12 +89,13 @@ std::string streamed(const TVerificationWriter& writer) {
 // every format, type, form of name and line ending.
 TEST(VerificationFileSave, WritesTheSameBytesAsTheStreamForEveryChoice) {
     TempFolder dir;
-    const auto log = largeLog(3000);
+    const auto sumLog = largeLog(3000), sfvLog = largeLog(3000, false);
     std::size_t cursor = 0;
     int checked = 0;
     for (TVerificationFormat format : {vfSFV, vfSUM})
         for (THashType type = htNone; type <= htLast; ++type)
             for (TLineEnding ends : {TLineEnding::CRLF, TLineEnding::LF}) {
+                const auto& log = format == vfSFV ? sfvLog : sumLog;
                 TVerificationWriter writer;
                 writer.Format = format;
                 writer.HashType = type;
@@ -165,7 +170,7 @@ TEST(VerificationFileSave, CancelAndWriteFailureLeaveTheOldFile) {
     TempFolder dir;
     const std::string old = "; an older list\r\nabc  x\r\n";
     const std::string path = dir.Write("list.sfv", old);
-    const auto log = largeLog(5000);
+    const auto log = largeLog(5000, false);
     std::size_t cursor = 0;
     TVerificationWriter writer;
     writer.Format = vfSFV;
@@ -243,7 +248,7 @@ TEST_P(FileSaveAsUser, AReadOnlyFileOrANewFileInAReadOnlyFolderIsRefused) {
         fs::permissions(dir.Path / "locked", fs::perms::owner_read | fs::perms::owner_exec);
     else
         fs::permissions(existing, fs::perms::owner_read);
-    const auto log = largeLog(10);
+    const auto log = largeLog(10, false);
     std::size_t cursor = 0;
     TVerificationWriter writer;
     writer.Format = vfSFV;
@@ -267,7 +272,7 @@ TEST(FileSaveAsUser, AWritableListInAReadOnlyFolderIsWrittenInPlace) {
     TempFolder dir;
     const std::string path = dir.Write("locked/list.sfv", "; an older list\r\n");
     fs::permissions(dir.Path / "locked", fs::perms::owner_read | fs::perms::owner_exec);
-    const auto log = largeLog(10);
+    const auto log = largeLog(10, false);
     std::size_t cursor = 0;
     TVerificationWriter writer;
     writer.Format = vfSFV;
