@@ -10,6 +10,13 @@
 #include <thread>
 #include <vector>
 
+// The types among these that no library of this installation can compute (a module missing
+// beside the program): the set leaves them out, and the front ends name them once.
+THashTypes UnavailableHashTypes(THashTypes types);
+// "MD2, RipeMD128: not supported, libsumora-cryptopp.so was not found beside the program",
+// translated; missing: what UnavailableHashTypes gave.
+std::string UnavailableHashTypesText(THashTypes missing);
+
 // One adapter per hash type, made when the type is first chosen, driving the active ones over
 // the same bytes.
 //
@@ -21,13 +28,6 @@
 // once: it fills the next buffer of a small ring while the lanes hash the previous ones. Final
 // waits for the lanes. A selection one core carries runs on the calling thread, as does everything
 // when MaxLanes is 1. Threads: the set is driven from one thread; the lane threads are its own.
-// The types of types that no library of this installation can compute (a module missing
-// beside the program): the set leaves them out, and the front ends name them once.
-THashTypes UnavailableHashTypes(THashTypes types);
-// "MD2, RipeMD128: not supported, libsumora-cryptopp.so was not found beside the program",
-// translated; missing: what UnavailableHashTypes gave.
-std::string UnavailableHashTypesText(THashTypes missing);
-
 class TSumoraList {
 public:
     // Buffers in the ring: a reader may be this many buffers ahead of the slowest lane.
