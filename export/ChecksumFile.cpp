@@ -115,10 +115,8 @@ bool splitTag(std::string_view line, TTagParts& parts) {
     return allHex(parts.Digest);
 }
 
-bool parseTag(std::string_view line, TChecksumEntry& entry) {
-    TTagParts parts;
-    if (!splitTag(line, parts))
-        return false;
+// The tag a line was split into (splitTag), if it is one of a type we know.
+bool parseTag(const TTagParts& parts, TChecksumEntry& entry) {
     const THashType type = HashTypeFromTag(parts.Tag);
     if (type == htNone || parts.Digest.size() != std::size_t(HashTypeInfo(type)->DigestBytes) * 2)
         return false;
@@ -199,7 +197,9 @@ TChecksumLineReading readLine(std::string_view line, THashType fileType, bool af
     const bool escaped = rest.starts_with('\\');
     if (escaped)
         rest.remove_prefix(1);
-    r.Tag = parseTag(rest, r.AsSum);
+    TTagParts tag;
+    const bool tagShaped = splitTag(rest, tag);
+    r.Tag = tagShaped && parseTag(tag, r.AsSum);
     r.Sum = r.Tag || parseGnu(rest, fileType, afterNul, r.AsSum, r.Mark);
     if (r.Sum && escaped) {
         std::string name;
@@ -210,8 +210,6 @@ TChecksumLineReading readLine(std::string_view line, THashType fileType, bool af
     }
     // A tag's digest ends the line too; only a CRC32 of a known tag could ever be read as SFV
     // there, and a tag of an unknown type ("SHA2-128 (f) = ...") is no SFV line either.
-    TTagParts tag;
-    const bool tagShaped = splitTag(rest, tag);
     r.Sfv = !escaped && parseSfv(line, fileType, r.AsSfv) &&
             !(tagShaped && !(r.Tag && r.AsSfv.Digest.size() == 8));
     return r;
