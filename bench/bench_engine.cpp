@@ -107,6 +107,8 @@ void coreArgs(benchmark::internal::Benchmark* b) {
         {htXXH128, {L::XXHash}},
         {htCRC32C, {L::ISAL, L::RHash}},
         {htCRC64, {L::ISAL}},
+        {htXXH64, {L::XXHash}},
+        {htXXH32, {L::XXHash}},
     };
     for (const auto& [type, libs] : candidates)
         for (L lib : libs)

@@ -5,6 +5,7 @@
 #include "texts/ResourceStrings.h"
 
 #include <algorithm>
+#include <bit>
 #include <cctype>
 #include <cstdio>
 #include <cstring>
@@ -101,8 +102,9 @@ int checkOne(const std::string& path, const TCheckOptions& options, std::ostream
             case TVerifyStatus::OK:
                 if (options.Quiet || options.Status)
                     break;
-                // The list did not tell the type: say which one matched.
-                if (entry.TypeFromLength)
+                // The list did not tell the type, or an SFV line matched as CRC32C: say which.
+                if (entry.TypeFromLength ||
+                    result.Matched != THashType(std::countr_zero(entry.Types)))
                     out << name << ": OK (" << HashTypeName(result.Matched) << ")\n";
                 else
                     out << name << ": OK\n";

@@ -299,6 +299,53 @@ private:
     XXH3_state_t* State;
 };
 
+// xxhsum's classic functions. They have no vector code to dispatch; their canonical form is
+// big-endian too.
+class TXXHClassicCore final : public TDigestCore {
+public:
+    explicit TXXHClassicCore(bool wide) : Wide(wide) {
+        if (Wide ? !(State64 = XXH64_createState()) : !(State32 = XXH32_createState()))
+            throw std::bad_alloc();
+        Init();
+    }
+    ~TXXHClassicCore() override {
+        if (Wide)
+            XXH64_freeState(State64);
+        else
+            XXH32_freeState(State32);
+    }
+    void Init() override {
+        if (Wide)
+            XXH64_reset(State64, 0);
+        else
+            XXH32_reset(State32, 0);
+    }
+    void Update(const void* buffer, std::size_t count) override {
+        if (Wide)
+            XXH64_update(State64, buffer, count);
+        else
+            XXH32_update(State32, buffer, count);
+    }
+    void Final(std::uint8_t* digest) override {
+        if (Wide) {
+            XXH64_canonical_t c;
+            XXH64_canonicalFromHash(&c, XXH64_digest(State64));
+            std::memcpy(digest, c.digest, sizeof c.digest);
+        } else {
+            XXH32_canonical_t c;
+            XXH32_canonicalFromHash(&c, XXH32_digest(State32));
+            std::memcpy(digest, c.digest, sizeof c.digest);
+        }
+        Init();
+    }
+    std::size_t DigestSize() const override { return Wide ? 8 : 4; }
+
+private:
+    const bool Wide;
+    XXH64_state_t* State64 = nullptr;
+    XXH32_state_t* State32 = nullptr;
+};
+
 // BLAKE3's C code chooses among its SSE2, SSE4.1, AVX2 and AVX-512 assembly at run time.
 class TBLAKE3Core final : public TDigestCore {
 public:
@@ -475,6 +522,8 @@ std::unique_ptr<TDigestCore> CreateDigestCore(THashType t, TDigestLibrary lib) {
     case TDigestLibrary::XXHash:
         if (t == htXXH3 || t == htXXH128)
             return std::make_unique<TXXH3Core>(t == htXXH128);
+        if (t == htXXH64 || t == htXXH32)
+            return std::make_unique<TXXHClassicCore>(t == htXXH64);
         return nullptr;
     case TDigestLibrary::BLAKE3C:
         return t == htBLAKE3 ? std::make_unique<TBLAKE3Core>() : nullptr;

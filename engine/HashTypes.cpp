@@ -75,6 +75,11 @@ const std::array<THashTypeInfo, htLast> kHashTypes{{
     // CRC-64/XZ, as xz and 7-Zip compute it.
     {htCRC64, "CRC64", "CRC64", 8, false, {"crc64xz"}, {"crc64"},
      L::ISAL, 0.019, "TSumoraCRC64", &makeAdapter<TSumoraCRC64>, S::Plain},
+    // xxhsum's default (-H1) and its -H0: untagged sixteen or eight digits are these to it.
+    {htXXH64, "XXH64", "XXH64", 8, false, {}, {"xxh64"},
+     L::XXHash, 0.07, "TSumoraXXH64", &makeAdapter<TSumoraXXH64>, S::Plain},
+    {htXXH32, "XXH32", "XXH32", 4, false, {}, {"xxh32"},
+     L::XXHash, 0.14, "TSumoraXXH32", &makeAdapter<TSumoraXXH32>, S::Plain},
 }};
 // clang-format on
 

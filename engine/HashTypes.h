@@ -37,8 +37,10 @@ constexpr THashType htXXH3 = 20;
 constexpr THashType htXXH128 = 21;
 constexpr THashType htCRC32C = 22;
 constexpr THashType htCRC64 = 23;
+constexpr THashType htXXH64 = 24;
+constexpr THashType htXXH32 = 25;
 constexpr THashType htFirst = 1;
-constexpr THashType htLast = 23;
+constexpr THashType htLast = 25;
 // The last of the ten types the program always had.
 constexpr THashType htLastClassic = htED2K;
 static_assert(htLast < 32, "THashTypes holds one bit per type");

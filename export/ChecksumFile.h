@@ -25,8 +25,12 @@ struct TChecksumEntry {
     // The types the digest may be: one from a tag, an SFV line of eight digits or the file's
     // extension; every type of the digest's length otherwise (32 hex digits fit several).
     THashTypes Types = 0;
-    // Types came from the digest's length alone: no tag, list name or SFV's CRC32 told them.
+    // Types came from the digest's length alone: no tag, list name or SFV's CRC told them.
     bool TypeFromLength = false;
+    // The list may hold any type of that length, costly ones (MD2) too: an SFV line, or a line
+    // of a list our own writer made (its comment first), which lays out every type. Other
+    // tools' sum lists never hold MD2.
+    bool AnyTypeOfLength = false;
     TChecksumSyntax Syntax = TChecksumSyntax::GNU;
 };
 
@@ -35,7 +39,7 @@ struct TChecksumFile {
     std::vector<TChecksumEntry> Entries;
     std::vector<int> BadLines;   // 1-based numbers of the improperly formatted lines
     THashType NameType = htNone; // the type the list's name tells
-    // Entries whose digests are not of NameType's length, read by their length instead.
+    // Lines whose digests are not of NameType's length, left unchecked (among BadLines).
     int NameMismatches = 0;
 };
 
@@ -54,9 +58,10 @@ struct TChecksumLineReading;
 // nothing else tells, as md5sum reads them.
 //
 // An SFV line's digest is CRC32 when it has eight digits, else of a type of its length, as our
-// writer lays out any type. A digest whose length contradicts the type the list's name tells
-// ("x.md5" holding CRC32 values) is read by its length and counted in NameMismatchCount, so a
-// caller warns once per list.
+// writer lays out any type. A line whose digest's length contradicts the type the list's name
+// tells ("x.md5" holding CRC32 values) is improperly formatted, as the list's own tool has it,
+// and counted in NameMismatchCount too, so a caller warns once per list; ".sfv" tells the form,
+// not the type.
 //
 // Lines are read as md5sum reads them: spaces and tabs before the digest or tag are skipped,
 // a space or tab ends the digest, a NUL ends the line, and a trailing CR is dropped. Blank
@@ -100,7 +105,7 @@ public:
     int BadLineCount() const { return BadCount; }
     // The type the list's name tells, htNone when it tells none.
     THashType ListNameType() const { return NameType; }
-    // Entries read so far whose digest length contradicts ListNameType.
+    // Lines read so far whose digest length contradicts ListNameType (bad lines).
     int NameMismatchCount() const { return NameMismatches; }
     // Ascending, at most badLinesKept of them.
     const std::vector<int>& BadLines() const { return BadNumbers; }
@@ -130,8 +135,12 @@ private:
     void Decide(TForm form);
     void Emit(int number, TChecksumLineReading& reading, TForm form);
     void Bad(int number);
+    // A line dropped as it streamed, being longer than kMaxLine, has ended.
+    void OverlongLine();
 
     const THashType NameType;
+    bool NamedSfv = false;
+    THashType LineNameType = htNone; // NameType, unless it only came from ".sfv"
     THashType Forced = htNone;
     bool OnStandardInput = false;
     const std::string Folder;
@@ -139,8 +148,10 @@ private:
     TForm Form = TForm::Unknown;
     TMarks Marks = TMarks::Unknown;
     THashType LastType = htNone;
-    std::string Partial; // the line being read
+    bool OurList = false; // our writer's comment came first
+    std::string Partial;  // the line being read
     bool Overlong = false, AfterNul = false;
+    bool OverlongComment = false; // the overlong line starts as a comment
     int Number = 0;
     int BadCount = 0;
     int NameMismatches = 0;

@@ -50,6 +50,13 @@ int& countOf(TVerifyCounts& counts, TVerifyStatus status) {
     }
 }
 
+constexpr auto kTypes = [] {
+    std::array<THashType, htLast> types{};
+    for (THashType t = htFirst; t <= htLast; ++t)
+        types[std::size_t(t - htFirst)] = t;
+    return types;
+}();
+
 // Reading a file at all costs about this much per byte (the page cache's pace); cheap
 // candidates cost little beside it.
 constexpr double kReadNsPerByte = 0.25;
@@ -84,7 +91,13 @@ void TChecksumVerifier::Add(const TChecksumFile& file) {
     Add(TChecksumFile(file));
 }
 
+void TChecksumVerifier::BeginList() {
+    if (ListStarts.empty() || ListStarts.back() != Count())
+        ListStarts.push_back(Count());
+}
+
 void TChecksumVerifier::Add(TChecksumFile&& file) {
+    BeginList();
     Totals.BadLines += int(file.BadLines.size());
     OpenReads.reserve(OpenReads.size() + file.Entries.size());
     for (TChecksumEntry& entry : file.Entries)
@@ -118,7 +131,8 @@ void TChecksumVerifier::TTextBlocks::Drop() {
 TChecksumVerifier::TStoredEntry::TStoredEntry(const TChecksumEntry& entry, TTextBlocks& texts)
     : PathSize(std::uint32_t(entry.Path.size())), NameSize(std::uint32_t(entry.Name.size())),
       DigestSize(std::uint32_t(entry.Digest.size())), Line(entry.Line), Types(entry.Types),
-      TypeFromLength(entry.TypeFromLength), Syntax(entry.Syntax) {
+      TypeFromLength(entry.TypeFromLength), AnyTypeOfLength(entry.AnyTypeOfLength),
+      Syntax(entry.Syntax) {
     const bool nameEndsPath = entry.Path.ends_with(entry.Name);
     const std::size_t size =
         entry.Path.size() + entry.Digest.size() + (nameEndsPath ? 0 : entry.Name.size());
@@ -143,6 +157,7 @@ TChecksumEntry TChecksumVerifier::Entry(int i) const {
     entry.Digest = stored.Digest();
     entry.Types = stored.Types;
     entry.TypeFromLength = stored.TypeFromLength;
+    entry.AnyTypeOfLength = stored.AnyTypeOfLength;
     entry.Syntax = stored.Syntax;
     return entry;
 }
@@ -172,6 +187,11 @@ void TChecksumVerifier::Add(TChecksumEntry entry) {
     // alone is read with them, and its read fails, or ends without them (FileDone).
     if (const THashTypes usable = entry.Types & ~UnavailableHashTypes(entry.Types); usable != 0)
         entry.Types = usable;
+    // md5sum's lines and their kin come from tools that never write MD2: their 32 digits are
+    // not taken for it by their length, and a mismatch never costs a read at its pace.
+    if (entry.TypeFromLength && !entry.AnyTypeOfLength)
+        if (const THashTypes cheap = entry.Types & ~DeferredHashTypes(entry.Types); cheap != 0)
+            entry.Types = cheap;
     const int index = Count();
     const THashTypes later = DeferredHashTypes(entry.Types);
     Entries.emplace_back(entry, Texts);
@@ -215,22 +235,31 @@ void TChecksumVerifier::Release(int upTo) {
     NextWaiting = std::max(NextWaiting, FirstRead);
 }
 
-THashTypes TChecksumVerifier::Undecided(const TRead& read) const {
-    if (read.Entries.empty())
-        return 0;
-    const THashTypes candidates = Stored(read.Entries.front()).Types;
+TChecksumVerifier::TListTypes TChecksumVerifier::KeyOf(int entry) const {
+    const THashTypes candidates = Stored(entry).Types;
     if (HashTypesCount(candidates) < 2)
         return 0;
+    const auto after = std::upper_bound(ListStarts.begin(), ListStarts.end(), entry);
+    const auto list = TListTypes(after - ListStarts.begin());
+    return list << 32 | candidates;
+}
+
+TChecksumVerifier::TListTypes TChecksumVerifier::Undecided(const TRead& read) const {
+    if (read.Entries.empty())
+        return 0;
+    const TListTypes key = KeyOf(read.Entries.front());
+    if (key == 0)
+        return 0;
     for (int i : read.Entries)
-        if (Stored(i).Types != candidates)
+        if (KeyOf(i) != key)
             return 0;
-    return candidates;
+    return key;
 }
 
 THashType TChecksumVerifier::LikelyType(const TRead& read) const {
-    const THashTypes candidates = Undecided(read);
-    const auto likely = Likely.find(candidates);
-    if (candidates == 0 || likely == Likely.end() || read.Types == HashTypeBit(likely->second))
+    const TListTypes key = Undecided(read);
+    const auto likely = Likely.find(key);
+    if (key == 0 || likely == Likely.end() || read.Types == HashTypeBit(likely->second))
         return htNone;
     // Only where it is still to be read (a costly type waits among the entries' later ones).
     for (int i : read.Entries)
@@ -243,17 +272,16 @@ void TChecksumVerifier::Narrow(TRead& read) {
     const THashType likely = LikelyType(read);
     if (likely == htNone)
         return;
-    for (int i : read.Entries) {
-        THashTypes& later = Later[std::size_t(i - FirstEntry)];
-        later = (later | read.Types) & ~HashTypeBit(likely);
-    }
+    // The list's type is the only one left to try.
+    for (int i : read.Entries)
+        Later[std::size_t(i - FirstEntry)] = 0;
     read.Types = HashTypeBit(likely);
 }
 
 bool TChecksumVerifier::Held(const TRead& read) const {
-    const THashTypes candidates = Undecided(read);
-    return candidates != 0 && HashTypesCount(read.Types) > 1 && !Likely.contains(candidates) &&
-           Probes.contains(candidates);
+    const TListTypes key = Undecided(read);
+    return key != 0 && HashTypesCount(read.Types) > 1 && !Likely.contains(key) &&
+           Probes.contains(key);
 }
 
 THashTypes TChecksumVerifier::NextTypes() const {
@@ -284,13 +312,12 @@ std::size_t TChecksumVerifier::SmallestAlike(std::size_t first) const {
         return ::stat(std::string(path).c_str(), &st) == 0 ? std::int64_t(st.st_size) : INT64_MAX;
     };
     const TRead& read = Reads[first];
-    const THashTypes candidates = Undecided(read);
+    const TListTypes key = Undecided(read);
     std::size_t best = first;
     std::int64_t bestSize = size(PathOf(read));
     for (std::size_t k = first + 1, looked = 0; k < Reads.size() && looked < kLooked; ++k) {
         const TRead& other = Reads[k];
-        if (other.State != TRead::Waiting || other.Types != read.Types ||
-            Undecided(other) != candidates)
+        if (other.State != TRead::Waiting || other.Types != read.Types || Undecided(other) != key)
             continue;
         if (const auto it = OpenReads.find(PathOf(other));
             it != OpenReads.end() && it->second.Queued >= 0)
@@ -319,9 +346,8 @@ bool TChecksumVerifier::NextBatch(THashTypes& types, std::vector<std::string>& p
             continue;
         Narrow(read);
         // A read of undecided entries with nothing learned yet for them goes out alone.
-        const THashTypes candidates = Undecided(read);
-        const bool probe =
-            candidates != 0 && HashTypesCount(read.Types) > 1 && !Likely.contains(candidates);
+        const TListTypes key = Undecided(read);
+        const bool probe = key != 0 && HashTypesCount(read.Types) > 1 && !Likely.contains(key);
         if (probe && !paths.empty())
             continue;
         if (paths.empty())
@@ -336,7 +362,7 @@ bool TChecksumVerifier::NextBatch(THashTypes& types, std::vector<std::string>& p
             // smallest of the next few files makes it cheap.
             const std::size_t k = SmallestAlike(j);
             Hand(Reads[k], paths);
-            Probes[candidates] = FirstRead + long(k);
+            Probes[key] = FirstRead + long(k);
             break;
         }
         Hand(read, paths);
@@ -349,7 +375,7 @@ bool TChecksumVerifier::NextBatch(THashTypes& types, std::vector<std::string>& p
 }
 
 TChecksumVerifier::TRead* TChecksumVerifier::EndQueuedRead(const std::string& path,
-                                                           THashTypes* probe) {
+                                                           TListTypes* probe) {
     const auto it = OpenReads.find(path);
     if (it == OpenReads.end() || it->second.Queued < 0)
         return nullptr;
@@ -434,27 +460,32 @@ void appendComputed(std::string& text, std::string_view digest, THashTypes types
 } // namespace
 
 std::vector<int> TChecksumVerifier::FileDone(const std::string& path, const THashList& hashes) {
-    THashTypes probe = 0;
+    TListTypes probe = 0;
     TRead* read = EndQueuedRead(path, &probe);
     if (!read)
         return {};
-    std::vector<int> decided, again;
+    // Every entry's match first: one that matched teaches its list's type to the others of
+    // the read, which then are held to it.
+    std::vector<TVerifyResult> results;
+    results.reserve(read->Entries.size());
     for (int i : read->Entries) {
         const TStoredEntry& entry = Stored(i);
         const std::string_view digest = entry.Digest();
-        TVerifyResult result;
+        TVerifyResult& result = results.emplace_back();
         result.Status = TVerifyStatus::Failed;
         // Read beside an entry of another type, a type no library here computes has no digest:
         // the entry was not checked, which is no FAILED.
         if (const THashTypes missing = UnavailableHashTypes(entry.Types); missing == entry.Types) {
             result.Status = TVerifyStatus::Error;
             result.Reason = UnavailableHashTypesText(missing);
-            Decide(i, std::move(result));
-            decided.push_back(i);
             continue;
         }
+        // Once its list's type is known, that type alone can match.
+        const TListTypes key = KeyOf(i);
+        const auto likely = key != 0 ? Likely.find(key) : Likely.end();
+        const THashTypes tried = likely != Likely.end() ? HashTypeBit(likely->second) : entry.Types;
         for (THashType t = htFirst; t <= htLast; ++t) {
-            if (!HasHashType(entry.Types, t) || !hashes.Has(t))
+            if (!HasHashType(tried, t) || !hashes.Has(t))
                 continue;
             if (SameHash(digest, hashes.GetHash(t))) {
                 result.Status = TVerifyStatus::OK;
@@ -478,17 +509,39 @@ std::vector<int> TChecksumVerifier::FileDone(const std::string& path, const THas
             result.Reason = FormatText(sCrcOnly.Text(), {name, name});
             result.Matched = htNone;
         }
-        if (result.Status == TVerifyStatus::OK)
+        // A digest that several candidates give alike (an empty file's CRC32 and CRC32C, or
+        // ED2K and MD4 below one block) tells nothing of the list's type.
+        const auto alsoMatches = [&](THashType t) {
+            return t != result.Matched && HasHashType(tried, t) && hashes.Has(t) &&
+                   SameHash(digest, hashes.GetHash(t));
+        };
+        if (result.Status == TVerifyStatus::OK && key != 0 &&
+            std::none_of(kTypes.begin(), kTypes.end(), alsoMatches))
+            Likely.try_emplace(key, result.Matched);
+    }
+    std::vector<int> decided, again;
+    std::size_t k = 0;
+    for (int i : read->Entries) {
+        TVerifyResult& result = results[k++];
+        const TStoredEntry& entry = Stored(i);
+        THashTypes& later = Later[std::size_t(i - FirstEntry)];
+        if (result.Status == TVerifyStatus::Failed) {
+            appendComputed(ComputedDigests[i], entry.Digest(), entry.Types, hashes);
+            const TListTypes key = KeyOf(i);
+            const auto likely = key != 0 ? Likely.find(key) : Likely.end();
+            if (likely != Likely.end()) {
+                // The list's type decides: read once more only if this read lacked it.
+                later &= HashTypeBit(likely->second) & ~hashes.Types;
+            } else if (!entry.AnyTypeOfLength) {
+                later = 0;
+            }
+            if ((later & ~hashes.Types) != 0) {
+                again.push_back(i);
+                continue;
+            }
+        } else if (result.Status == TVerifyStatus::OK) {
             ComputedDigests.erase(i);
-        else
-            appendComputed(ComputedDigests[i], digest, entry.Types, hashes);
-        if (result.Status != TVerifyStatus::OK &&
-            (Later[std::size_t(i - FirstEntry)] & ~hashes.Types) != 0) {
-            again.push_back(i);
-            continue;
         }
-        if (result.Status == TVerifyStatus::OK && HashTypesCount(entry.Types) > 1)
-            Likely[entry.Types] = result.Matched;
         Decide(i, std::move(result));
         decided.push_back(i);
     }
@@ -502,7 +555,7 @@ std::vector<int> TChecksumVerifier::FileDone(const std::string& path, const THas
         const long number = Enqueue(i, now);
         // A probe that nothing matched yet goes on with its next read: the files behind it
         // would otherwise each be read twice before the list's type is known.
-        if (probe != 0 && Stored(i).Types == probe && !Likely.contains(probe))
+        if (probe != 0 && KeyOf(i) == probe && !Likely.contains(probe))
             Probes[probe] = number;
     }
     return decided;

@@ -9,18 +9,23 @@
 // A file is read once for the entries that name it, with the types they may be, and the ED2K
 // digest of a file that ends on a block boundary is compared in both conventions. An entry
 // whose type is undecided (a digest length several types share, in a list whose name and
-// lines do not tell) costs more reads only when it must:
-//  - the first such file is read alone with every cheap candidate (a probe); the type that
-//    matched is then taken as the list's, and later files of the same candidates are read
-//    with it alone, so an unnamed list of MD5 digests checks at MD5's pace;
-//  - an entry that the likely type did not match is read again with the other cheap
-//    candidates, and a costly candidate (MD2, see DeferredHashTypes) comes last of all, only
-//    for an entry that nothing else matched.
+// lines do not tell) is settled by its list:
+//  - the first such file of a list is read alone with every cheap candidate (a probe); the
+//    type that matched is then the list's for those candidates, and the list's later files of
+//    the same candidates are read with it alone, so an unnamed list of MD5 digests checks at
+//    MD5's pace;
+//  - an entry that the list's type does not match is FAILED: no other candidate is tried, so
+//    no entry passes by a type its list does not use;
+//  - an entry that matched nothing before its list's type was known is FAILED too. Only where
+//    the list may hold any type (AnyTypeOfLength: SFV, and lists our writer made) is a costly
+//    candidate (MD2, see DeferredHashTypes) then read, last of all; in other tools' lists a
+//    digest is never taken for one by its length alone (the list's name, a tag or -a says MD2).
 // (An entry that comes after its file has been read has it read again: a list streamed in
 // pieces keeps only the paths it has not finished.)
 //
 // A window drives it with its own worker, on the UI thread:
-//     verifier.Add(file) for each checksum file; then, whenever verifier.Outstanding() is 0:
+//     verifier.Add(file) for each checksum file (or BeginList, then Add(entry)); then, whenever
+//     verifier.Outstanding() is 0:
 //         if (!verifier.NextBatch(types, paths)) -> finished (Counts(), VerifySummaryText)
 //         worker.HashTypes = types; push paths onto the worker's queue
 //     FileStarted: keep the record; FileDone: verifier.FileDone(record->FileName,
@@ -69,7 +74,11 @@ public:
     // The same, taking the entries over instead of copying them.
     void Add(TChecksumFile&& file);
     // One entry, after those added before; it may come while earlier files are being read.
+    // It belongs to the list begun last.
     void Add(TChecksumEntry entry);
+    // The entries added from now on come from another checksum file, whose type of undecided
+    // entries is found anew. Add(file) begins one by itself.
+    void BeginList();
     // Improperly formatted lines, for the summary.
     void AddBadLines(int count) { Totals.BadLines += count; }
 
@@ -162,8 +171,11 @@ private:
     // The path a read that has not ended reads: its entries are all undecided, so none has
     // been released, and the read keeps no copy of its own.
     std::string_view PathOf(const TRead& read) const { return EntryPath(read.Entries.front()); }
-    // The candidates all entries of a read share when they are several, else 0.
-    THashTypes Undecided(const TRead& read) const;
+    // An undecided entry's candidates within its list: the list's number above the types.
+    using TListTypes = std::uint64_t;
+    TListTypes KeyOf(int entry) const;
+    // The key all entries of a read share when their candidates are several, else 0.
+    TListTypes Undecided(const TRead& read) const;
     // The type learnt for the read's candidates when the read should take it alone, else none.
     THashType LikelyType(const TRead& read) const;
     // Reads the likely type alone, leaving the rest for later.
@@ -179,8 +191,8 @@ private:
     // Returns the read's number.
     long Enqueue(int entry, THashTypes types);
     void Decide(int entry, TVerifyResult result);
-    // probe: set to the candidates the read probed for, 0 when it was no probe.
-    TRead* EndQueuedRead(const std::string& path, THashTypes* probe = nullptr);
+    // probe: set to the key the read probed for, 0 when it was no probe.
+    TRead* EndQueuedRead(const std::string& path, TListTypes* probe = nullptr);
 
     // A result as kept: a list of a million missing files has a million results but one reason.
     struct TStoredResult {
@@ -220,6 +232,7 @@ private:
         int Line = 0;
         THashTypes Types = 0;
         bool TypeFromLength = false;
+        bool AnyTypeOfLength = false;
         TChecksumSyntax Syntax = TChecksumSyntax::GNU;
 
         TStoredEntry(const TChecksumEntry& entry, TTextBlocks& texts);
@@ -235,10 +248,12 @@ private:
     std::vector<std::string> Reasons{std::string()}; // each text once
     std::unordered_map<std::string, std::uint32_t> ReasonNumbers;
     std::deque<THashTypes> Later; // each entry's candidates not read yet
-    // The type that matched last for each set of candidates, and the sets whose first file
-    // (their probe) is being read.
-    std::unordered_map<THashTypes, THashType> Likely;
-    std::unordered_map<THashTypes, long> Probes; // candidates -> read number
+    // The first entry of each list, ascending; entries before the first belong to list 0.
+    std::vector<int> ListStarts;
+    // The type that first matched for each set of candidates of a list, and the sets whose
+    // first file (their probe) is being read.
+    std::unordered_map<TListTypes, THashType> Likely;
+    std::unordered_map<TListTypes, long> Probes; // key -> read number
     // The digests read for entries that matched nothing: FAILED ones, and those waiting for
     // another read.
     std::unordered_map<int, std::string> ComputedDigests;

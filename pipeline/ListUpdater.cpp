@@ -171,7 +171,12 @@ bool TListUpdater::Open(const std::string& list, const std::vector<std::string>&
             if (first) {
                 Layout.Syntax = entry.Syntax;
                 Layout.Types = entry.Types;
-                typeKnown = std::popcount(entry.Types) == 1;
+                // Eight digits in SFV may be rhash's CRC32C as well, but SFV means CRC32
+                // unless -a says otherwise.
+                if (entry.Syntax == TChecksumSyntax::SFV && HasHashType(entry.Types, htCRC32) &&
+                    !entry.TypeFromLength && types == 0)
+                    Layout.Types = HashTypeBit(htCRC32);
+                typeKnown = std::popcount(Layout.Types) == 1;
                 first = false;
             } else if (Layout.Syntax == TChecksumSyntax::BSD &&
                        entry.Syntax == TChecksumSyntax::BSD) {

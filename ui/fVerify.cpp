@@ -609,6 +609,7 @@ void TFormVerify::Verify(const std::vector<std::string>& checksumFiles) {
         for (const std::string& path : paths) {
             TReadList& list = lists.emplace_back();
             list.Path = path;
+            verifier->BeginList();
             // Each entry goes into the verifier as it is read: a million lines are never held
             // twice. Those read before an error are checked too.
             const auto take = [&](TChecksumEntry&& entry) {

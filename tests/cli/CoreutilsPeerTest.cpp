@@ -200,7 +200,7 @@ INSTANTIATE_TEST_SUITE_P(
         // Tags of types we do not know are improperly formatted, not SFV lines.
         ReadingCase{"UnknownTags", "md5sum",
                     "{ echo \"SHA2-128 (f) = $(md5sum a | cut -c1-32)\"; "
-                    "echo 'XXH64 (a) = 0123456789abcdef'; b2sum -l 256 --tag a; "
+                    "echo 'TIGER (a) = 0123456789abcdef'; b2sum -l 256 --tag a; "
                     "md5sum --tag a; } > list",
                     "-c list", "-c list"},
         ReadingCase{"UnknownTagsStrict", "md5sum",

@@ -155,7 +155,7 @@ TEST_F(SumoraSumTest, ChosenTypesComeOutAscendingWhateverTheirOrder) {
     const std::string every = run({"--algorithms=all", e}).Out;
     const std::string ten = run({e}).Out;
     EXPECT_EQ(std::count(ten.begin(), ten.end(), '\n'), 10);
-    EXPECT_EQ(std::count(every.begin(), every.end(), '\n'), 23);
+    EXPECT_EQ(std::count(every.begin(), every.end(), '\n'), htLast);
     EXPECT_EQ(every.rfind(ten, 0), 0u);
     EXPECT_EQ(run({"-a", "ALL", e}).Out, every);
 }
@@ -304,7 +304,7 @@ TEST_F(SumoraSumTest, UsageErrorsExitWithTwo) {
         {{"-a", "whirlpool", p},
          "sumorasum: unknown hash type 'whirlpool'; valid names: CRC32,MD2,MD4,MD5,SHA1,"
          "SHA256,SHA512,RipeMD128,RipeMD160,ED2K,SHA224,SHA384,SHA3-224,SHA3-256,SHA3-384,"
-         "SHA3-512,BLAKE2b,BLAKE2s,BLAKE3,XXH3,XXH128,CRC32C,CRC64,all\n"},
+         "SHA3-512,BLAKE2b,BLAKE2s,BLAKE3,XXH3,XXH128,CRC32C,CRC64,XXH64,XXH32,all\n"},
         // Other tools' spellings are for reading lists; -a takes the names alone.
         {{"-a", "RMD160", p}, "sumorasum: unknown hash type 'RMD160'"},
         {{"-a", "SHA3_256", p}, "sumorasum: unknown hash type 'SHA3_256'"},
@@ -372,7 +372,8 @@ TEST_F(SumoraSumTest, HelpAndVersion) {
     const std::size_t ten =
         help.Out.find("CRC32,MD2,MD4,MD5,SHA1,SHA256,SHA512,RipeMD128,RipeMD160,ED2K\n", classic);
     const std::size_t newer = help.Out.find("SHA224,SHA384,SHA3-224,SHA3-256,SHA3-384,SHA3-512,"
-                                            "BLAKE2b,BLAKE2s,BLAKE3,XXH3,XXH128,CRC32C,CRC64\n");
+                                            "BLAKE2b,BLAKE2s,BLAKE3,XXH3,XXH128,CRC32C,CRC64,"
+                                            "XXH64,XXH32\n");
     EXPECT_NE(ten, std::string::npos) << help.Out;
     EXPECT_NE(newer, std::string::npos) << help.Out;
     EXPECT_LT(ten, newer);

@@ -24,6 +24,8 @@ int librariesOf(THashType t) {
     case htXXH3:
     case htXXH128:
     case htCRC64:
+    case htXXH64:
+    case htXXH32:
         return 1;
     case htMD4: // OpenSSL's sits in the legacy provider, seldom loaded
     case htCRC32C:

@@ -20,7 +20,8 @@ TEST(HashTypes, NamesRoundTripInCanonicalOrder) {
     const char* names[] = {"",        "CRC32",    "MD2",       "MD4",       "MD5",      "SHA1",
                            "SHA256",  "SHA512",   "RipeMD128", "RipeMD160", "ED2K",     "SHA224",
                            "SHA384",  "SHA3-224", "SHA3-256",  "SHA3-384",  "SHA3-512", "BLAKE2b",
-                           "BLAKE2s", "BLAKE3",   "XXH3",      "XXH128",    "CRC32C",   "CRC64"};
+                           "BLAKE2s", "BLAKE3",   "XXH3",      "XXH128",    "CRC32C",   "CRC64",
+                           "XXH64",   "XXH32"};
     static_assert(std::size(names) == htLast + 1);
     for (THashType t = 0; t <= htLast; ++t) {
         EXPECT_EQ(HashTypeName(t), names[t]);
@@ -76,6 +77,8 @@ TEST(HashTypes, AliasesFoldCaseAndSeparators) {
         {"crc32c", htCRC32C},
         {"CRC-64", htCRC64},
         {"crc64-xz", htCRC64},
+        {"XXH64", htXXH64},
+        {"xxh32", htXXH32},
         // Close to a name, yet another type or none: the folded forms must not collide.
         {"sha3256", htSHA3_256},
         {"sha2256", htSHA256},
@@ -83,7 +86,7 @@ TEST(HashTypes, AliasesFoldCaseAndSeparators) {
         {"sha3", htNone},
         {"blake2", htNone},
         {"xxh", htNone},
-        {"xxh64", htNone},
+        {"xxh6", htNone},
         {"crc3", htNone},
         // Nothing left once folded, and names longer than any type's.
         {"", htNone},
@@ -145,20 +148,21 @@ TEST(HashTypes, ToTextIsAscendingAndSkipsNone) {
     EXPECT_EQ(HashTypesToText(AllHashTypes()),
               "CRC32,MD2,MD4,MD5,SHA1,SHA256,SHA512,RipeMD128,RipeMD160,ED2K,SHA224,SHA384,"
               "SHA3-224,SHA3-256,SHA3-384,SHA3-512,BLAKE2b,BLAKE2s,BLAKE3,XXH3,XXH128,CRC32C,"
-              "CRC64");
+              "CRC64,XXH64,XXH32");
     EXPECT_EQ(HashTypesFromText(HashTypesToText(AllHashTypes())), AllHashTypes());
     EXPECT_EQ(HashTypesToText(set({htED2K, htMD5, htCRC32})), "CRC32,MD5,ED2K");
     EXPECT_EQ(HashTypesToText(set({htNone, htCRC32})), "CRC32");
     EXPECT_EQ(HashTypesToText(0), "");
     EXPECT_EQ(ClassicHashTypes(), 0x7FEu);
-    EXPECT_EQ(AllHashTypes(), 0xFFFFFEu);
+    EXPECT_EQ(AllHashTypes(), 0x3FFFFFEu);
 }
 
 TEST(HashTypes, ExtensionsOfListsNameTheirType) {
     const std::pair<THashType, const char*> cases[] = {
         {htMD5, "md5"},       {htCRC32, "sfv"},   {htSHA224, "sha224"}, {htSHA3_256, "sha3-256"},
         {htBLAKE2b, "b2"},    {htBLAKE3, "b3"},   {htXXH3, "xxh3"},     {htXXH128, "xxh128"},
-        {htCRC32C, "crc32c"}, {htCRC64, "crc64"}, {htNone, ""},         {htLast + 1, ""}};
+        {htCRC32C, "crc32c"}, {htCRC64, "crc64"}, {htXXH64, "xxh64"},   {htXXH32, "xxh32"},
+        {htNone, ""},         {htLast + 1, ""}};
     for (const auto& [type, extension] : cases)
         EXPECT_EQ(HashTypeExtension(type), extension) << type;
 }
@@ -166,7 +170,7 @@ TEST(HashTypes, ExtensionsOfListsNameTheirType) {
 TEST(HashTypes, CountIgnoresNone) {
     EXPECT_EQ(HashTypesCount(set({htNone, htCRC32})), 1);
     EXPECT_EQ(HashTypesCount(ClassicHashTypes()), 10);
-    EXPECT_EQ(HashTypesCount(AllHashTypes()), 23);
+    EXPECT_EQ(HashTypesCount(AllHashTypes()), 25);
     EXPECT_EQ(HashTypesCount(0), 0);
 }
 

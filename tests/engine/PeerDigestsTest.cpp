@@ -107,6 +107,7 @@ INSTANTIATE_TEST_SUITE_P(
     Tools, PeerDigestsTest,
     testing::Values(PeerCase{htBLAKE3, "b3sum --no-mmap"}, PeerCase{htBLAKE3, "b3sum"},
                     PeerCase{htXXH3, "xxhsum -H3"}, PeerCase{htXXH128, "xxhsum -H2"},
+                    PeerCase{htXXH64, "xxhsum -H1"}, PeerCase{htXXH32, "xxhsum -H0"},
                     PeerCase{htBLAKE2b, "b2sum"}, PeerCase{htBLAKE2s, "rhash --blake2s"},
                     PeerCase{htSHA224, "sha224sum"}, PeerCase{htSHA384, "sha384sum"},
                     PeerCase{htSHA3_224, "rhash --sha3-224"},

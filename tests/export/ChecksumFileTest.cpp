@@ -46,8 +46,9 @@ TEST_P(ChecksumLineTest, ReadsTheEntry) {
 
 const THashTypes k32 =
     bit(htMD2) | bit(htMD4) | bit(htMD5) | bit(htRipeMD128) | bit(htED2K) | bit(htXXH128);
-const THashTypes k8 = bit(htCRC32) | bit(htCRC32C);
+const THashTypes k8 = bit(htCRC32) | bit(htCRC32C) | bit(htXXH32);
 const THashTypes k40 = bit(htSHA1) | bit(htRipeMD160);
+const THashTypes kSfvCrcs = bit(htCRC32) | bit(htCRC32C);
 
 INSTANTIATE_TEST_SUITE_P(
     Lines, ChecksumLineTest,
@@ -60,8 +61,6 @@ INSTANTIATE_TEST_SUITE_P(
                  "a", "/d/a", kMd5, k32},
         LineCase{"Gnu40Digits", "/d/list", kSha1 + "  a", TChecksumSyntax::GNU, "a", "/d/a", kSha1,
                  k40},
-        LineCase{"ExtensionThatDoesNotFitFallsBackToLength", "/d/x.sha512", kSha1 + "  a",
-                 TChecksumSyntax::GNU, "a", "/d/a", kSha1, k40},
         LineCase{"DebianSumsName", "/d/SHA256SUMS", kSha256 + "  a", TChecksumSyntax::GNU, "a",
                  "/d/a", kSha256, bit(htSHA256)},
         LineCase{"Md5sumExtension", "/d/x.md5sum", kMd5 + "  a", TChecksumSyntax::GNU, "a", "/d/a",
@@ -95,11 +94,11 @@ INSTANTIATE_TEST_SUITE_P(
         LineCase{"TagEscaped", "/d/x", "\\MD5 (a\\nb) = " + kMd5, TChecksumSyntax::BSD, "a\nb",
                  "/d/a\nb", kMd5, bit(htMD5)},
         LineCase{"Sfv", "/d/x.sfv", "my file.bin 352441C2", TChecksumSyntax::SFV, "my file.bin",
-                 "/d/my file.bin", "352441C2", bit(htCRC32)},
+                 "/d/my file.bin", "352441C2", kSfvCrcs},
         LineCase{"SfvPadded", "/d/x.sfv", "f    352441c2", TChecksumSyntax::SFV, "f", "/d/f",
-                 "352441c2", bit(htCRC32)},
+                 "352441c2", kSfvCrcs},
         LineCase{"SfvNonAscii", "/d/x.sfv", "Grüße.txt 352441C2", TChecksumSyntax::SFV, "Grüße.txt",
-                 "/d/Grüße.txt", "352441C2", bit(htCRC32)},
+                 "/d/Grüße.txt", "352441C2", kSfvCrcs},
         LineCase{"GnuOneSpace", "/d/x.md5", kMd5 + " a b", TChecksumSyntax::GNU, "a b", "/d/a b",
                  kMd5, bit(htMD5)},
         // A line that fits both forms is a sum line when nothing else tells, as
@@ -107,7 +106,7 @@ INSTANTIATE_TEST_SUITE_P(
         LineCase{"OneSpaceSumBeforeSfv", "/d/x", kMd5 + " 352441C2", TChecksumSyntax::GNU,
                  "352441C2", "/d/352441C2", kMd5, k32},
         LineCase{"SfvByName", "/d/x.sfv", kMd5 + " 352441C2", TChecksumSyntax::SFV, kMd5,
-                 "/d/" + kMd5, "352441C2", bit(htCRC32)},
+                 "/d/" + kMd5, "352441C2", kSfvCrcs},
         LineCase{"LeadingSpaces", "/d/x.md5", "  " + kMd5 + "  a", TChecksumSyntax::GNU, "a",
                  "/d/a", kMd5, bit(htMD5)},
         LineCase{"LeadingTabBeforeEscape", "/d/x.md5", "\t\\" + kMd5 + "  a\\nb",
@@ -265,7 +264,7 @@ INSTANTIATE_TEST_SUITE_P(
         // Tags of types we do not know are no SFV lines, so they do not make the list SFV.
         ListCase{"UnknownTagsAreBadAndNoSfv",
                  "/d/list.txt",
-                 "SHA2-128 (f) = " + kMd5 + "\nXXH64 (a) = 0123456789abcdef\nBLAKE2b-256 (a) = " +
+                 "SHA2-128 (f) = " + kMd5 + "\nTIGER (a) = 0123456789abcdef\nBLAKE2b-256 (a) = " +
                      kSha256 + "\nMD5 (a) = " + kMd5 + "\n",
                  {{BSD, "a"}},
                  {1, 2, 3}},
@@ -283,8 +282,7 @@ INSTANTIATE_TEST_SUITE_P(
                  {}}),
     [](const testing::TestParamInfo<ListCase>& info) { return std::string(info.param.Label); });
 
-// Where the types come from: a tag, the list's name, SFV's CRC32, else the digest's length; a
-// length that contradicts the name is read by the length and counted once per line.
+// Where the types come from: a tag, the list's name, SFV's CRC, else the digest's length.
 struct TypeSourceCase {
     const char* Label;
     std::string ChecksumPath;
@@ -315,38 +313,61 @@ INSTANTIATE_TEST_SUITE_P(
     Sources, ChecksumTypeSourceTest,
     testing::Values(
         TypeSourceCase{"NameFits", "/d/x.md5", kMd5 + "  f\n", GNU, bit(htMD5), false, 0},
-        // Sum file, "Auto", saved as x.md5: CRC32 values.
-        TypeSourceCase{"Md5ListOfCrcValues", "/d/x.md5", "352441C2  f\n352441C2  g\n", GNU,
-                       HashTypesOfDigestLength(8), true, 2},
-        TypeSourceCase{"SumsListOfSha1Values", "/d/SHA256SUMS", kSha1 + "  f\n", GNU, k40, true, 1},
         TypeSourceCase{"UnnamedListTellsNothing", "/d/list.txt", kMd5 + "  f\n", GNU, k32, true, 0},
         TypeSourceCase{"TagInAMisnamedList", "/d/x.md5", "SHA1 (f) = " + kSha1 + "\n", BSD,
                        bit(htSHA1), false, 0},
-        TypeSourceCase{"SfvOfCrcValues", "/d/x.sfv", "f 352441C2\n", SFV, bit(htCRC32), false, 0},
-        // SFV with SHA256, as the writer lays it out.
+        // Eight digits in SFV are a CRC: CRC32, or CRC32C as rhash --crc32c writes them.
+        TypeSourceCase{"SfvOfCrcValues", "/d/x.sfv", "f 352441C2\n", SFV, kSfvCrcs, false, 0},
+        // SFV with SHA256, as the writer lays it out: ".sfv" names the form, not a type.
         TypeSourceCase{"SfvOfSha256Values", "/d/x.sfv", "f " + kSha256 + "\ng " + kSha256 + "\n",
-                       SFV, HashTypesOfDigestLength(64), true, 2},
-        TypeSourceCase{"SfvOf32Digits", "/d/x.sfv", "f " + kMd5 + "\n", SFV, k32, true, 1},
+                       SFV, HashTypesOfDigestLength(64), true, 0},
+        TypeSourceCase{"SfvOf32Digits", "/d/x.sfv", "f " + kMd5 + "\n", SFV, k32, true, 0},
+        TypeSourceCase{"Crc32ListOfSfvCrcValues", "/d/x.crc32", "f 352441C2\n", SFV, bit(htCRC32),
+                       false, 0},
         TypeSourceCase{"UnnamedSfvOfSha256Values", "/d/list", "f " + kSha256 + "\n", SFV,
                        HashTypesOfDigestLength(64), true, 0},
-        TypeSourceCase{"UnnamedSfvOfCrcValues", "/d/list", "f 352441C2\n", SFV, bit(htCRC32), false,
+        TypeSourceCase{"UnnamedSfvOfCrcValues", "/d/list", "f 352441C2\n", SFV, kSfvCrcs, false,
                        0}),
     [](const testing::TestParamInfo<TypeSourceCase>& info) {
         return std::string(info.param.Label);
     });
 
-TEST(ChecksumFileTest, NameMismatchesAreCountedAsTheListStreams) {
-    TChecksumReader reader("/d/x.sfv", "/d/");
-    EXPECT_EQ(reader.ListNameType(), htCRC32);
-    reader.Feed("a 352441C2\nb " + kSha256.substr(0, 10));
+// A line whose digest cannot be of the type the list's name says is improperly formatted, as
+// the list's own tool has it: checked by its length, it could pass as any type of that length.
+// Each is counted, so a caller warns once per list.
+TEST(ChecksumFileTest, LinesThatContradictTheNameAreBadAndCounted) {
+    struct Case {
+        const char* Path;
+        std::string Text;
+        std::vector<int> Bad;
+    };
+    const Case cases[] = {
+        // Sum file, "Auto", saved as x.md5: CRC32 values.
+        {"/d/x.md5", "352441C2  f\n" + kMd5 + "  g\n352441C2  h\n", {1, 3}},
+        {"/d/SHA256SUMS", kSha1 + "  f\n" + kSha256 + "  g\n", {1}},
+        {"/d/x.crc32", "f " + kMd5 + "\ng 352441C2\n", {1}},
+        {"/d/B2SUMS", "0123456789abcdef  f\n", {1}}, // b2sum -l 64: not read as CRC64 or XXH64
+    };
+    for (const Case& c : cases) {
+        const TChecksumFile file = ParseChecksumText(c.Text, c.Path);
+        EXPECT_EQ(file.BadLines, c.Bad) << c.Path;
+        EXPECT_EQ(file.NameMismatches, int(c.Bad.size())) << c.Path;
+        for (const TChecksumEntry& e : file.Entries) {
+            EXPECT_EQ(e.Types, HashTypeBit(file.NameType)) << c.Path;
+            EXPECT_FALSE(e.TypeFromLength) << c.Path;
+        }
+    }
+    // Counted as the list streams.
+    TChecksumReader reader("/d/x.md5", "/d/");
+    reader.Feed(kMd5 + "  a\n" + kSha256.substr(0, 10));
     EXPECT_EQ(reader.NameMismatchCount(), 0);
-    reader.Feed(kSha256.substr(10) + "\nc " + kSha256 + "\n");
+    reader.Feed(kSha256.substr(10) + "  b\n" + kSha256 + "  c\n");
     EXPECT_EQ(reader.NameMismatchCount(), 2);
     reader.End();
-    EXPECT_EQ(reader.Ready(), 3u);
-    const std::string warning = ChecksumNameMismatchText("/d/x.sfv", htCRC32);
-    EXPECT_EQ(warning, "/d/x.sfv: its name says CRC32, but it holds digests of another length; "
-                       "they were checked by their length");
+    EXPECT_EQ(reader.Ready(), 1u);
+    EXPECT_EQ(ChecksumNameMismatchText("/d/x.md5", htMD5),
+              "/d/x.md5: its name says MD5, but it holds digests of another length; those lines "
+              "were not checked");
 }
 
 TEST(ChecksumFileTest, HeldLinesAreBounded) {
@@ -374,6 +395,16 @@ TEST(ChecksumFileTest, AnOverlongLineIsBadAndTheNextIsRead) {
     EXPECT_EQ(e.Line, 2);
     EXPECT_EQ(reader.BadLineCount(), 1);
     EXPECT_TRUE(reader.BadLines().empty()); // counted only, as asked
+    // A comment of any length is skipped, as md5sum skips it: no bad line.
+    for (const char* mark : {"#", ";"}) {
+        TChecksumReader comments("/d/x.md5", "/d/");
+        comments.Feed(mark + junk);
+        comments.Feed(junk + "\n" + kMd5 + "  ok\n" + mark + junk);
+        comments.End();
+        EXPECT_EQ(comments.BadLineCount(), 0) << mark;
+        EXPECT_EQ(comments.Ready(), 1u) << mark;
+        EXPECT_EQ(comments.LineCount(), 3) << mark;
+    }
     // A line just within the bound is still read.
     const std::string name(TChecksumReader::kMaxLine - kMd5.size() - 2, 'n');
     const TChecksumFile file = ParseChecksumText(kMd5 + "  " + name + "\n", "/d/x.md5");
@@ -427,7 +458,8 @@ TEST(ChecksumFileTest, TheTypeSoFarIsTheLastOneALineTold) {
         std::vector<THashType> Told; // at each bad line
     };
     for (const Case& c : {Case{"/d/list", htNone, {htNone, htMD5, htSHA1}},
-                          Case{"/d/SHA1SUMS", htNone, {htSHA1, htSHA1, htSHA1}},
+                          // The MD5 line too: its length cannot be SHA1's.
+                          Case{"/d/SHA1SUMS", htNone, {htSHA1, htSHA1, htSHA1, htSHA1}},
                           Case{"/d/list", htMD5, {htMD5, htMD5, htMD5, htMD5}}}) {
         TChecksumReader reader(c.Path, "/d/");
         reader.ForceType(c.Forced);

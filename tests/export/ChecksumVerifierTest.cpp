@@ -4,6 +4,7 @@
 #include "pipeline/ChecksumVerifier.h"
 
 #include "../support/TempFolder.h"
+#include "engine/ED2K.h"
 #include "engine/HashResults.h"
 #include "engine/SumoraList.h"
 #include "export/VerificationWriter.h"
@@ -161,8 +162,9 @@ INSTANTIATE_TEST_SUITE_P(
     [](const testing::TestParamInfo<WriterCase>& info) { return std::string(info.param.Label); });
 
 // Every format and type the writer offers, under the name the type's lists are saved with, an
-// uninformative name, and for SFV its own extension, which names CRC32: all read back OK as the
-// type written, a name that contradicts the digests' length warned about.
+// uninformative name, and for SFV its own extension: all read back OK as the type written (MD2
+// too, as the writer's comment says the list is ours); under a name that contradicts the
+// digests' length, lines are improperly formatted and warned about.
 struct EveryTypeCase {
     std::string Label;
     TVerificationFormat Format;
@@ -178,12 +180,23 @@ TEST_P(WriterEveryType, ReadsBackOkAsTheTypeWritten) {
     writeFiles(dir);
     const auto log = writeLog(dir, c.Format, c.HashType, true, c.FileName);
 
-    // SFV's own CRC32, a fitting name and a tag line tell the type; otherwise the length does.
+    // SFV's CRCs, a fitting name and a tag line tell the type; otherwise the length does.
     const bool tagged =
         c.Format == vfSUM && HashTypeInfo(c.HashType)->SumLines == TSumLines::Tagged;
     const THashType named = HashTypeFromChecksumFileName(c.FileName);
-    const bool told = named == c.HashType || tagged || (c.Format == vfSFV && c.HashType == htCRC32);
+    const bool told = named == c.HashType || tagged ||
+                      (c.Format == vfSFV && (c.HashType == htCRC32 || c.HashType == htCRC32C));
     const Outcome o = verify({dir.File(c.FileName)});
+    // A tag line names its type whatever the list's name says; an untagged line whose length
+    // the name contradicts is improperly formatted, as the name's own tool has it.
+    const bool contradicts = named != htNone && named != c.HashType && !tagged &&
+                             !(c.Format == vfSFV && c.FileName.ends_with(".sfv"));
+    EXPECT_EQ(o.NameMismatches, contradicts ? int(log.size()) : 0);
+    if (contradicts) {
+        EXPECT_EQ(o.Counts.BadLines, int(log.size()));
+        EXPECT_EQ(o.Counts.OK + o.Counts.Failed, 0);
+        return;
+    }
     EXPECT_EQ(o.Counts.BadLines, 0);
     // A CRC told by the length alone is no match: anyone can make a file match one. Such a
     // list checks under the type's own name (x.crc64) or with the type forced.
@@ -205,9 +218,6 @@ TEST_P(WriterEveryType, ReadsBackOkAsTheTypeWritten) {
                      hashes.GetHash(result.Matched) == hashes.GetHash(c.HashType)))
             << name << ": " << HashTypeName(result.Matched);
     }
-    // A tag line names its type whatever the list's name says.
-    const bool contradicts = named != htNone && named != c.HashType && !tagged;
-    EXPECT_EQ(o.NameMismatches, contradicts ? int(log.size()) : 0);
     EXPECT_TRUE(told ? o.NoneFromLength : o.AllFromLength);
     // Only the types a digest of this length may be are computed.
     for (THashTypes types : o.Batches)
@@ -222,9 +232,9 @@ std::vector<EveryTypeCase> everyTypeCases() {
         // Test names take letters, digits and '_' only.
         std::string name = info->ShortName;
         std::replace(name.begin(), name.end(), '-', '_');
-        // Eight digits in SFV are CRC32, as every SFV reader takes them: another type of that
+        // Eight digits in SFV are CRC32, or CRC32C as rhash writes them: another type of that
         // length goes into sum lists only.
-        if (t == htCRC32 || info->DigestBytes != 4) {
+        if (t == htCRC32 || t == htCRC32C || info->DigestBytes != 4) {
             cases.push_back({"Sfv" + name, vfSFV, t, "x.sfv"});
             cases.push_back({"SfvUnnamed" + name, vfSFV, t, "list.txt"});
         }
@@ -467,7 +477,8 @@ TEST(ChecksumVerifierTest, EntriesComeBackAsAdded) {
          TChecksumSyntax::GNU},
         {"/abs/b c", "/abs/b c", "352441c2", HashTypeBit(htCRC32), false, TChecksumSyntax::SFV},
         // A name that is not the end of its path (made absolute another way).
-        {"./sub/../c", "/work/c", "0123", HashTypesOfDigestLength(32), true, TChecksumSyntax::BSD},
+        {"./sub/../c", "/work/c", "0123", HashTypesOfDigestLength(32) & ~HashTypeBit(htMD2), true,
+         TChecksumSyntax::BSD},
         {"d", "/d/d", "", HashTypeBit(htSHA1), false, TChecksumSyntax::GNU},
         {"ends with d", "/d", "ab", HashTypeBit(htSHA1), false, TChecksumSyntax::GNU},
     };
@@ -549,13 +560,12 @@ TEST(ChecksumVerifierTest, OnlyTheCheapCandidatesOfALengthAreReadFirst) {
     EXPECT_EQ(DeferredHashTypes(0), 0u);
 }
 
-// A list of 32-digit digests under an uninformative name: MD2 is read only for the entries
-// that no cheaper candidate matched, in a read of its own.
 // An unnamed list of 32-digit digests: a first file (the smallest of the next few) is read
-// with every cheap candidate, the rest with the type that matched, and the others only for an
-// entry that one did not match; MD2 (costly) only for an entry that no cheap candidate
-// matched.
-TEST(ChecksumVerifierTest, TheFirstFileTellsTheTypeTheRestAreReadWith) {
+// with every cheap candidate, and the type that matched is the list's: the rest are read with
+// it alone, and an entry it does not match is FAILED, whatever another candidate would say.
+// MD2 (costly) is read only where the list may hold any type (SFV), only for an entry that no
+// cheap candidate matched, in a read of its own.
+TEST(ChecksumVerifierTest, TheFirstFileTellsTheListsType) {
     TempFolder dir;
     const auto digest = [](const std::string& data, THashType t) {
         return HashBytes(data, HashTypeBit(t)).GetHash(t);
@@ -564,7 +574,8 @@ TEST(ChecksumVerifierTest, TheFirstFileTellsTheTypeTheRestAreReadWith) {
         dir.Write(name, std::string("data of ") + name);
     dir.Write("tiny", "t");
     const THashTypes cheap = HashTypesOfDigestLength(32) & ~HashTypeBit(htMD2);
-    const THashTypes rest = cheap & ~HashTypeBit(htMD5);
+    const std::string a = dir.File("a"), b = dir.File("b"), c = dir.File("c"), d = dir.File("d");
+    const std::string gone = dir.File("gone");
 
     const Outcome md5 = verify(
         {dir.Write("checksums.txt", digest("data of a", htMD5) + "  a\n" +
@@ -573,47 +584,91 @@ TEST(ChecksumVerifierTest, TheFirstFileTellsTheTypeTheRestAreReadWith) {
     EXPECT_EQ(md5.Counts.OK, 4);
     EXPECT_EQ(md5.Batches, (std::vector<THashTypes>{cheap, HashTypeBit(htMD5)}));
     EXPECT_EQ(md5.BatchPaths,
-              (std::vector<std::vector<std::string>>{
-                  {dir.File("tiny")}, {dir.File("a"), dir.File("b"), dir.File("d")}}));
+              (std::vector<std::vector<std::string>>{{dir.File("tiny")}, {a, b, d}}));
 
-    // Another type among them: its entry is read again with the other cheap candidates.
-    const Outcome cheapOnes = verify(
+    // Another type among them is FAILED, never read again with the other candidates.
+    const Outcome mixed = verify(
         {dir.Write("mixed.txt", digest("data of a", htMD5) + "  a\n" + digest("data of b", htMD4) +
                                     "  b\n" + digest("data of c", htMD5) + "  c\n")});
-    EXPECT_EQ(cheapOnes.Counts.OK, 3);
-    EXPECT_EQ(cheapOnes.ByName.at("a").Matched, htMD5);
-    EXPECT_EQ(cheapOnes.ByName.at("b").Matched, htMD4);
-    EXPECT_EQ(cheapOnes.Batches, (std::vector<THashTypes>{cheap, HashTypeBit(htMD5), rest}));
-    EXPECT_EQ(cheapOnes.BatchPaths.back(), std::vector<std::string>{dir.File("b")});
+    EXPECT_EQ(mixed.Counts.OK, 2);
+    EXPECT_EQ(mixed.ByName.at("a").Matched, htMD5);
+    EXPECT_EQ(mixed.ByName.at("b").Status, TVerifyStatus::Failed);
+    EXPECT_EQ(mixed.Batches, (std::vector<THashTypes>{cheap, HashTypeBit(htMD5)}));
+    // Its own list of MD4 digests is another list, with a type of its own.
+    const Outcome two =
+        verify({dir.File("mixed.txt"), dir.Write("md4.txt", digest("data of b", htMD4) + "  b\n")});
+    EXPECT_EQ(two.Counts.OK, 3);
+    EXPECT_EQ(two.Counts.Failed, 1);
 
-    // MD2 digests, a changed file and a missing one: the first file matches nothing cheap,
-    // so it goes on alone with MD2, which then is the list's type.
-    const std::string mixed = dir.Write(
-        "costly.txt", digest("data of a", htMD2) + "  a\n" + digest("data of b", htMD5) + "  b\n" +
-                          digest("data of c", htMD2) + "  c\n" + digest("other data", htMD5) +
-                          "  d\n" + digest("data of e", htMD2) + "  gone\n");
-    const Outcome costly = verify({mixed});
-    EXPECT_EQ(costly.Counts.OK, 3);
+    // MD2 digests, a changed file and a missing one. In SFV the first file matches nothing
+    // cheap, so it goes on alone with MD2, which then is the list's type.
+    const auto line = [](const std::string& hex, const char* name) {
+        return std::make_pair(hex, std::string(name));
+    };
+    const std::vector<std::pair<std::string, std::string>> lines = {
+        line(digest("data of a", htMD2), "a"), line(digest("data of b", htMD5), "b"),
+        line(digest("data of c", htMD2), "c"), line(digest("other data", htMD5), "d"),
+        line(digest("data of e", htMD2), "gone")};
+    std::string sfv, sums;
+    for (const auto& [hex, name] : lines) {
+        sfv += name + " " + hex + "\n";
+        sums += hex + "  " + name + "\n";
+    }
+    const Outcome costly = verify({dir.Write("costly.sfv", sfv)});
+    EXPECT_EQ(costly.Counts.OK, 2);
     EXPECT_EQ(costly.ByName.at("a").Matched, htMD2);
-    EXPECT_EQ(costly.ByName.at("b").Matched, htMD5);
+    EXPECT_EQ(costly.ByName.at("b").Status, TVerifyStatus::Failed);
     EXPECT_EQ(costly.ByName.at("c").Matched, htMD2);
     EXPECT_EQ(costly.ByName.at("d").Status, TVerifyStatus::Failed);
     EXPECT_EQ(costly.ByName.at("gone").Status, TVerifyStatus::Missing);
-    const std::string a = dir.File("a"), b = dir.File("b"), c = dir.File("c"), d = dir.File("d");
     EXPECT_EQ(costly.Batches,
-              (std::vector<THashTypes>{cheap, HashTypeBit(htMD2), HashTypeBit(htMD2), cheap}));
-    EXPECT_EQ(costly.BatchPaths, (std::vector<std::vector<std::string>>{
-                                     {a}, {a}, {b, c, d, dir.File("gone")}, {b, d}}));
+              (std::vector<THashTypes>{cheap, HashTypeBit(htMD2), HashTypeBit(htMD2)}));
+    EXPECT_EQ(costly.BatchPaths,
+              (std::vector<std::vector<std::string>>{{a}, {a}, {b, c, d, gone}}));
+
+    // The same lines as another tool's sum list: 32 digits are never MD2 there, so the first
+    // file fails at once, the next tells the type, and MD2 is never read.
+    const Outcome sumList = verify({dir.Write("costly.txt", sums)});
+    EXPECT_EQ(sumList.Counts.OK, 1);
+    EXPECT_EQ(sumList.ByName.at("a").Status, TVerifyStatus::Failed);
+    EXPECT_EQ(sumList.ByName.at("b").Matched, htMD5);
+    EXPECT_EQ(sumList.ByName.at("gone").Status, TVerifyStatus::Missing);
+    EXPECT_EQ(sumList.Batches, (std::vector<THashTypes>{cheap, cheap, HashTypeBit(htMD5)}));
+    EXPECT_EQ(sumList.BatchPaths, (std::vector<std::vector<std::string>>{{a}, {b}, {c, d, gone}}));
+
+    // Unless our own writer made it (its comment comes first): it lays out MD2 so too.
+    const Outcome ours = verify(
+        {dir.Write("ours.txt", "; Generated by Sumora (1.0) on 2026-01-01 10:00:00\n" + sums)});
+    EXPECT_EQ(ours.Counts.OK, 2);
+    EXPECT_EQ(ours.ByName.at("c").Matched, htMD2);
+}
+
+// A digest that two candidates give alike teaches no type: below one block ED2K is MD4, and
+// a list of ED2K digests whose smallest file is small must not be taken for MD4's.
+TEST(ChecksumVerifierTest, ADigestTwoCandidatesGiveAlikeTellsNoType) {
+    TempFolder dir;
+    const std::string small = "x", large(ED2KBlockSize + 1, 'y');
+    dir.Write("small", small);
+    dir.Write("large", large);
+    const auto ed2k = [](const std::string& data) {
+        return HashBytes(data, HashTypeBit(htED2K)).GetHash(htED2K);
+    };
+    const Outcome o =
+        verify({dir.Write("checksums.txt", ed2k(small) + "  small\n" + ed2k(large) + "  large\n")});
+    EXPECT_EQ(o.Counts.OK, 2);
+    EXPECT_EQ(o.ByName.at("large").Matched, htED2K);
 }
 
 TEST(ChecksumVerifierTest, SecondReadsInTheBookkeeping) {
     const THashList abc = HashBytes("abc", AllHashTypes());
     const THashTypes cheap = HashTypesOfDigestLength(32) & ~HashTypeBit(htMD2);
+    const std::string zeros(32, '0');
     TChecksumVerifier verifier;
-    // An MD2 digest and a wrong one by length for /d/abc, an MD5 one for /d/def.
-    verifier.Add(ParseChecksumText(abc.GetHash(htMD2) + "  abc\n" + std::string(32, '0') +
-                                       "  abc\n" + abc.GetHash(htMD5) + "  def\n",
-                                   "/d/checksums.txt"));
+    // In SFV, which may hold any type: an MD2 digest and a wrong one for /d/abc, an MD5 one for
+    // /d/def.
+    verifier.Add(ParseChecksumText("abc " + abc.GetHash(htMD2) + "\nabc " + zeros + "\ndef " +
+                                       abc.GetHash(htMD5) + "\n",
+                                   "/d/checksums.sfv"));
     std::vector<THashTypes> batches;
     verifier.OnBatch = [&](THashTypes types, const std::vector<std::string>&) {
         batches.push_back(types);
@@ -638,20 +693,16 @@ TEST(ChecksumVerifierTest, SecondReadsInTheBookkeeping) {
               (std::vector<int>{0, 1}));
     EXPECT_EQ(verifier.Result(0).Matched, htMD2);
     EXPECT_EQ(verifier.Result(1).Status, TVerifyStatus::Failed);
-    // MD2 is the list's type now: def is read with it alone, then with the cheap ones.
+    // MD2 is the list's type now: def is read with it alone, and nothing else is tried.
     EXPECT_EQ(verifier.NextTypes(), HashTypeBit(htMD2));
     ASSERT_TRUE(verifier.NextBatch(types, paths));
     EXPECT_EQ(paths, std::vector<std::string>{"/d/def"});
-    EXPECT_TRUE(verifier.FileDone("/d/def", HashBytes("def", HashTypeBit(htMD2))).empty());
-    ASSERT_TRUE(verifier.NextBatch(types, paths));
-    EXPECT_EQ(types, cheap);
-    // The MD5 of "abc" does not match def's digests, and nothing is left to try.
-    EXPECT_EQ(verifier.FileDone("/d/def", HashBytes("def", cheap)), std::vector<int>{2});
+    EXPECT_EQ(verifier.FileDone("/d/def", HashBytes("def", HashTypeBit(htMD2))),
+              std::vector<int>{2});
     EXPECT_EQ(verifier.Result(2).Status, TVerifyStatus::Failed);
     EXPECT_EQ(verifier.Unread(), 0);
     EXPECT_FALSE(verifier.NextBatch(types, paths));
-    EXPECT_EQ(batches,
-              (std::vector<THashTypes>{cheap, HashTypeBit(htMD2), HashTypeBit(htMD2), cheap}));
+    EXPECT_EQ(batches, (std::vector<THashTypes>{cheap, HashTypeBit(htMD2), HashTypeBit(htMD2)}));
 
     // Again from the start: one read per path, with the type learnt.
     verifier.Restart();
@@ -663,8 +714,8 @@ TEST(ChecksumVerifierTest, SecondReadsInTheBookkeeping) {
 
     // A read that computes MD2 anyway (a tag asks for it) leaves nothing for a second read.
     TChecksumVerifier both;
-    both.Add(ParseChecksumText(
-        "MD2 (abc) = " + abc.GetHash(htMD2) + "\n" + std::string(32, '0') + "  abc\n", "/d/list"));
+    both.Add(ParseChecksumText("MD2 (abc) = " + abc.GetHash(htMD2) + "\n" + zeros + "  abc\n",
+                               "/d/list"));
     ASSERT_TRUE(both.NextBatch(types, paths));
     EXPECT_EQ(types, HashTypesOfDigestLength(32));
     EXPECT_EQ(both.FileDone("/d/abc", abc), (std::vector<int>{0, 1}));
@@ -693,34 +744,48 @@ TEST(ChecksumVerifierTest, SecondReadsInTheBookkeeping) {
 TEST(ChecksumVerifierTest, AFailedEntryKeepsWhatWasComputed) {
     const THashList abc = HashBytes("abc", AllHashTypes());
     const THashTypes cheap = HashTypesOfDigestLength(32) & ~HashTypeBit(htMD2);
-    TChecksumVerifier verifier;
-    verifier.Add(ParseChecksumText(
-        "MD5 (abc) = " + std::string(32, 'F') + "\n" + "SHA1 (abc) = " + std::string(40, 'e') +
-            "\n" + "MD5 (abc) = " + abc.GetHash(htMD5) + "\n" + std::string(32, '0') + "  abc\n",
-        "/d/list"));
+    const auto named = [&](const std::string& computed, THashTypes types) {
+        for (THashType t = htFirst; t <= htLast; ++t)
+            if (HasHashType(types, t)) {
+                EXPECT_NE(
+                    computed.find(HashTypeName(t) + ' ' + ApplyHashCase(abc.GetHash(t), false)),
+                    std::string::npos)
+                    << HashTypeName(t) << " in " << computed;
+            }
+    };
+    const std::string tags = "MD5 (abc) = " + std::string(32, 'F') + "\n" +
+                             "SHA1 (abc) = " + std::string(40, 'e') + "\n" +
+                             "MD5 (abc) = " + abc.GetHash(htMD5) + "\n";
     THashTypes types = 0;
     std::vector<std::string> paths;
+    // Another tool's list: the open entry is decided with the cheap candidates.
+    TChecksumVerifier verifier;
+    verifier.Add(ParseChecksumText(tags + std::string(32, '0') + "  abc\n", "/d/list"));
     ASSERT_TRUE(verifier.NextBatch(types, paths));
-    EXPECT_EQ(verifier.FileDone("/d/abc", HashBytes("abc", types)), (std::vector<int>{0, 1, 2}));
+    EXPECT_EQ(verifier.FileDone("/d/abc", HashBytes("abc", types)), (std::vector<int>{0, 1, 2, 3}));
     EXPECT_EQ(verifier.Computed(0), ApplyHashCase(abc.GetHash(htMD5), true));
     EXPECT_EQ(verifier.Computed(1), ApplyHashCase(abc.GetHash(htSHA1), false));
     EXPECT_EQ(verifier.Result(2).Status, TVerifyStatus::OK);
     EXPECT_EQ(verifier.Computed(2), "");
-    // The open entry waits for MD2; until it is decided it shows nothing.
-    EXPECT_EQ(verifier.Result(3).Status, TVerifyStatus::Pending);
-    EXPECT_EQ(verifier.Computed(3), "");
-    ASSERT_TRUE(verifier.NextBatch(types, paths));
-    EXPECT_EQ(verifier.FileDone("/d/abc", HashBytes("abc", types)), std::vector<int>{3});
-    const std::string computed = verifier.Computed(3);
-    for (THashType t = htFirst; t <= htLast; ++t)
-        if (HasHashType(cheap | HashTypeBit(htMD2), t)) {
-            EXPECT_NE(computed.find(HashTypeName(t) + ' ' + ApplyHashCase(abc.GetHash(t), false)),
-                      std::string::npos)
-                << HashTypeName(t) << " in " << computed;
-        }
+    named(verifier.Computed(3), cheap);
+    EXPECT_FALSE(verifier.NextBatch(types, paths));
     verifier.Restart();
     EXPECT_EQ(verifier.Computed(0), "");
     EXPECT_EQ(verifier.Computed(3), "");
+
+    // A list of ours: the open entry waits for MD2, and until it is decided it shows nothing.
+    TChecksumVerifier ours;
+    ours.Add(ParseChecksumText("; Generated by Sumora (1.0) on 2026-01-01 10:00:00\n" + tags +
+                                   std::string(32, '0') + "  abc\n",
+                               "/d/list"));
+    ASSERT_TRUE(ours.NextBatch(types, paths));
+    EXPECT_EQ(ours.FileDone("/d/abc", HashBytes("abc", types)), (std::vector<int>{0, 1, 2}));
+    EXPECT_EQ(ours.Result(3).Status, TVerifyStatus::Pending);
+    EXPECT_EQ(ours.Computed(3), "");
+    ASSERT_TRUE(ours.NextBatch(types, paths));
+    EXPECT_EQ(types, HashTypeBit(htMD2));
+    EXPECT_EQ(ours.FileDone("/d/abc", HashBytes("abc", types)), std::vector<int>{3});
+    named(ours.Computed(3), cheap | HashTypeBit(htMD2));
 }
 
 TEST(ChecksumVerifierTest, AStreamedListIsCheckedInOrderHoldingFewEntries) {

@@ -71,7 +71,9 @@ INSTANTIATE_TEST_SUITE_P(
         ListCase{"sums_list_of_the_folder", "SHA256SUMS",
                  kSha256Abc + "  other\n" + kSha256Abc + "  a.bin\n", kSha256Abc,
                  HashTypeBit(htSHA256)},
-        ListCase{"sfv", "a.sfv", "; comment\na.bin 352441C2\n", "352441C2", HashTypeBit(htCRC32)},
+        // Eight digits in SFV are CRC32, or CRC32C as rhash writes them.
+        ListCase{"sfv", "a.sfv", "; comment\na.bin 352441C2\n", "352441C2",
+                 HashTypeBit(htCRC32) | HashTypeBit(htCRC32C)},
         ListCase{"tag_in_a_list_of_another_name", "release.sha256",
                  "SHA256 (a.bin) = " + kSha256Abc + "\n", kSha256Abc, HashTypeBit(htSHA256)},
         ListCase{"names_other_files_only", "a.bin.md5", kMd5Abc + "  b.bin\n", "", 0},

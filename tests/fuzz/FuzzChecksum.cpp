@@ -55,8 +55,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             check(allHex(e.Digest));
             // Every candidate type has a digest of this length.
             check((HashTypesOfDigestLength(e.Digest.size()) & e.Types) == e.Types);
-            // Written back in its own form, in a list of that form, the name reads the same
-            // (an empty one cannot be written).
+            // Written back in its own form, in a list of that form whose name tells no type,
+            // the name reads the same (an empty one cannot be written).
             if (e.Name.empty())
                 continue;
             const bool sfv = e.Syntax == TChecksumSyntax::SFV;
@@ -66,7 +66,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             // (After a first line: a name may start with what a list's first line drops, a
             // byte-order mark.)
             const TChecksumFile again =
-                ParseChecksumText("\n" + line, sfv ? "/d/x.sfv" : "/d/x.md5");
+                ParseChecksumText("\n" + line, sfv ? "/d/x.sfv" : "/d/list");
             check(again.Entries.size() == 1 && again.Entries[0].Name == e.Name);
         }
         for (std::size_t i = 1; i < file.BadLines.size(); ++i)

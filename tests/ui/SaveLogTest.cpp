@@ -317,7 +317,8 @@ private slots:
                     QCOMPARE(named, d.SelectedHashType());
             }
         }
-        QCOMPARE(offered, 2 * 23 + 1); // SFV leaves out CRC32C, whose 8 digits it takes for CRC32
+        // SFV leaves out CRC32C and XXH32: SFV readers take eight digits for CRC32.
+        QCOMPARE(offered, 2 * (htLast + 1) - 2);
         // SFV chosen while CRC32C was: the type becomes CRC32.
         formats->setCurrentIndex(formats->findData(int(vfSUM)));
         types->setCurrentIndex(types->findData(htCRC32C));

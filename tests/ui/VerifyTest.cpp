@@ -197,31 +197,41 @@ private slots:
         QVERIFY(!Main->ActionCancel->isEnabled());
     }
 
-    // A list whose name says MD5 but holds SHA1 digests, and one that names no type with an
-    // MD2 digest (RFC 1319's of "abc") that only a second read of its file computes.
+    // A list whose name says MD5 with a SHA1 line, which is left unchecked; an MD2 digest
+    // (RFC 1319's of "abc") in SFV, which may hold any type, that only a second read of its
+    // file computes; and the same in another tool's list, where 32 digits are never MD2.
     void misnamedListAndCostlyCandidate() {
         writeFile(path("a.txt"), "hello\n");
         writeFile(path("abc"), "abc");
+        const QByteArray md2 = "da853b0d3f88d99b30283a69e6ded6bb";
         const QString misnamed = path("sums.md5");
-        writeFile(misnamed, hex("hello\n", QCryptographicHash::Sha1) + "  a.txt\n");
-        writeFile(path("list.txt"), QByteArray("da853b0d3f88d99b30283a69e6ded6bb  abc\n") +
-                                        hex("hello\n", QCryptographicHash::Md5) + "  a.txt\n");
-        Main->VerifyChecksumFiles({bytes(misnamed), bytes(path("list.txt"))});
+        writeFile(misnamed, hex("hello\n", QCryptographicHash::Sha1) + "  a.txt\n" +
+                                hex("hello\n", QCryptographicHash::Md5) + "  a.txt\n");
+        writeFile(path("list.sfv"), "abc " + md2 + "\n");
+        writeFile(path("list.txt"),
+                  md2 + "  abc\n" + hex("hello\n", QCryptographicHash::Md5) + "  a.txt\n");
+        Main->VerifyChecksumFiles(
+            {bytes(misnamed), bytes(path("list.sfv")), bytes(path("list.txt"))});
         QVERIFY(waitDone());
-        QCOMPARE(Verify->SummaryText(), QString("3 OK"));
+        QCOMPARE(Verify->SummaryText(), QString("3 OK, 1 FAILED, 1 line improperly formatted"));
         const TVerifyModel* m = Verify->Model();
-        QStringList types;
-        for (int r = 0; r < m->rowCount(); ++r)
+        QStringList types, lists, statuses;
+        for (int r = 0; r < m->rowCount(); ++r) {
             types << m->data(m->index(r, TVerifyModel::ColumnType), Qt::DisplayRole).toString();
-        QCOMPARE(types, QStringList({"SHA1", "MD2", "MD5"}));
-        // Entries of several lists say which list holds them.
-        QStringList lists;
-        for (int r = 0; r < m->rowCount(); ++r)
+            // Entries of several lists say which list holds them.
             lists << m->data(m->index(r, TVerifyModel::ColumnList), Qt::DisplayRole).toString();
-        QCOMPARE(lists, QStringList({"sums.md5", "list.txt", "list.txt"}));
-        QCOMPARE(Verify->BadLinesText(),
-                 misnamed + ": its name says MD5, but it holds digests of another length; they "
-                            "were checked by their length");
+            statuses
+                << m->data(m->index(r, TVerifyModel::ColumnStatus), Qt::DisplayRole).toString();
+        }
+        QCOMPARE(statuses, QStringList({"OK", "OK", "FAILED", "OK"}));
+        QCOMPARE(types.at(0), QString("MD5"));
+        QCOMPARE(types.at(1), QString("MD2"));
+        QCOMPARE(types.at(3), QString("MD5"));
+        QCOMPARE(lists, QStringList({"sums.md5", "list.sfv", "list.txt", "list.txt"}));
+        QVERIFY2(Verify->BadLinesText().contains(
+                     misnamed + ": its name says MD5, but it holds digests of another length; "
+                                "those lines were not checked"),
+                 qPrintable(Verify->BadLinesText()));
         QVERIFY(Verify->findChild<QPlainTextEdit*>("Memo_BadLines")->isVisibleTo(Verify));
         QCOMPARE(Main->Worker()->HashTypes.load(), kUserTypes);
     }
