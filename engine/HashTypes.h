@@ -124,6 +124,12 @@ constexpr THashTypes ClassicHashTypes() {
 constexpr THashTypes LinearHashTypes() {
     return HashTypeBit(htCRC32) | HashTypeBit(htCRC32C) | HashTypeBit(htCRC64);
 }
+// The types other tools write as bare digests (md5sum and its kin, rhash, b2sum, b3sum,
+// xxhsum): all but MD2 and RipeMD128, which only we write, and only in lists that say so (their
+// name, a tag, our comment, SFV). So another tool's 32 digits are never read with those.
+constexpr THashTypes CommonListTypes() {
+    return AllHashTypes() & ~HashTypeBit(htMD2) & ~HashTypeBit(htRipeMD128);
+}
 // The extension a list of type t is saved under ("md5", "sha3-256", "b3"); empty for none.
 std::string HashTypeExtension(THashType t);
 

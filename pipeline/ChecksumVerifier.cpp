@@ -187,18 +187,31 @@ void TChecksumVerifier::Add(TChecksumEntry entry) {
     // alone is read with them, and its read fails, or ends without them (FileDone).
     if (const THashTypes usable = entry.Types & ~UnavailableHashTypes(entry.Types); usable != 0)
         entry.Types = usable;
-    // md5sum's lines and their kin come from tools that never write MD2: their 32 digits are
-    // not taken for it by their length, and a mismatch never costs a read at its pace.
+    // Other tools never write MD2 or RipeMD128 lists: their 32 digits are not taken for those
+    // by their length, and a mismatch never costs a read at MD2's pace.
     if (entry.TypeFromLength && !entry.AnyTypeOfLength)
-        if (const THashTypes cheap = entry.Types & ~DeferredHashTypes(entry.Types); cheap != 0)
-            entry.Types = cheap;
+        if (const THashTypes common = entry.Types & CommonListTypes(); common != 0)
+            entry.Types = common;
     const int index = Count();
-    const THashTypes later = DeferredHashTypes(entry.Types);
     Entries.emplace_back(entry, Texts);
     Results.emplace_back();
-    Later.push_back(later);
+    Later.push_back(0);
     ++Totals.Pending;
-    Enqueue(index, entry.Types & ~later);
+    EnqueueFirstRead(index);
+}
+
+void TChecksumVerifier::EnqueueFirstRead(int entry) {
+    THashTypes& later = Later[std::size_t(entry - FirstEntry)];
+    const THashTypes candidates = Stored(entry).Types;
+    // Where its list's type is known already, that alone is read: the entry may then join a
+    // read of its file that is out with it.
+    if (const auto likely = Likely.find(KeyOf(entry)); likely != Likely.end()) {
+        later = 0;
+        Enqueue(entry, HashTypeBit(likely->second));
+        return;
+    }
+    later = DeferredHashTypes(candidates);
+    Enqueue(entry, candidates & ~later);
 }
 
 long TChecksumVerifier::Enqueue(int entry, THashTypes types) {
@@ -213,6 +226,8 @@ long TChecksumVerifier::Enqueue(int entry, THashTypes types) {
     }
     TRead& read = Read(number);
     read.Types |= types;
+    const TListTypes key = KeyOf(entry);
+    read.Key = read.Entries.empty() || read.Key == key ? key : 0;
     read.Entries.Insert(entry);
     ++UnreadEntries;
     return number;
@@ -245,15 +260,7 @@ TChecksumVerifier::TListTypes TChecksumVerifier::KeyOf(int entry) const {
 }
 
 TChecksumVerifier::TListTypes TChecksumVerifier::Undecided(const TRead& read) const {
-    if (read.Entries.empty())
-        return 0;
-    const TListTypes key = KeyOf(read.Entries.front());
-    if (key == 0)
-        return 0;
-    for (int i : read.Entries)
-        if (KeyOf(i) != key)
-            return 0;
-    return key;
+    return read.Entries.empty() ? 0 : read.Key;
 }
 
 THashType TChecksumVerifier::LikelyType(const TRead& read) const {
@@ -605,11 +612,8 @@ void TChecksumVerifier::Restart() {
     FirstRead = NextWaiting = 0;
     Queued = 0;
     UnreadEntries = 0;
-    for (int i = FirstEntry; i < Count(); ++i) {
-        THashTypes& later = Later[std::size_t(i - FirstEntry)];
-        later = DeferredHashTypes(Stored(i).Types);
-        Enqueue(i, Stored(i).Types & ~later);
-    }
+    for (int i = FirstEntry; i < Count(); ++i)
+        EnqueueFirstRead(i);
 }
 
 void RunVerification(TChecksumVerifier& verifier, const std::function<void(int entry)>& onResult,

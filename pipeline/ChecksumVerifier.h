@@ -18,8 +18,8 @@
 //    no entry passes by a type its list does not use;
 //  - an entry that matched nothing before its list's type was known is FAILED too. Only where
 //    the list may hold any type (AnyTypeOfLength: SFV, and lists our writer made) is a costly
-//    candidate (MD2, see DeferredHashTypes) then read, last of all; in other tools' lists a
-//    digest is never taken for one by its length alone (the list's name, a tag or -a says MD2).
+//    candidate (MD2, see DeferredHashTypes) then read, last of all. Other tools' lists never
+//    hold MD2 or RipeMD128 (CommonListTypes): their digests are not read as those by length.
 // (An entry that comes after its file has been read has it read again: a list streamed in
 // pieces keeps only the paths it has not finished.)
 //
@@ -159,8 +159,11 @@ private:
     // One read of a file for the entries that name it. A path has at most one read waiting and
     // one handed out: an entry joins the waiting one, or the one handed out when that one
     // computes its types, else it waits for a read of its own.
+    // An undecided entry's candidates within its list: the list's number above the types.
+    using TListTypes = std::uint64_t;
     struct TRead {
         THashTypes Types = 0;
+        TListTypes Key = 0; // that all its entries share, else 0 (see Undecided)
         enum { Waiting, Queued, Ended } State = Waiting;
         TEntryNumbers Entries;
     };
@@ -171,8 +174,6 @@ private:
     // The path a read that has not ended reads: its entries are all undecided, so none has
     // been released, and the read keeps no copy of its own.
     std::string_view PathOf(const TRead& read) const { return EntryPath(read.Entries.front()); }
-    // An undecided entry's candidates within its list: the list's number above the types.
-    using TListTypes = std::uint64_t;
     TListTypes KeyOf(int entry) const;
     // The key all entries of a read share when their candidates are several, else 0.
     TListTypes Undecided(const TRead& read) const;
@@ -190,6 +191,8 @@ private:
     // Puts an entry into a read of its path that computes types.
     // Returns the read's number.
     long Enqueue(int entry, THashTypes types);
+    // The entry's first read: its list's type where known, else its cheap candidates.
+    void EnqueueFirstRead(int entry);
     void Decide(int entry, TVerifyResult result);
     // probe: set to the key the read probed for, 0 when it was no probe.
     TRead* EndQueuedRead(const std::string& path, TListTypes* probe = nullptr);

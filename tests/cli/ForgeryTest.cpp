@@ -64,17 +64,20 @@ struct ForgeryCase {
     const char* Make;   // the peer's command that writes it for app.bin
     const char* Check;  // the peer's check of it, where the peer is installed
     THashType ForgedAs; // the CRC the forged file matches
+    bool Ours;          // we check the list's type: the genuine file is OK to us as to the peer
 };
 
 const ForgeryCase kCases[] = {
-    {"Xxh64AsCrc64", "checksums.txt", "xxhsum -H1 app.bin", "xxhsum -c", htCRC64},
-    {"Xxh32AsCrc32", "checksums.txt", "xxhsum -H0 app.bin", "xxhsum -c", htCRC32},
-    {"Xxh32AsCrc32c", "checksums.txt", "xxhsum -H0 app.bin", "xxhsum -c", htCRC32C},
-    {"Xxh32NamedAsCrc32", "x.xxh32", "xxhsum -H0 app.bin", "xxhsum -c", htCRC32},
-    {"Xxh3TagAsCrc64", "checksums.txt", "xxhsum -H3 app.bin", "xxhsum -c", htCRC64},
-    {"Blake2b64AsCrc64", "B2SUMS", "b2sum -l 64 app.bin", "b2sum -c", htCRC64},
-    {"Blake2b64ExtensionAsCrc64", "x.b2", "b2sum -l 64 app.bin", "b2sum -c", htCRC64},
-    {"Blake2b32AsCrc32", "x.b2", "b2sum -l 32 app.bin", "b2sum -c", htCRC32},
+    {"Xxh64AsCrc64", "checksums.txt", "xxhsum -H1 app.bin", "xxhsum -c", htCRC64, true},
+    {"Xxh64NamedAsCrc64", "x.xxh64", "xxhsum -H1 app.bin", "xxhsum -c", htCRC64, true},
+    {"Xxh32AsCrc32", "checksums.txt", "xxhsum -H0 app.bin", "xxhsum -c", htCRC32, true},
+    {"Xxh32AsCrc32c", "checksums.txt", "xxhsum -H0 app.bin", "xxhsum -c", htCRC32C, true},
+    {"Xxh32NamedAsCrc32", "x.xxh32", "xxhsum -H0 app.bin", "xxhsum -c", htCRC32, true},
+    {"Xxh3TagAsCrc64", "checksums.txt", "xxhsum -H3 app.bin", "xxhsum -c", htCRC64, true},
+    // BLAKE2b at 64 and 32 bits is not ours yet: its lines are improperly formatted.
+    {"Blake2b64AsCrc64", "B2SUMS", "b2sum -l 64 app.bin", "b2sum -c", htCRC64, false},
+    {"Blake2b64ExtensionAsCrc64", "x.b2", "b2sum -l 64 app.bin", "b2sum -c", htCRC64, false},
+    {"Blake2b32AsCrc32", "x.b2", "b2sum -l 32 app.bin", "b2sum -c", htCRC32, false},
 };
 
 class Forgery : public testing::TestWithParam<ForgeryCase> {};
@@ -88,12 +91,17 @@ TEST_P(Forgery, AFileForgedToACrcIsNeverOk) {
     const std::string folder = dir.Path.string();
     dir.Write("app.bin", "genuine release\n");
     ASSERT_EQ(RunShell(folder, std::string(c.Make) + " > '" + c.List + "'").Status, 0);
-    // "DIGEST  app.bin", or a tag "TYPE (app.bin) = DIGEST".
+    // "DIGEST  app.bin", a tag "TYPE (app.bin) = DIGEST", or SFV's "app.bin DIGEST" after
+    // its comments.
     std::string line = TempFolder::Read(dir.File(c.List));
+    while (line.starts_with(';'))
+        line.erase(0, line.find('\n') + 1);
     line = line.substr(0, line.find('\n'));
     const std::size_t equals = line.find(" = ");
-    const std::string digest =
-        equals != std::string::npos ? line.substr(equals + 3) : line.substr(0, line.find(' '));
+    const std::string digest = equals != std::string::npos ? line.substr(equals + 3)
+                               : std::string(c.List).ends_with(".sfv")
+                                   ? line.substr(line.rfind(' ') + 1)
+                                   : line.substr(0, line.find(' '));
     ASSERT_EQ(digest.size(), std::size_t(HashTypeInfo(c.ForgedAs)->DigestBytes) * 2) << line;
 
     const auto verdicts = [&] {
@@ -101,12 +109,15 @@ TEST_P(Forgery, AFileForgedToACrcIsNeverOk) {
         const ShellResult theirs = RunShell(folder, std::string(c.Check) + " '" + c.List + "'");
         return std::make_pair(ours, theirs);
     };
-    // The genuine file: where the peer says OK we may say FAILED for a type we do not compute,
-    // never the other way round.
+    // The genuine file: OK to both where we check the list's type; where we do not, we may
+    // say it was not checked, never OK where the peer says FAILED.
     auto [ours, theirs] = verdicts();
     EXPECT_EQ(theirs.Status, 0) << theirs.Out << theirs.Err;
-    if (ours.Status == 0) {
-        EXPECT_EQ(theirs.Status, 0);
+    if (c.Ours) {
+        EXPECT_EQ(ours.Status, 0) << ours.Out << ours.Err;
+    } else {
+        EXPECT_NE(ours.Status, 0) << ours.Out << ours.Err;
+        EXPECT_EQ(ours.Out.find(": OK"), std::string::npos) << ours.Out;
     }
 
     dir.Write("app.bin", forged("any other content, say malware", c.ForgedAs,
@@ -140,6 +151,34 @@ TEST(Forgery, AListThatNamesItsCrcIsTakenAtItsWord) {
     EXPECT_EQ(r.Status, 1);
     EXPECT_EQ(r.Out, "f.bin: FAILED\n");
     EXPECT_NE(r.Err.find("f.bin: only its CRC64 matches"), std::string::npos) << r.Err;
+}
+
+// rhash --sfv --crc32c writes eight digits that are CRC32C; SFV says the list means a CRC, and
+// rhash -c takes either CRC for them. So do we, verdict for verdict, one file after another.
+TEST(Forgery, RhashCrc32cSfvListsAreReadAsRhashReadsThem) {
+    if (RunShell("/", "command -v rhash").Status != 0)
+        GTEST_SKIP() << "rhash is not installed";
+    TempFolder dir;
+    const std::string folder = dir.Path.string();
+    const std::string genuine = "genuine release\n";
+    dir.Write("app.bin", genuine);
+    ASSERT_EQ(RunShell(folder, "rhash --sfv --crc32c app.bin > x.sfv").Status, 0);
+    const std::uint64_t listed = crcOf(genuine, htCRC32C);
+    const std::pair<const char*, std::string> files[] = {
+        {"genuine", genuine},
+        {"forged to CRC32C", forged("other", htCRC32C, listed)},
+        {"forged to CRC32", forged("other", htCRC32, listed)},
+        {"changed", "genuine releasf\n"},
+    };
+    for (const auto& [label, data] : files) {
+        SCOPED_TRACE(label);
+        dir.Write("app.bin", data);
+        const ShellResult ours = RunShell(folder, kExe + " -c x.sfv");
+        const ShellResult theirs = RunShell(folder, "rhash -c x.sfv");
+        EXPECT_EQ(ours.Status, theirs.Status) << ours.Out << ours.Err << theirs.Out;
+    }
+    dir.Write("app.bin", genuine);
+    EXPECT_EQ(RunShell(folder, kExe + " -c x.sfv").Out, "app.bin: OK (CRC32C)\n");
 }
 
 } // namespace

@@ -477,7 +477,7 @@ TEST(ChecksumVerifierTest, EntriesComeBackAsAdded) {
          TChecksumSyntax::GNU},
         {"/abs/b c", "/abs/b c", "352441c2", HashTypeBit(htCRC32), false, TChecksumSyntax::SFV},
         // A name that is not the end of its path (made absolute another way).
-        {"./sub/../c", "/work/c", "0123", HashTypesOfDigestLength(32) & ~HashTypeBit(htMD2), true,
+        {"./sub/../c", "/work/c", "0123", HashTypesOfDigestLength(32) & CommonListTypes(), true,
          TChecksumSyntax::BSD},
         {"d", "/d/d", "", HashTypeBit(htSHA1), false, TChecksumSyntax::GNU},
         {"ends with d", "/d", "ab", HashTypeBit(htSHA1), false, TChecksumSyntax::GNU},
@@ -574,6 +574,8 @@ TEST(ChecksumVerifierTest, TheFirstFileTellsTheListsType) {
         dir.Write(name, std::string("data of ") + name);
     dir.Write("tiny", "t");
     const THashTypes cheap = HashTypesOfDigestLength(32) & ~HashTypeBit(htMD2);
+    // Other tools' lists never hold MD2 or RipeMD128.
+    const THashTypes common = HashTypesOfDigestLength(32) & CommonListTypes();
     const std::string a = dir.File("a"), b = dir.File("b"), c = dir.File("c"), d = dir.File("d");
     const std::string gone = dir.File("gone");
 
@@ -582,7 +584,7 @@ TEST(ChecksumVerifierTest, TheFirstFileTellsTheListsType) {
                                         digest("data of b", htMD5) + "  b\n" + digest("t", htMD5) +
                                         "  tiny\n" + digest("data of d", htMD5) + "  d\n")});
     EXPECT_EQ(md5.Counts.OK, 4);
-    EXPECT_EQ(md5.Batches, (std::vector<THashTypes>{cheap, HashTypeBit(htMD5)}));
+    EXPECT_EQ(md5.Batches, (std::vector<THashTypes>{common, HashTypeBit(htMD5)}));
     EXPECT_EQ(md5.BatchPaths,
               (std::vector<std::vector<std::string>>{{dir.File("tiny")}, {a, b, d}}));
 
@@ -593,7 +595,7 @@ TEST(ChecksumVerifierTest, TheFirstFileTellsTheListsType) {
     EXPECT_EQ(mixed.Counts.OK, 2);
     EXPECT_EQ(mixed.ByName.at("a").Matched, htMD5);
     EXPECT_EQ(mixed.ByName.at("b").Status, TVerifyStatus::Failed);
-    EXPECT_EQ(mixed.Batches, (std::vector<THashTypes>{cheap, HashTypeBit(htMD5)}));
+    EXPECT_EQ(mixed.Batches, (std::vector<THashTypes>{common, HashTypeBit(htMD5)}));
     // Its own list of MD4 digests is another list, with a type of its own.
     const Outcome two =
         verify({dir.File("mixed.txt"), dir.Write("md4.txt", digest("data of b", htMD4) + "  b\n")});
@@ -633,7 +635,7 @@ TEST(ChecksumVerifierTest, TheFirstFileTellsTheListsType) {
     EXPECT_EQ(sumList.ByName.at("a").Status, TVerifyStatus::Failed);
     EXPECT_EQ(sumList.ByName.at("b").Matched, htMD5);
     EXPECT_EQ(sumList.ByName.at("gone").Status, TVerifyStatus::Missing);
-    EXPECT_EQ(sumList.Batches, (std::vector<THashTypes>{cheap, cheap, HashTypeBit(htMD5)}));
+    EXPECT_EQ(sumList.Batches, (std::vector<THashTypes>{common, common, HashTypeBit(htMD5)}));
     EXPECT_EQ(sumList.BatchPaths, (std::vector<std::vector<std::string>>{{a}, {b}, {c, d, gone}}));
 
     // Unless our own writer made it (its comment comes first): it lays out MD2 so too.
@@ -662,6 +664,7 @@ TEST(ChecksumVerifierTest, ADigestTwoCandidatesGiveAlikeTellsNoType) {
 TEST(ChecksumVerifierTest, SecondReadsInTheBookkeeping) {
     const THashList abc = HashBytes("abc", AllHashTypes());
     const THashTypes cheap = HashTypesOfDigestLength(32) & ~HashTypeBit(htMD2);
+    const THashTypes common = HashTypesOfDigestLength(32) & CommonListTypes();
     const std::string zeros(32, '0');
     TChecksumVerifier verifier;
     // In SFV, which may hold any type: an MD2 digest and a wrong one for /d/abc, an MD5 one for
@@ -717,7 +720,7 @@ TEST(ChecksumVerifierTest, SecondReadsInTheBookkeeping) {
     both.Add(ParseChecksumText("MD2 (abc) = " + abc.GetHash(htMD2) + "\n" + zeros + "  abc\n",
                                "/d/list"));
     ASSERT_TRUE(both.NextBatch(types, paths));
-    EXPECT_EQ(types, HashTypesOfDigestLength(32));
+    EXPECT_EQ(types, common | HashTypeBit(htMD2));
     EXPECT_EQ(both.FileDone("/d/abc", abc), (std::vector<int>{0, 1}));
     EXPECT_FALSE(both.NextBatch(types, paths));
 
@@ -731,7 +734,7 @@ TEST(ChecksumVerifierTest, SecondReadsInTheBookkeeping) {
     EXPECT_EQ(missing.FileFailed("/nonexistent/gone", "[EFOpenError] gone"), std::vector<int>{0});
     EXPECT_EQ(missing.Result(0).Status, TVerifyStatus::Missing);
     ASSERT_TRUE(missing.NextBatch(types, paths));
-    EXPECT_EQ(types, cheap);
+    EXPECT_EQ(types, common);
     EXPECT_EQ(paths, std::vector<std::string>{"/nonexistent/abc"});
     missing.FileSkipped("/nonexistent/abc"); // a skip ends the probe too
     ASSERT_TRUE(missing.NextBatch(types, paths));
@@ -744,6 +747,7 @@ TEST(ChecksumVerifierTest, SecondReadsInTheBookkeeping) {
 TEST(ChecksumVerifierTest, AFailedEntryKeepsWhatWasComputed) {
     const THashList abc = HashBytes("abc", AllHashTypes());
     const THashTypes cheap = HashTypesOfDigestLength(32) & ~HashTypeBit(htMD2);
+    const THashTypes common = HashTypesOfDigestLength(32) & CommonListTypes();
     const auto named = [&](const std::string& computed, THashTypes types) {
         for (THashType t = htFirst; t <= htLast; ++t)
             if (HasHashType(types, t)) {
@@ -758,7 +762,7 @@ TEST(ChecksumVerifierTest, AFailedEntryKeepsWhatWasComputed) {
                              "MD5 (abc) = " + abc.GetHash(htMD5) + "\n";
     THashTypes types = 0;
     std::vector<std::string> paths;
-    // Another tool's list: the open entry is decided with the cheap candidates.
+    // Another tool's list: the open entry is decided with the candidates other tools write.
     TChecksumVerifier verifier;
     verifier.Add(ParseChecksumText(tags + std::string(32, '0') + "  abc\n", "/d/list"));
     ASSERT_TRUE(verifier.NextBatch(types, paths));
@@ -767,7 +771,7 @@ TEST(ChecksumVerifierTest, AFailedEntryKeepsWhatWasComputed) {
     EXPECT_EQ(verifier.Computed(1), ApplyHashCase(abc.GetHash(htSHA1), false));
     EXPECT_EQ(verifier.Result(2).Status, TVerifyStatus::OK);
     EXPECT_EQ(verifier.Computed(2), "");
-    named(verifier.Computed(3), cheap);
+    named(verifier.Computed(3), common);
     EXPECT_FALSE(verifier.NextBatch(types, paths));
     verifier.Restart();
     EXPECT_EQ(verifier.Computed(0), "");
