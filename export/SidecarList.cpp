@@ -177,8 +177,16 @@ const TSidecarFinder::TList& TSidecarFinder::List(TFolder& folder, const std::st
     if (!file.BadLines.empty() || file.Entries.empty())
         return list;
     list.Usable = true;
-    for (TChecksumEntry& entry : file.Entries)
-        list.ByPath.emplace(entry.Path, std::move(entry));
+    for (TChecksumEntry& entry : file.Entries) {
+        // "./x.iso" names x.iso, as sha256sum -c opens it.
+        std::string_view name = entry.Name;
+        while (name.starts_with("./"))
+            name.remove_prefix(2);
+        std::string key = name.starts_with('/') || name.size() == entry.Name.size()
+                              ? entry.Path
+                              : folder.Path + std::string(name);
+        list.ByPath.emplace(std::move(key), std::move(entry));
+    }
     return list;
 }
 

@@ -11,12 +11,16 @@
 #include <QLineEdit>
 #include <QVBoxLayout>
 
+#include <algorithm>
+#include <array>
 #include <memory>
 
 #include <sys/stat.h>
 
 SUMORA_RESOURCESTRING(sListMatches, "fmain.slistmatches", "%s matches the list %s");
 SUMORA_RESOURCESTRING(sListDiffers, "fmain.slistdiffers", "%s does NOT match the list %s");
+SUMORA_RESOURCESTRING(sListsDisagree, "fmain.slistsdisagree",
+                      "%s does NOT match the list %s, though it matches %s");
 
 namespace {
 
@@ -165,9 +169,15 @@ void TFileView::CheckLists(const THashList& shown) {
             ListApart(folder);
         return;
     }
-    THashTypes decided = 0;
+    // Every list has its say: one that disagrees makes the row red, whatever the others say,
+    // and each is named.
+    std::array<std::vector<std::string>, htLast + 1> agree, differ;
+    const auto note = [](std::vector<std::string>& names, const std::string& name) {
+        if (std::find(names.begin(), names.end(), name) == names.end())
+            names.push_back(name);
+    };
     for (const TSidecarDigest& d : Sidecars.Find(File->FileName)) {
-        const THashTypes candidates = d.Types & withDigest & ~decided;
+        const THashTypes candidates = d.Types & withDigest;
         THashType match = htNone, only = htNone;
         int count = 0;
         for (THashType t = htFirst; t <= htLast; ++t)
@@ -183,10 +193,31 @@ void TFileView::CheckLists(const THashList& shown) {
         if (t == htNone)
             continue;
         const std::string listName = d.ListPath.substr(d.ListPath.rfind('/') + 1);
-        const QString text = QString::fromStdString(
-            FormatText(match != htNone ? sListMatches : sListDiffers, {HashTypeName(t), listName}));
-        FGrid->ShowListVerdict(t, match != htNone, text);
-        decided |= HashTypeBit(t);
+        note(match != htNone ? agree[std::size_t(t)] : differ[std::size_t(t)], listName);
+    }
+    const auto joined = [](const std::vector<std::string>& names) {
+        std::string text;
+        for (const std::string& name : names)
+            text += (text.empty() ? "" : ", ") + name;
+        return text;
+    };
+    for (THashType t = htFirst; t <= htLast; ++t) {
+        const auto& no = differ[std::size_t(t)];
+        auto yes = agree[std::size_t(t)];
+        // A list with a line that disagrees does not agree, whatever its other lines say.
+        std::erase_if(yes, [&](const std::string& name) {
+            return std::find(no.begin(), no.end(), name) != no.end();
+        });
+        std::string text;
+        if (no.empty() && !yes.empty())
+            text = FormatText(sListMatches, {HashTypeName(t), joined(yes)});
+        else if (!no.empty() && yes.empty())
+            text = FormatText(sListDiffers, {HashTypeName(t), joined(no)});
+        else if (!no.empty())
+            text = FormatText(sListsDisagree, {HashTypeName(t), joined(no), joined(yes)});
+        else
+            continue;
+        FGrid->ShowListVerdict(t, no.empty(), QString::fromStdString(text));
     }
 }
 

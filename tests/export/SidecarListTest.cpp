@@ -76,6 +76,9 @@ INSTANTIATE_TEST_SUITE_P(
                  HashTypeBit(htCRC32) | HashTypeBit(htCRC32C)},
         ListCase{"tag_in_a_list_of_another_name", "release.sha256",
                  "SHA256 (a.bin) = " + kSha256Abc + "\n", kSha256Abc, HashTypeBit(htSHA256)},
+        // As sha256sum -c opens it.
+        ListCase{"dot_slash_name", "SHA256SUMS", kSha256Abc + "  ././a.bin\n", kSha256Abc,
+                 HashTypeBit(htSHA256)},
         ListCase{"names_other_files_only", "a.bin.md5", kMd5Abc + "  b.bin\n", "", 0},
         ListCase{"malformed_line", "a.bin.md5", kMd5Abc + "  a.bin\nnot a checksum line\n", "", 0},
         ListCase{"binary_junk", "a.bin.md5",

@@ -273,6 +273,14 @@ private slots:
         writeFile(folder + "SHA1SUMS", "0000000000000000000000000000000000000000  bad.txt\n");
         writeFile(folder + "junk.txt", "abc");
         writeFile(folder + "junk.txt.md5", "this is no list\n");
+        // Lists that disagree: one named after the file and the folder's, or two lines of one
+        // list; and a line naming "./dotted.txt".
+        const QByteArray wrong(32, '0');
+        for (const char* name : {"split.txt", "twice.txt", "dotted.txt"})
+            writeFile(folder + name, "abc");
+        writeFile(folder + "split.txt.md5", QByteArray(kMD5abc) + "  split.txt\n");
+        writeFile(folder + "MD5SUMS", wrong + "  split.txt\n" + kMD5abc + "  twice.txt\n" + wrong +
+                                          "  twice.txt\n" + kMD5abc + "  ./dotted.txt\n");
         createMain(HashTypeBit(htCRC32) | HashTypeBit(htMD5) | HashTypeBit(htSHA1));
         const auto* view = Main->findChild<TFileView*>("FileView");
         QVERIFY(view);
@@ -292,6 +300,10 @@ private slots:
             {"good.txt", "EditMD5", "MD5 matches the list good.txt.md5", true},
             {"bad.txt", "EditSHA1", "SHA1 does NOT match the list SHA1SUMS", false},
             {"junk.txt", "EditMD5", "", false},
+            {"split.txt", "EditMD5",
+             "MD5 does NOT match the list MD5SUMS, though it matches split.txt.md5", false},
+            {"twice.txt", "EditMD5", "MD5 does NOT match the list MD5SUMS", false},
+            {"dotted.txt", "EditMD5", "MD5 matches the list MD5SUMS", true},
         };
         int done = 0;
         for (const Case& c : cases) {
@@ -307,8 +319,8 @@ private slots:
             else
                 QCOMPARE(textColor(c.Row), plain);
         }
-        // Three batches, one listing each; five files in one batch, one listing.
-        QCOMPARE(view->Lists().Listings(), 3);
+        // A batch each, one listing each; five files in one batch, one listing.
+        QCOMPARE(view->Lists().Listings(), int(std::size(cases)));
         for (int i = 0; i < 5; ++i)
             writeFile(folder + QString("many%1").arg(i), "abc");
         QStringList many;
@@ -316,7 +328,7 @@ private slots:
             many << folder + QString("many%1").arg(i);
         drop(many);
         QVERIFY(waitFinished(done + 5));
-        QCOMPARE(view->Lists().Listings(), 4);
+        QCOMPARE(view->Lists().Listings(), int(std::size(cases)) + 1);
         // Typed text shows no verdict of the file before.
         drop({folder + "good.txt"});
         QVERIFY(waitFinished(done + 6));
