@@ -37,12 +37,20 @@ QString decodeName(const std::string& path) {
 } // namespace
 
 struct THashJob::TEntry {
-    enum TSource { FromWorker, WalkError, WalkDone };
+    enum TSource { FromWorker, WalkError, WalkDone, PathMissing };
     TSource Source = FromWorker;
     TWorkerEvent Event;
     std::int64_t StartBytes = 0; // FileStarted: bytes hashed before this file
-    std::string Folder;          // WalkError
-    int Error = 0;               // WalkError
+    std::string Folder;          // WalkError, PathMissing: the path
+    int Error = 0;               // WalkError, PathMissing
+};
+
+// What the walk is asked to do: walk one folder, or look at the paths a user named (a drop of
+// ten thousand is looked at here, not on the window's thread).
+struct THashJob::TWalkRequest {
+    std::vector<TQueuedPath> Items;
+    std::uint64_t Run = 0;
+    bool Examine = false; // Items were named; a folder's is Items[0]
 };
 
 // Where the worker (through Post) and the walk (through Push) leave their reports. The first
@@ -137,8 +145,8 @@ private:
     TProgress Progress;
 };
 
-// Walks added folders on a thread of its own, one request after another in the order they
-// were added, pushing each file onto the queue as it is found.
+// Walks added folders and looks at named paths on a thread of its own, one request after
+// another in the order they were added, pushing each file onto the queue as it is found.
 class THashJob::TWalker {
 public:
     TWalker(TFileQueue& queue, TMailbox& mailbox, const std::function<void()>& onPush)
@@ -147,10 +155,10 @@ public:
     TWalker(const TWalker&) = delete;
     TWalker& operator=(const TWalker&) = delete;
 
-    void Add(TQueuedPath path) {
+    void Add(TWalkRequest request) {
         {
             std::lock_guard guard(Lock);
-            Requests.push_back(std::move(path));
+            Requests.push_back(std::move(request));
             if (!Thread.joinable())
                 Thread = std::thread([this] { Run(); });
         }
@@ -173,7 +181,7 @@ public:
     int Cancel(std::uint64_t run) {
         std::lock_guard guard(Lock);
         const int dropped =
-            int(std::erase_if(Requests, [run](const TQueuedPath& r) { return r.Run == run; }));
+            int(std::erase_if(Requests, [run](const TWalkRequest& r) { return r.Run == run; }));
         if (WalkingRun == run)
             CancelFlag = true;
         Queue.Remove(run);
@@ -194,7 +202,7 @@ public:
 private:
     void Run() {
         for (;;) {
-            TQueuedPath request;
+            TWalkRequest request;
             {
                 std::unique_lock lock(Lock);
                 Wake.wait(lock, [this] { return Stopping || !Requests.empty(); });
@@ -206,24 +214,41 @@ private:
                 // Every request still here came after the last Cancel.
                 CancelFlag = false;
             }
-            const std::string& path = request.Path;
-            const TPathCallback push = [this, &request](const std::string& file) {
-                if (OnPush)
-                    OnPush();
-                std::lock_guard guard(Lock);
-                if (!CancelFlag)
-                    Queue.Push(file, request.Types, request.Run, request.Named);
-            };
-            const TFolderErrorCallback onError = [this](const std::string& folder, int error) {
-                TEntry entry;
-                entry.Source = TEntry::WalkError;
-                entry.Folder = folder;
-                entry.Error = error;
-                Mailbox.Push(std::move(entry));
-            };
-            int error = 0;
-            if (QueuePath(path, push, onError, &error, &CancelFlag) == TPathKind::None)
-                onError(path, error); // gone since it was added
+            for (const TQueuedPath& item : request.Items) {
+                if (CancelFlag)
+                    break;
+                const auto push = [this, &item](const std::string& file, bool named) {
+                    if (OnPush)
+                        OnPush();
+                    std::lock_guard guard(Lock);
+                    if (!CancelFlag)
+                        Queue.Push(file, item.Types, item.Run, named);
+                };
+                const TFolderErrorCallback onError = [this](const std::string& folder, int error) {
+                    TEntry entry;
+                    entry.Source = TEntry::WalkError;
+                    entry.Folder = folder;
+                    entry.Error = error;
+                    Mailbox.Push(std::move(entry));
+                };
+                int error = 0;
+                const TPathKind kind = GetPathKind(item.Path, &error);
+                if (kind == TPathKind::File) {
+                    push(item.Path, item.Named);
+                } else if (kind == TPathKind::Folder) {
+                    ExpandFolder(
+                        item.Path, [&](const std::string& file) { push(file, false); }, onError,
+                        &CancelFlag);
+                } else if (request.Examine) {
+                    TEntry entry;
+                    entry.Source = TEntry::PathMissing;
+                    entry.Folder = item.Path;
+                    entry.Error = error;
+                    Mailbox.Push(std::move(entry));
+                } else {
+                    onError(item.Path, error); // gone since it was added
+                }
+            }
             {
                 std::lock_guard guard(Lock);
                 WalkingRun = 0;
@@ -239,7 +264,7 @@ private:
     const std::function<void()>& OnPush;
     std::mutex Lock;
     std::condition_variable Wake;
-    std::deque<TQueuedPath> Requests;
+    std::deque<TWalkRequest> Requests;
     std::uint64_t WalkingRun = 0; // under Lock: the run of the walk going on
     bool Stopping = false;
     std::atomic<bool> CancelFlag{false};
@@ -303,26 +328,28 @@ const THashJob::TRun* THashJob::FindRun(TRunId run) const {
 }
 
 std::vector<THashJob::TMissing> THashJob::Append(TRun& run, const std::vector<std::string>& paths,
-                                                 THashTypes types) {
+                                                 THashTypes types, bool examineHere) {
     std::vector<TMissing> missing;
     CancelPending = false;
     for (const std::string& path : paths) {
+        if (!examineHere) {
+            run.Paths.push_back({{path, types, run.Id, true}, TPending::Unexamined});
+            continue;
+        }
         int error = 0;
         const TPathKind kind = GetPathKind(path, &error);
         if (kind == TPathKind::None)
             missing.push_back({path, error});
         else
-            run.Paths.push_back({{path, types, run.Id}, kind != TPathKind::File});
+            run.Paths.push_back({{path, types, run.Id, true},
+                                 kind == TPathKind::File ? TPending::File : TPending::Folder});
     }
     return missing;
 }
 
-THashJob::TRunId THashJob::Submit(const std::vector<std::string>& paths, THashTypes types,
-                                  std::vector<TMissing>* missing) {
+THashJob::TRunId THashJob::Submit(const std::vector<std::string>& paths, THashTypes types) {
     const TRunId id = NewRun(false);
-    std::vector<TMissing> gone = Append(Runs.back(), paths, types);
-    if (missing)
-        missing->insert(missing->end(), gone.begin(), gone.end());
+    Append(Runs.back(), paths, types, false);
     Pump();
     UpdateBusy();
     SampleCounts();
@@ -341,7 +368,7 @@ std::vector<THashJob::TMissing> THashJob::Add(TRunId run, const std::vector<std:
     TRun* r = FindRun(run);
     if (!r || !r->Open)
         return {}; // closed or cancelled: it takes nothing more
-    std::vector<TMissing> missing = Append(*r, paths, types);
+    std::vector<TMissing> missing = Append(*r, paths, types, true);
     Pump();
     UpdateBusy();
     SampleCounts();
@@ -369,19 +396,37 @@ void THashJob::NoteUnavailable(THashTypes types) {
 void THashJob::Pump() {
     while (!Runs.empty()) {
         TRun& run = Runs.front();
+        TWalkRequest named; // the unexamined paths in a row go to the walk as one request
+        named.Run = run.Id;
+        named.Examine = true;
+        const auto handNamed = [&] {
+            if (named.Items.empty())
+                return;
+            ++WalksPending;
+            Walker->Add(std::move(named));
+            named.Items.clear();
+        };
         for (; !run.Paths.empty(); run.Paths.pop_front()) {
             TPending& next = run.Paths.front();
             NoteUnavailable(next.Item.Types != 0 ? next.Item.Types : FWorker->HashTypes.load());
-            if (!next.Folder && WalksPending == 0) {
+            if (next.Kind == TPending::Unexamined) {
+                named.Items.push_back(std::move(next.Item));
+                continue;
+            }
+            handNamed();
+            if (next.Kind == TPending::File && WalksPending == 0) {
                 ++Queued[run.Id];
                 Queue.Push(std::move(next.Item.Path), next.Item.Types, run.Id, true);
             } else {
                 // Behind a folder still being walked, a file waits its turn there too.
-                next.Item.Named = !next.Folder;
+                TWalkRequest request;
+                request.Run = run.Id;
+                request.Items.push_back(std::move(next.Item));
                 ++WalksPending;
-                Walker->Add(std::move(next.Item));
+                Walker->Add(std::move(request));
             }
         }
+        handNamed();
         if (run.Open)
             break;
         Runs.pop_front();
@@ -462,6 +507,12 @@ void THashJob::Deliver() {
     Mailbox->Take(batch, kMaxPerTurn);
     for (TEntry& entry : batch)
         Handle(entry);
+    // Named once a delivery: a drop of thousands of paths that are gone shows its lines once.
+    if (!Missing.empty()) {
+        std::vector<TMissing> missing;
+        missing.swap(Missing);
+        emit PathsMissing(missing);
+    }
     SampleProgress();
     SampleCounts();
     if (!batch.empty() && Notifier->isEnabled()) {
@@ -482,6 +533,10 @@ void THashJob::Handle(TEntry& entry) {
     if (entry.Source == TEntry::WalkDone) {
         --WalksPending;
         UpdateBusy();
+        return;
+    }
+    if (entry.Source == TEntry::PathMissing) {
+        Missing.push_back({std::move(entry.Folder), entry.Error});
         return;
     }
     TWorkerEvent& event = entry.Event;

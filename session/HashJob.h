@@ -59,15 +59,15 @@ public:
         int Error;
     };
 
-    // Starts a run of paths, queued in the given order: a file at once, the files below a
-    // folder as the background walk finds them (a file added after a folder waits for that
-    // folder's files). types: what to compute, 0 for the live selection. The paths that name
-    // nothing are left out and appended to missing with the system's reason, for the caller
-    // to report.
-    TRunId Submit(const std::vector<std::string>& paths, THashTypes types = 0,
-                  std::vector<TMissing>* missing = nullptr);
+    // Starts a run of paths, queued in the given order: each is looked at by the background
+    // walk, never on the calling thread (a drop of ten thousand paths on a slow disk), a file
+    // queued as it is seen, the files below a folder as they are found. types: what to
+    // compute, 0 for the live selection. The paths that name nothing are left out and named
+    // by PathsMissing.
+    TRunId Submit(const std::vector<std::string>& paths, THashTypes types = 0);
     // A run whose submitter hands over its paths in steps (Add) and ends it (Close); the
-    // runs submitted after it wait until then.
+    // runs submitted after it wait until then. Add looks at the paths on the calling thread,
+    // and returns those that name nothing with the system's reason.
     TRunId Open();
     std::vector<TMissing> Add(TRunId run, const std::vector<std::string>& paths, THashTypes types);
     void Close(TRunId run);
@@ -132,6 +132,8 @@ signals:
     void TypesUnavailable(const QString& text);
     // A folder that could not be listed, in whole or in part, with the system's reason.
     void FolderError(const QString& folder, const QString& reason);
+    // Paths submitted that name nothing, with the system's reasons: all that a delivery found.
+    void PathsMissing(const std::vector<THashJob::TMissing>& missing);
     void BusyChanged(bool busy);
     // Follows every BusyChanged(false) from a Cancel until paths are added again. A file the
     // worker abandoned is still reported by FileEnded.
@@ -153,10 +155,11 @@ private:
     class TMailbox;
     class TWalker;
     struct TEntry;
+    struct TWalkRequest;
     // A run not yet wholly handed to the worker or the walk, oldest first.
     struct TPending {
         TQueuedPath Item;
-        bool Folder = false; // for the walk
+        enum { File, Folder, Unexamined } Kind = File; // the latter two go to the walk
     };
     struct TRun {
         TRunId Id = 0;
@@ -167,8 +170,10 @@ private:
     TRunId NewRun(bool open);
     TRun* FindRun(TRunId run);
     const TRun* FindRun(TRunId run) const;
-    std::vector<TMissing> Append(TRun& run, const std::vector<std::string>& paths,
-                                 THashTypes types);
+    // examineHere: look at each path now, returning those that name nothing; else the walk
+    // looks at them.
+    std::vector<TMissing> Append(TRun& run, const std::vector<std::string>& paths, THashTypes types,
+                                 bool examineHere);
     // Hands the oldest runs' paths on, up to the first open run.
     void Pump();
     // Names the types among these that cannot be computed, unless named before.
@@ -192,6 +197,7 @@ private:
     bool WorkerBusyState = false; // as its notifications told, in order
     bool BusyState = false;
     int WalksPending = 0;
+    std::vector<TMissing> Missing; // found in the delivery going on
     bool CancelPending = false;
     TRunId LastRun = 0;
     THashTypes NotedTypes = 0, NamedUnavailable = 0; // for NoteUnavailable

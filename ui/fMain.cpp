@@ -654,22 +654,13 @@ void TFormMain::ApplySettings(bool initial) {
 
 // ---- Adding paths -----------------------------------------------------------------------------
 
-void TFormMain::AddPath(const std::string& path, bool updateCounts) {
-    // A folder is walked in the background; its files reach the queue as they are found.
-    std::vector<THashJob::TMissing> gone;
-    FJob->Submit({AbsolutePath(path)}, 0, &gone);
-    ReportMissing(gone);
-    if (updateCounts)
-        UpdateFileCounts();
-}
-
 void TFormMain::AddPaths(const std::vector<std::string>& paths) {
     std::vector<std::string> full;
     for (const std::string& p : paths)
         full.push_back(AbsolutePath(p));
-    std::vector<THashJob::TMissing> gone;
-    FJob->Submit(full, 0, &gone);
-    ReportMissing(gone);
+    // The job looks at the paths in the background, walks folders there, and names the paths
+    // that are gone (PathsMissing).
+    FJob->Submit(full);
     UpdateFileCounts();
 }
 
@@ -927,6 +918,7 @@ void TFormMain::ConnectJob() {
                                                                         {reason.toStdString()})));
                 AddMessageLine(folder);
             });
+    connect(job, &THashJob::PathsMissing, this, &TFormMain::ReportMissing);
     connect(job, &THashJob::BusyChanged, this, [this](bool busy) {
         // Lists read for the last batch may have changed since.
         if (busy)

@@ -47,7 +47,6 @@ public:
 
     // Job control and progress.
     // Paths are the system's bytes (PathEntry.h); each is made absolute as it is added.
-    void AddPath(const std::string& path, bool updateCounts);
     void AddPaths(const std::vector<std::string>& paths);
     void ProcessCommandLine();
     // Paths as a command line or a later start gives them: those after "--verify" are

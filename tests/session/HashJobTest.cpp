@@ -7,6 +7,7 @@
 
 #include <QCryptographicHash>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -69,12 +70,14 @@ private slots:
         QCOMPARE(int(md5.size()), kFiles);
         QSignalSpy ended(Job.get(), &THashJob::FileEnded);
         QSignalSpy counts(Job.get(), &THashJob::CountsChanged);
-        std::vector<THashJob::TMissing> missing;
+        int missing = 0;
+        connect(Job.get(), &THashJob::PathsMissing, this,
+                [&](const std::vector<THashJob::TMissing>& gone) { missing += int(gone.size()); });
         const THashJob::TRunId run =
-            Job->Submit({QFile::encodeName(Dir->filePath("many")).toStdString()}, 0, &missing);
-        QVERIFY(missing.empty());
+            Job->Submit({QFile::encodeName(Dir->filePath("many")).toStdString()});
         QVERIFY(Job->Busy());
         QVERIFY(waitIdle());
+        QCOMPARE(missing, 0);
         QCOMPARE(ended.count(), kFiles);
         for (const QList<QVariant>& end : ended) {
             QCOMPARE(end.at(1).value<THashJob::TRunId>(), run);
@@ -93,14 +96,51 @@ private slots:
         QCOMPARE(counts.last().at(1).toInt(), 0);
     }
 
-    void pathsThatNameNothingAreReturned() {
-        const std::string missing = QFile::encodeName(Dir->filePath("nothing")).toStdString();
+    // Submitted paths are looked at by the walk, not on the caller's thread: those that name
+    // nothing come back together, in order, with the reason; the others are hashed in order,
+    // a folder's files in its place.
+    void pathsThatNameNothingAreNamedTogether() {
+        const std::map<std::string, QByteArray> folder = writeFolder("some", 3);
+        const auto file = [&](const char* name) {
+            return QFile::encodeName(Dir->filePath(name)).toStdString();
+        };
+        for (const char* name : {"a.bin", "b.bin"}) {
+            QFile f(Dir->filePath(name));
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write(name);
+        }
         std::vector<THashJob::TMissing> result;
-        Job->Submit({missing}, 0, &result);
-        QCOMPARE(int(result.size()), 1);
-        QCOMPARE(result[0].Path, missing);
+        int deliveries = 0;
+        connect(Job.get(), &THashJob::PathsMissing, this,
+                [&](const std::vector<THashJob::TMissing>& gone) {
+                    ++deliveries;
+                    result.insert(result.end(), gone.begin(), gone.end());
+                });
+        std::vector<std::string> paths = {file("a.bin"), file("gone-1"), file("some"),
+                                          file("gone-2"), file("b.bin")};
+        for (int i = 3; i < 1000; ++i)
+            paths.push_back(file("gone-") + std::to_string(i));
+        QElapsedTimer clock;
+        clock.start();
+        Job->Submit(paths);
+        // Generous, for a loaded machine: a thousand stat calls here took a few ms anyway.
+        QVERIFY(clock.elapsed() < 100);
+        QVERIFY(result.empty());
+        QVERIFY(Job->Busy());
+        QVERIFY(waitIdle());
+        QCOMPARE(int(result.size()), 999);
+        QVERIFY(deliveries < 10);
+        QCOMPARE(result[0].Path, file("gone-1"));
+        QCOMPARE(result[1].Path, file("gone-2"));
         QCOMPARE(result[0].Error, ENOENT);
-        QVERIFY(!Job->Busy());
+        std::vector<std::string> hashed;
+        for (int i = 0; i < Job->Log().Count(); ++i)
+            hashed.push_back(Job->Log().Items(i)->FileName);
+        std::vector<std::string> expected = {file("a.bin")};
+        for (const auto& [path, digest] : folder)
+            expected.push_back(path);
+        expected.push_back(file("b.bin"));
+        QCOMPARE(hashed, expected);
     }
 
     // Cancel as the first file ends: the rest of the folder is dropped, Cancelled follows,

@@ -549,7 +549,7 @@ private slots:
         createMain();
         const int collapsed = Main->height();
         drop({path("does-not-exist")});
-        QVERIFY(Main->MessagesVisible());
+        QTRY_VERIFY(Main->MessagesVisible());
         QCOMPARE(Main->height(), collapsed + 80);
         const QStringList lines = messages();
         QCOMPARE(lines.size(), 2);
@@ -800,21 +800,32 @@ private slots:
     }
 
     // A file manager's selection of thousands of paths, none of them there any more: the drop
-    // returns at once, each is named, and the message list stays bounded.
+    // returns at once (the paths are looked at off the window's thread), the event loop keeps
+    // answering while they are named, each is named, and the message list stays bounded.
     void aDropOfThousandsOfMissingPathsDoesNotHoldTheWindow() {
         constexpr int kPaths = 10000;
         createMain(HashTypeBit(htCRC32));
         QStringList paths;
         for (int i = 0; i < kPaths; ++i)
             paths << path(QString("gone-%1").arg(i));
-        QElapsedTimer clock;
+        // The longest the event loop went without a turn, by a timer that wants one every 5 ms.
+        QElapsedTimer clock, sinceTick;
+        qint64 longest = 0;
+        QTimer ticker;
+        connect(&ticker, &QTimer::timeout, this,
+                [&] { longest = std::max(longest, sinceTick.restart()); });
+        ticker.start(5);
         clock.start();
+        sinceTick.start();
         drop(paths);
         const qint64 took = clock.elapsed();
-        qInfo("a drop of %d missing paths took %lld ms", kPaths, took);
+        longest = std::max(longest, took);
+        QTRY_COMPARE(Main->Messages()->WarningCount, kPaths);
+        ticker.stop();
+        qInfo("a drop of %d missing paths took %lld ms; the event loop waited %lld ms at most",
+              kPaths, took, longest);
         // Generous: a loaded machine, a sanitizer; a window that stalled took seconds.
-        QVERIFY2(took < 1000, qPrintable(QString::number(took)));
-        QCOMPARE(Main->Messages()->WarningCount, kPaths);
+        QVERIFY2(longest < 1000, qPrintable(QString::number(longest)));
         QCOMPARE(Main->Messages()->Count(), TMessageList::MostLines + 1);
         QCOMPARE(messages()[1], path("gone-0"));
     }

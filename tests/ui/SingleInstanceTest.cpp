@@ -210,6 +210,35 @@ private slots:
         QVERIFY(!QFileInfo::exists(Dir.filePath("second/Settings.ini")));
     }
 
+    // A start made while the window takes a drop of ten thousand paths that are gone joins
+    // that window: the paths are looked at off its thread, so it answers at once.
+    void aStartDuringALargeDropJoinsTheWindow() {
+        createMain();
+        const QString exe = copyProgram("during");
+        const QString runtime = Dir.filePath("runtime-during");
+        QVERIFY(QDir().mkpath(runtime));
+        TSingleInstance instance(serverNameOf(exe, runtime));
+        QVERIFY(instance.Listen());
+        instance.DeliverTo(Main.get());
+        QVERIFY(QDir().mkpath(Dir.filePath("during-data")));
+        writeFile(Dir.filePath("during-data/abc.txt"), "abc");
+
+        std::vector<std::string> gone;
+        for (int i = 0; i < 10000; ++i)
+            gone.push_back(Dir.filePath("during-data/gone-%1").arg(i).toStdString());
+        QProcess second;
+        second.setProcessEnvironment(environment(runtime));
+        second.setWorkingDirectory(Dir.filePath("during-data"));
+        Main->AddPaths(gone);
+        second.start(exe, {"abc.txt"});
+        QVERIFY(second.waitForStarted());
+        QVERIFY(waitFinished(second, 20000));
+        QCOMPARE(second.exitCode(), 0); // handed over, no window of its own
+        QVERIFY(QTest::qWaitFor([&] { return Main->Job()->Log().Count() == 1; }, 20000));
+        QVERIFY(QTest::qWaitFor([&] { return Main->Messages()->WarningCount == 10000; }, 20000));
+        QVERIFY(!QFileInfo::exists(Dir.filePath("during/Settings.ini")));
+    }
+
     void aStaleSocketIsReplaced() {
         const QString name = Dir.filePath("stale.socket");
         QVERIFY(makeStaleSocket(name));
