@@ -9,9 +9,9 @@
 // Published test vectors: RFC 1319 (MD2), RFC 1320 (MD4), RFC 1321 (MD5), FIPS 180-4 examples
 // (SHA-1, SHA-2), the RIPEMD authors' list, the CRC-32 check value; for the newer types the
 // FIPS 202 and NIST examples (SHA-3), RFC 7693 appendix A and the reference code's empty-input
-// digests (BLAKE2), the BLAKE3 authors' vectors, xxHash's (XXH3, XXH128, XXH64, XXH32), the CRC-32C check
-// value and RFC 3720's examples, and the CRC-64/XZ check value. Each input is Repeat times Text.
-// Longer inputs for BLAKE3 and XXH3 are checked against b3sum and xxhsum (PeerDigestsTest).
+// digests (BLAKE2), the BLAKE3 authors' vectors, xxHash's (XXH3, XXH128, XXH64, XXH32), the CRC-32C
+// check value and RFC 3720's examples, and the CRC-64/XZ check value. Each input is Repeat times
+// Text. Longer inputs for BLAKE3 and XXH3 are checked against b3sum and xxhsum (PeerDigestsTest).
 struct KnownAnswer {
     THashType Type;
     std::string Text;
