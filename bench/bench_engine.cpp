@@ -60,8 +60,8 @@ void BM_Lanes(benchmark::State& state) {
 BENCHMARK(BM_Lanes)->ArgsProduct({{8, 10}, {1, 2, 3}})->UseRealTime();
 
 // Every library's code for each type, side by side, through the core interface the adapters
-// use; the engine takes the fastest (EngineDigestLibrary). "not available": OpenSSL's MD4 is
-// in its legacy provider, which is not loaded.
+// use; the engine takes the fastest (EngineDigestLibrary). OpenSSL's MD4 is in its legacy
+// provider, which is not loaded, so it is not among them.
 void BM_Core(benchmark::State& state) {
     const auto type = THashType(state.range(0));
     const auto lib = TDigestLibrary(state.range(1));
@@ -82,37 +82,14 @@ void BM_Core(benchmark::State& state) {
     state.SetLabel(HashTypeName(type) + " " + DigestLibraryName(lib));
 }
 
+// Every library that has a type's code, as the binding tables and the trial cores say.
 void coreArgs(benchmark::internal::Benchmark* b) {
     using L = TDigestLibrary;
-    const std::pair<THashType, std::vector<L>> candidates[] = {
-        {htCRC32, {L::Zlib, L::ISAL, L::Deflate, L::RHash}},
-        {htMD2, {L::CryptoPP}},
-        {htMD4, {L::CryptoPP, L::OpenSSL, L::RHash}},
-        {htMD5, {L::CryptoPP, L::OpenSSL, L::RHash}},
-        {htSHA1, {L::CryptoPP, L::OpenSSL, L::RHash}},
-        {htSHA256, {L::CryptoPP, L::OpenSSL, L::RHash}},
-        {htSHA512, {L::CryptoPP, L::OpenSSL, L::RHash}},
-        {htRipeMD128, {L::CryptoPP}},
-        {htRipeMD160, {L::CryptoPP, L::OpenSSL, L::RHash}},
-        {htSHA224, {L::CryptoPP, L::OpenSSL, L::RHash}},
-        {htSHA384, {L::CryptoPP, L::OpenSSL, L::RHash}},
-        {htSHA3_224, {L::CryptoPP, L::OpenSSL, L::RHash}},
-        {htSHA3_256, {L::CryptoPP, L::OpenSSL, L::RHash}},
-        {htSHA3_384, {L::CryptoPP, L::OpenSSL, L::RHash}},
-        {htSHA3_512, {L::CryptoPP, L::OpenSSL, L::RHash}},
-        {htBLAKE2b, {L::CryptoPP, L::OpenSSL, L::RHash, L::B2}},
-        {htBLAKE2s, {L::CryptoPP, L::OpenSSL, L::RHash, L::B2}},
-        {htBLAKE3, {L::BLAKE3C}},
-        {htXXH3, {L::XXHash}},
-        {htXXH128, {L::XXHash}},
-        {htCRC32C, {L::ISAL, L::RHash}},
-        {htCRC64, {L::ISAL}},
-        {htXXH64, {L::XXHash}},
-        {htXXH32, {L::XXHash}},
-    };
-    for (const auto& [type, libs] : candidates)
-        for (L lib : libs)
-            b->Args({type, std::int64_t(lib)});
+    for (THashType type = htFirst; type <= htLast; ++type)
+        for (L lib : {L::CryptoPP, L::OpenSSL, L::RHash, L::Zlib, L::ISAL, L::Deflate, L::B2,
+                      L::XXHash, L::BLAKE3C})
+            if (CreateTrialDigestCore(type, lib))
+                b->Args({type, std::int64_t(lib)});
 }
 BENCHMARK(BM_Core)->Apply(coreArgs);
 

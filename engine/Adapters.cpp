@@ -26,17 +26,17 @@ std::unique_ptr<TSumora> TSumora::CreateByType(THashType t) {
     const THashTypeInfo* info = HashTypeInfo(t);
     if (!info)
         throw ESumoraError(FormatText(sNotSupportedHashType, {std::to_string(t)}));
-    std::unique_ptr<TSumora> adapter = info->Create();
+    std::unique_ptr<TSumora> adapter =
+        info->Create ? info->Create() : std::make_unique<TSumoraEngine>(t);
     adapter->HashType = t;
     return adapter;
 }
 
 TSumoraEngine::TSumoraEngine(THashType t)
-    : Engine(CreateEngineDigestCore(t)), DigestBytes(std::size_t(HashTypeInfo(t)->DigestBytes)),
-      UpperCase(HashTypeInfo(t)->UpperCase) {
+    : Info(HashTypeInfo(t)), Engine(CreateEngineDigestCore(t)) {
     // No library could give the type's code (a module missing from the installation).
     if (!Engine)
-        throw ESumoraError(FormatText(sNotSupportedHashType, {HashTypeInfo(t)->Name}));
+        throw ESumoraError(FormatText(sNotSupportedHashType, {Info->Name}));
 }
 
 TSumoraEngine::~TSumoraEngine() = default;
@@ -54,14 +54,15 @@ void TSumoraEngine::Update(const void* buffer, std::uint32_t count) {
 }
 
 void TSumoraEngine::Final() {
-    if (Engine->DigestSize() != DigestBytes)
+    if (Engine->DigestSize() != std::size_t(Info->DigestBytes))
         throw ESumoraError(FormatText(sIncorrectDigestSize, {ClassName()}));
     // Crypto++ restarts the engine after Final, which also wipes the running state.
     Engine->Final(Digest.data());
 }
 
 std::string TSumoraEngine::GetDigest() const {
-    return ApplyHashCase(BytesToHex(Digest.data(), DigestBytes), UpperCase);
+    return ApplyHashCase(BytesToHex(Digest.data(), std::size_t(Info->DigestBytes)),
+                         Info->UpperCase);
 }
 
 #define SUMORA_ENGINE_ADAPTER_IMPL(Class, type)                                                    \
@@ -76,18 +77,3 @@ SUMORA_ENGINE_ADAPTER_IMPL(TSumoraSHA256, htSHA256)
 SUMORA_ENGINE_ADAPTER_IMPL(TSumoraSHA512, htSHA512)
 SUMORA_ENGINE_ADAPTER_IMPL(TSumoraRIPEMD128, htRipeMD128)
 SUMORA_ENGINE_ADAPTER_IMPL(TSumoraRIPEMD160, htRipeMD160)
-SUMORA_ENGINE_ADAPTER_IMPL(TSumoraSHA224, htSHA224)
-SUMORA_ENGINE_ADAPTER_IMPL(TSumoraSHA384, htSHA384)
-SUMORA_ENGINE_ADAPTER_IMPL(TSumoraSHA3_224, htSHA3_224)
-SUMORA_ENGINE_ADAPTER_IMPL(TSumoraSHA3_256, htSHA3_256)
-SUMORA_ENGINE_ADAPTER_IMPL(TSumoraSHA3_384, htSHA3_384)
-SUMORA_ENGINE_ADAPTER_IMPL(TSumoraSHA3_512, htSHA3_512)
-SUMORA_ENGINE_ADAPTER_IMPL(TSumoraBLAKE2b, htBLAKE2b)
-SUMORA_ENGINE_ADAPTER_IMPL(TSumoraBLAKE2s, htBLAKE2s)
-SUMORA_ENGINE_ADAPTER_IMPL(TSumoraBLAKE3, htBLAKE3)
-SUMORA_ENGINE_ADAPTER_IMPL(TSumoraXXH3, htXXH3)
-SUMORA_ENGINE_ADAPTER_IMPL(TSumoraXXH128, htXXH128)
-SUMORA_ENGINE_ADAPTER_IMPL(TSumoraCRC32C, htCRC32C)
-SUMORA_ENGINE_ADAPTER_IMPL(TSumoraCRC64, htCRC64)
-SUMORA_ENGINE_ADAPTER_IMPL(TSumoraXXH64, htXXH64)
-SUMORA_ENGINE_ADAPTER_IMPL(TSumoraXXH32, htXXH32)

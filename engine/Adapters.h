@@ -38,33 +38,33 @@ public:
 };
 
 // The digests computed by a core (DigestCores.h) from the fastest library available for the
-// type. Final checks the core's digest size against the adapter's own before it writes Digest.
+// type, named in error texts by the type table's class name. Final checks the core's digest
+// size against the table's before it writes Digest. Every type but ED2K is one of these.
 class TSumoraEngine : public TSumora {
 public:
+    explicit TSumoraEngine(THashType t);
     ~TSumoraEngine() override;
     std::string GetDigest() const override;
     void Init() override;
     void Update(const void* buffer, std::uint32_t count) override;
     void Final() override;
     void SetShared(bool shared) override;
+    const char* ClassName() const override { return Info->ClassName; }
     // The digest's bytes, once Final has run.
     const std::uint8_t* RawDigest() const { return Digest.data(); }
 
-protected:
-    explicit TSumoraEngine(THashType t);
-
 private:
+    const THashTypeInfo* Info;
     std::unique_ptr<TDigestCore> Engine;
-    std::size_t DigestBytes;
-    bool UpperCase;
     std::array<std::uint8_t, 64> Digest{}; // the longest digest: SHA512, SHA3-512, BLAKE2b
 };
 
+// The ten types the program always had keep a class of their own name; the newer ones are
+// TSumoraEngine alone, so a new type is a row of the type table and one of its library's.
 #define SUMORA_ENGINE_ADAPTER(Class)                                                               \
     class Class final : public TSumoraEngine {                                                     \
     public:                                                                                        \
         Class();                                                                                   \
-        const char* ClassName() const override { return #Class; }                                  \
     };
 
 SUMORA_ENGINE_ADAPTER(TSumoraCRC32)
@@ -76,20 +76,5 @@ SUMORA_ENGINE_ADAPTER(TSumoraSHA256)
 SUMORA_ENGINE_ADAPTER(TSumoraSHA512)
 SUMORA_ENGINE_ADAPTER(TSumoraRIPEMD128)
 SUMORA_ENGINE_ADAPTER(TSumoraRIPEMD160)
-SUMORA_ENGINE_ADAPTER(TSumoraSHA224)
-SUMORA_ENGINE_ADAPTER(TSumoraSHA384)
-SUMORA_ENGINE_ADAPTER(TSumoraSHA3_224)
-SUMORA_ENGINE_ADAPTER(TSumoraSHA3_256)
-SUMORA_ENGINE_ADAPTER(TSumoraSHA3_384)
-SUMORA_ENGINE_ADAPTER(TSumoraSHA3_512)
-SUMORA_ENGINE_ADAPTER(TSumoraBLAKE2b)
-SUMORA_ENGINE_ADAPTER(TSumoraBLAKE2s)
-SUMORA_ENGINE_ADAPTER(TSumoraBLAKE3)
-SUMORA_ENGINE_ADAPTER(TSumoraXXH3)
-SUMORA_ENGINE_ADAPTER(TSumoraXXH128)
-SUMORA_ENGINE_ADAPTER(TSumoraCRC32C)
-SUMORA_ENGINE_ADAPTER(TSumoraCRC64)
-SUMORA_ENGINE_ADAPTER(TSumoraXXH64)
-SUMORA_ENGINE_ADAPTER(TSumoraXXH32)
 
 #undef SUMORA_ENGINE_ADAPTER

@@ -9,6 +9,8 @@
 #include <cryptopp/sha.h>
 #include <cryptopp/sha3.h>
 
+#include <utility>
+
 // Built as a module of its own, which the engine opens at the first Crypto++ type
 // (DigestCores.cpp): the program need not load Crypto++ to hash with the other libraries.
 
@@ -28,43 +30,27 @@ private:
     Hash Engine;
 };
 
+template <class Hash> TDigestCore* make() {
+    return new TCryptoppCore<Hash>;
+}
+
+// Crypto++'s binding table: the types this module serves.
+const std::pair<THashType, TDigestCore* (*)()> kCores[] = {
+    {htMD2, &make<CryptoPP::Weak::MD2>},       {htMD4, &make<CryptoPP::Weak::MD4>},
+    {htMD5, &make<CryptoPP::Weak::MD5>},       {htSHA1, &make<CryptoPP::SHA1>},
+    {htSHA256, &make<CryptoPP::SHA256>},       {htSHA512, &make<CryptoPP::SHA512>},
+    {htRipeMD128, &make<CryptoPP::RIPEMD128>}, {htRipeMD160, &make<CryptoPP::RIPEMD160>},
+    {htSHA224, &make<CryptoPP::SHA224>},       {htSHA384, &make<CryptoPP::SHA384>},
+    {htSHA3_224, &make<CryptoPP::SHA3_224>},   {htSHA3_256, &make<CryptoPP::SHA3_256>},
+    {htSHA3_384, &make<CryptoPP::SHA3_384>},   {htSHA3_512, &make<CryptoPP::SHA3_512>},
+    {htBLAKE2b, &make<CryptoPP::BLAKE2b>},     {htBLAKE2s, &make<CryptoPP::BLAKE2s>},
+};
+
 TDigestCore* makeCore(THashType t) {
-    switch (t) {
-    case htMD2:
-        return new TCryptoppCore<CryptoPP::Weak::MD2>;
-    case htMD4:
-        return new TCryptoppCore<CryptoPP::Weak::MD4>;
-    case htMD5:
-        return new TCryptoppCore<CryptoPP::Weak::MD5>;
-    case htSHA1:
-        return new TCryptoppCore<CryptoPP::SHA1>;
-    case htSHA256:
-        return new TCryptoppCore<CryptoPP::SHA256>;
-    case htSHA512:
-        return new TCryptoppCore<CryptoPP::SHA512>;
-    case htRipeMD128:
-        return new TCryptoppCore<CryptoPP::RIPEMD128>;
-    case htRipeMD160:
-        return new TCryptoppCore<CryptoPP::RIPEMD160>;
-    case htSHA224:
-        return new TCryptoppCore<CryptoPP::SHA224>;
-    case htSHA384:
-        return new TCryptoppCore<CryptoPP::SHA384>;
-    case htSHA3_224:
-        return new TCryptoppCore<CryptoPP::SHA3_224>;
-    case htSHA3_256:
-        return new TCryptoppCore<CryptoPP::SHA3_256>;
-    case htSHA3_384:
-        return new TCryptoppCore<CryptoPP::SHA3_384>;
-    case htSHA3_512:
-        return new TCryptoppCore<CryptoPP::SHA3_512>;
-    case htBLAKE2b:
-        return new TCryptoppCore<CryptoPP::BLAKE2b>;
-    case htBLAKE2s:
-        return new TCryptoppCore<CryptoPP::BLAKE2s>;
-    default:
-        return nullptr;
-    }
+    for (const auto& [type, maker] : kCores)
+        if (type == t)
+            return maker();
+    return nullptr;
 }
 
 } // namespace

@@ -25,6 +25,15 @@ template <class F> bool bindSymbol(void* handle, F& function, const char* name) 
     return function != nullptr;
 }
 
+// A library's binding table: the types it serves, each with what the library needs for it.
+template <class T, std::size_t N>
+const T* boundIn(const std::pair<THashType, T> (&table)[N], THashType t) {
+    for (const auto& [type, binding] : table)
+        if (type == t)
+            return &binding;
+    return nullptr;
+}
+
 // librhash and ISA-L are opened when a type first asks for them, as libcrypto is below: linked,
 // they cost every start about 1 ms (loading and relocating them), which a command hashing with
 // XXH3 or BLAKE3 would pay for nothing. The package depends on both. Where one is missing all
@@ -198,15 +207,8 @@ const TLibCrypto& libCrypto() {
     return lib;
 }
 
-// EVP names the algorithm; providers supply it at run time. Each is fetched once and kept for
-// the life of the process, so a missing provider is found once and costs nothing after.
-const EVP_MD* openSSLDigest(THashType t) {
-    static const auto digests = [] {
-        std::array<EVP_MD*, htLast + 1> d{};
-        const TLibCrypto& lib = libCrypto();
-        if (!lib.Loaded)
-            return d;
-        const std::pair<THashType, const char*> names[] = {{htMD4, "MD4"},
+// OpenSSL's binding table: EVP's name of each type it serves.
+const std::pair<THashType, const char*> kOpenSSLNames[] = {{htMD4, "MD4"},
                                                            {htMD5, "MD5"},
                                                            {htSHA1, "SHA1"},
                                                            {htSHA256, "SHA256"},
@@ -220,7 +222,16 @@ const EVP_MD* openSSLDigest(THashType t) {
                                                            {htSHA3_512, "SHA3-512"},
                                                            {htBLAKE2b, "BLAKE2B-512"},
                                                            {htBLAKE2s, "BLAKE2S-256"}};
-        for (const auto& [type, name] : names)
+
+// EVP names the algorithm; providers supply it at run time. Each is fetched once and kept for
+// the life of the process, so a missing provider is found once and costs nothing after.
+const EVP_MD* openSSLDigest(THashType t) {
+    static const auto digests = [] {
+        std::array<EVP_MD*, htLast + 1> d{};
+        const TLibCrypto& lib = libCrypto();
+        if (!lib.Loaded)
+            return d;
+        for (const auto& [type, name] : kOpenSSLNames)
             d[std::size_t(type)] = lib.MdFetch(nullptr, name, nullptr);
         return d;
     }();
@@ -364,44 +375,14 @@ private:
     blake3_hasher Hasher{};
 };
 
-unsigned rhashId(THashType t) {
-    switch (t) {
-    case htCRC32:
-        return RHASH_CRC32;
-    case htMD4:
-        return RHASH_MD4;
-    case htMD5:
-        return RHASH_MD5;
-    case htSHA1:
-        return RHASH_SHA1;
-    case htSHA256:
-        return RHASH_SHA256;
-    case htSHA512:
-        return RHASH_SHA512;
-    case htRipeMD160:
-        return RHASH_RIPEMD160;
-    case htSHA224:
-        return RHASH_SHA224;
-    case htSHA384:
-        return RHASH_SHA384;
-    case htSHA3_224:
-        return RHASH_SHA3_224;
-    case htSHA3_256:
-        return RHASH_SHA3_256;
-    case htSHA3_384:
-        return RHASH_SHA3_384;
-    case htSHA3_512:
-        return RHASH_SHA3_512;
-    case htBLAKE2b:
-        return RHASH_BLAKE2B;
-    case htBLAKE2s:
-        return RHASH_BLAKE2S;
-    case htCRC32C:
-        return RHASH_CRC32C;
-    default:
-        return 0;
-    }
-}
+// librhash's binding table: its identifier of each type it serves.
+const std::pair<THashType, unsigned> kRHashIds[] = {
+    {htCRC32, RHASH_CRC32},         {htMD4, RHASH_MD4},           {htMD5, RHASH_MD5},
+    {htSHA1, RHASH_SHA1},           {htSHA256, RHASH_SHA256},     {htSHA512, RHASH_SHA512},
+    {htRipeMD160, RHASH_RIPEMD160}, {htSHA224, RHASH_SHA224},     {htSHA384, RHASH_SHA384},
+    {htSHA3_224, RHASH_SHA3_224},   {htSHA3_256, RHASH_SHA3_256}, {htSHA3_384, RHASH_SHA3_384},
+    {htSHA3_512, RHASH_SHA3_512},   {htBLAKE2b, RHASH_BLAKE2B},   {htBLAKE2s, RHASH_BLAKE2S},
+    {htCRC32C, RHASH_CRC32C}};
 
 // Made only once libRHash() has loaded.
 class TRHashCore final : public TDigestCore {
@@ -466,6 +447,27 @@ const char* CryptoppModuleName() {
 
 namespace {
 
+using TMakeCore = std::unique_ptr<TDigestCore> (*)();
+
+// The binding tables of the libraries linked in: each type's core.
+const std::pair<THashType, TMakeCore> kISALCores[] = {
+    {htCRC32, [] { return std::unique_ptr<TDigestCore>(new TISALCore(kSharedCrcCode)); }},
+    {htCRC32C, [] { return std::unique_ptr<TDigestCore>(new TISALCrc32cCore); }},
+    {htCRC64, [] { return std::unique_ptr<TDigestCore>(new TISALCrc64Core); }}};
+const std::pair<THashType, TMakeCore> kXXHashCores[] = {
+    {htXXH3, [] { return std::unique_ptr<TDigestCore>(new TXXH3Core(false)); }},
+    {htXXH128, [] { return std::unique_ptr<TDigestCore>(new TXXH3Core(true)); }},
+    {htXXH64, [] { return std::unique_ptr<TDigestCore>(new TXXHClassicCore(true)); }},
+    {htXXH32, [] { return std::unique_ptr<TDigestCore>(new TXXHClassicCore(false)); }}};
+const std::pair<THashType, TMakeCore> kBLAKE3Cores[] = {
+    {htBLAKE3, [] { return std::unique_ptr<TDigestCore>(new TBLAKE3Core); }}};
+
+template <std::size_t N>
+std::unique_ptr<TDigestCore> make(const std::pair<THashType, TMakeCore> (&table)[N], THashType t) {
+    const TMakeCore* maker = boundIn(table, t);
+    return maker ? (*maker)() : nullptr;
+}
+
 std::unique_ptr<TDigestCore> createCryptopp(THashType t) {
     const TMakeCryptoppCore make = cryptoppFactory();
     return std::unique_ptr<TDigestCore>(make ? make(t) : nullptr);
@@ -502,31 +504,19 @@ std::unique_ptr<TDigestCore> CreateDigestCore(THashType t, TDigestLibrary lib) {
     case TDigestLibrary::CryptoPP:
         return createCryptopp(t);
     case TDigestLibrary::RHash:
-        if (const unsigned id = rhashId(t); id && libRHash().Loaded)
-            return std::make_unique<TRHashCore>(id);
+        if (const unsigned* id = boundIn(kRHashIds, t); id && libRHash().Loaded)
+            return std::make_unique<TRHashCore>(*id);
         return nullptr;
     case TDigestLibrary::ISAL:
-        if (!libISAL().Loaded)
-            return nullptr;
-        if (t == htCRC32)
-            return std::make_unique<TISALCore>(kSharedCrcCode);
-        if (t == htCRC32C)
-            return std::make_unique<TISALCrc32cCore>();
-        if (t == htCRC64)
-            return std::make_unique<TISALCrc64Core>();
-        return nullptr;
+        return libISAL().Loaded ? make(kISALCores, t) : nullptr;
     case TDigestLibrary::OpenSSL:
         if (const EVP_MD* md = openSSLDigest(t))
             return std::make_unique<TOpenSSLCore>(md);
         return nullptr;
     case TDigestLibrary::XXHash:
-        if (t == htXXH3 || t == htXXH128)
-            return std::make_unique<TXXH3Core>(t == htXXH128);
-        if (t == htXXH64 || t == htXXH32)
-            return std::make_unique<TXXHClassicCore>(t == htXXH64);
-        return nullptr;
+        return make(kXXHashCores, t);
     case TDigestLibrary::BLAKE3C:
-        return t == htBLAKE3 ? std::make_unique<TBLAKE3Core>() : nullptr;
+        return make(kBLAKE3Cores, t);
     default:
         return nullptr;
     }

@@ -23,7 +23,8 @@ using S = TSumLines;
 // clang-format off
 const std::array<THashTypeInfo, htLast> kHashTypes{{
     // type, name, short name, digest bytes, upper case, aliases, extensions,
-    // library, ns per byte, adapter, layout of sum lists
+    // library, ns per byte, adapter's class name and its maker (nullptr: TSumoraEngine),
+    // layout of sum lists
     {htCRC32, "CRC32", "CRC32", 4, true, {"crc", "sfv"}, {"sfv"},
      L::ISAL, 0.015, "TSumoraCRC32", &makeAdapter<TSumoraCRC32>, S::Classic},
     {htMD2, "MD2", "MD2", 16, false, {}, {"md2"},
@@ -47,39 +48,39 @@ const std::array<THashTypeInfo, htLast> kHashTypes{{
      L::RHash, 0.80, "TSumoraED2K", &makeAdapter<TSumoraED2K>, S::Classic},
     // The newer types print their digests in lower case, as their sum tools do.
     {htSHA224, "SHA224", "SHA224", 28, false, {"sha2224"}, {"sha224", "sha224sum"},
-     L::CryptoPP, 0.62, "TSumoraSHA224", &makeAdapter<TSumoraSHA224>, S::Plain},
+     L::CryptoPP, 0.62, "TSumoraSHA224", nullptr, S::Plain},
     {htSHA384, "SHA384", "SHA384", 48, false, {"sha2384"}, {"sha384", "sha384sum"},
-     L::RHash, 1.05, "TSumoraSHA384", &makeAdapter<TSumoraSHA384>, S::Plain},
+     L::RHash, 1.05, "TSumoraSHA384", nullptr, S::Plain},
     {htSHA3_224, "SHA3-224", "SHA3-224", 28, false, {}, {"sha3-224"},
-     L::OpenSSL, 1.96, "TSumoraSHA3_224", &makeAdapter<TSumoraSHA3_224>, S::Plain},
+     L::OpenSSL, 1.96, "TSumoraSHA3_224", nullptr, S::Plain},
     {htSHA3_256, "SHA3-256", "SHA3-256", 32, false, {}, {"sha3-256"},
-     L::OpenSSL, 2.03, "TSumoraSHA3_256", &makeAdapter<TSumoraSHA3_256>, S::Plain},
+     L::OpenSSL, 2.03, "TSumoraSHA3_256", nullptr, S::Plain},
     {htSHA3_384, "SHA3-384", "SHA3-384", 48, false, {}, {"sha3-384"},
-     L::OpenSSL, 2.63, "TSumoraSHA3_384", &makeAdapter<TSumoraSHA3_384>, S::Plain},
+     L::OpenSSL, 2.63, "TSumoraSHA3_384", nullptr, S::Plain},
     {htSHA3_512, "SHA3-512", "SHA3-512", 64, false, {}, {"sha3-512"},
-     L::OpenSSL, 4.05, "TSumoraSHA3_512", &makeAdapter<TSumoraSHA3_512>, S::Plain},
+     L::OpenSSL, 4.05, "TSumoraSHA3_512", nullptr, S::Plain},
     // b2sum's and rhash's tags, and OpenSSL's names with the digest size.
     {htBLAKE2b, "BLAKE2b", "BLAKE2b", 64, false, {"b2", "blake2b512"}, {"b2", "blake2b"},
-     L::OpenSSL, 0.86, "TSumoraBLAKE2b", &makeAdapter<TSumoraBLAKE2b>, S::Plain},
+     L::OpenSSL, 0.86, "TSumoraBLAKE2b", nullptr, S::Plain},
     {htBLAKE2s, "BLAKE2s", "BLAKE2s", 32, false, {"b2s", "blake2s256"}, {"blake2s", "b2s"},
-     L::OpenSSL, 1.50, "TSumoraBLAKE2s", &makeAdapter<TSumoraBLAKE2s>, S::Plain},
+     L::OpenSSL, 1.50, "TSumoraBLAKE2s", nullptr, S::Plain},
     {htBLAKE3, "BLAKE3", "BLAKE3", 32, false, {"b3"}, {"b3", "blake3"},
-     L::BLAKE3C, 0.13, "TSumoraBLAKE3", &makeAdapter<TSumoraBLAKE3>, S::Plain},
+     L::BLAKE3C, 0.13, "TSumoraBLAKE3", nullptr, S::Plain},
     // xxHash's own names for its functions (XXH3_64bits, XXH3_128bits).
     {htXXH3, "XXH3", "XXH3", 8, false, {"xxh364bits", "xxh364"}, {"xxh3"},
-     L::XXHash, 0.015, "TSumoraXXH3", &makeAdapter<TSumoraXXH3>, S::Tagged},
+     L::XXHash, 0.015, "TSumoraXXH3", nullptr, S::Tagged},
     {htXXH128, "XXH128", "XXH128", 16, false, {"xxh3128bits", "xxh3128"}, {"xxh128"},
-     L::XXHash, 0.016, "TSumoraXXH128", &makeAdapter<TSumoraXXH128>, S::Plain},
+     L::XXHash, 0.016, "TSumoraXXH128", nullptr, S::Plain},
     {htCRC32C, "CRC32C", "CRC32C", 4, false, {"crc32castagnoli"}, {"crc32c"},
-     L::ISAL, 0.019, "TSumoraCRC32C", &makeAdapter<TSumoraCRC32C>, S::Tagged},
+     L::ISAL, 0.019, "TSumoraCRC32C", nullptr, S::Tagged},
     // CRC-64/XZ, as xz and 7-Zip compute it.
     {htCRC64, "CRC64", "CRC64", 8, false, {"crc64xz"}, {"crc64"},
-     L::ISAL, 0.019, "TSumoraCRC64", &makeAdapter<TSumoraCRC64>, S::Plain},
+     L::ISAL, 0.019, "TSumoraCRC64", nullptr, S::Plain},
     // xxhsum's default (-H1) and its -H0: untagged sixteen or eight digits are these to it.
     {htXXH64, "XXH64", "XXH64", 8, false, {}, {"xxh64"},
-     L::XXHash, 0.07, "TSumoraXXH64", &makeAdapter<TSumoraXXH64>, S::Plain},
+     L::XXHash, 0.07, "TSumoraXXH64", nullptr, S::Plain},
     {htXXH32, "XXH32", "XXH32", 4, false, {}, {"xxh32"},
-     L::XXHash, 0.14, "TSumoraXXH32", &makeAdapter<TSumoraXXH32>, S::Plain},
+     L::XXHash, 0.14, "TSumoraXXH32", nullptr, S::Plain},
 }};
 // clang-format on
 

@@ -77,7 +77,8 @@ enum class TSumLines {
 };
 
 // One row per hash type, holding every fact about it; the rest of the program reads this table
-// instead of switching on types. A new type is a row here and its code (DigestCores.cpp).
+// instead of switching on types. A new type is a row here and one in its library's binding
+// table (DigestCores.cpp, CryptoppCores.cpp).
 struct THashTypeInfo {
     THashType Type;
     const char* Name;      // exact spelling in settings, log columns, files, tags and options
@@ -92,6 +93,7 @@ struct THashTypeInfo {
     TDigestLibrary Library; // whose code computes it: the fastest in bench_engine's BM_Core
     double NsPerByte;       // one core's time per byte (BM_Core), for lanes
     const char* ClassName;  // the adapter's class name, used in error texts
+    // Makes the adapter of a type with a class of its own; nullptr: TSumoraEngine of the type.
     std::unique_ptr<TSumora> (*Create)();
     TSumLines SumLines;
 };

@@ -46,6 +46,21 @@ TEST(Adapters, CreateByTypeGivesTheTableClass) {
     }
 }
 
+// The ten classic types keep classes of their own name; every newer type is the one engine
+// adapter, named by its row: a new type needs no class.
+TEST(Adapters, TheClassicTypesHaveClassesTheNewerOnesTheEngine) {
+    const auto md5 = TSumora::CreateByType(htMD5);
+    const auto rmd128 = TSumora::CreateByType(htRipeMD128);
+    EXPECT_EQ(typeid(*md5), typeid(TSumoraMD5));
+    EXPECT_EQ(typeid(*rmd128), typeid(TSumoraRIPEMD128));
+    EXPECT_STREQ(TSumora::CreateByType(htED2K)->ClassName(), "TSumoraED2K");
+    for (THashType t = htLastClassic + 1; t <= htLast; ++t) {
+        const auto a = TSumora::CreateByType(t);
+        EXPECT_EQ(typeid(*a), typeid(TSumoraEngine)) << HashTypeName(t);
+        EXPECT_STREQ(TSumoraEngine(t).ClassName(), HashTypeInfo(t)->ClassName);
+    }
+}
+
 TEST(Adapters, CreateByTypeRefusesOutOfRange) {
     for (int t : {0, htLast + 1, -1}) {
         try {
