@@ -4,7 +4,8 @@
 // bookkeeping without threads: it hands out the files to read, in batches that share one set
 // of hash types, and turns the worker's outcome of each file into the results of its entries.
 // A driver owns the worker: RunVerification below for callers without an event loop, the
-// window for itself (it forwards FileDone, WorkerMessage and FileSkipped as they arrive).
+// verification window through the session's hash job (it forwards each file's end as it
+// arrives).
 //
 // A file is read once for the entries that name it, with the types they may be, and the ED2K
 // digest of a file that ends on a block boundary is compared in both conventions. An entry
@@ -23,7 +24,7 @@
 // (An entry that comes after its file has been read has it read again: a list streamed in
 // pieces keeps only the paths it has not finished.)
 //
-// A window drives it with its own worker, on the UI thread:
+// A driver with an event loop drives it on that loop's thread:
 //     verifier.Add(file) for each checksum file (or BeginList, then Add(entry)); then, whenever
 //     verifier.Outstanding() is 0:
 //         if (!verifier.NextBatch(types, paths)) -> finished (Counts(), VerifySummaryText)

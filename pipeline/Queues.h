@@ -30,7 +30,8 @@ struct TQueuedPath {
     bool Named = false;
 };
 
-// The queue of paths waiting to be hashed: the window pushes and clears, the worker pops.
+// The queue of paths waiting to be hashed: the driver (the hash job, sumorasum, a
+// verification run) pushes and clears, the worker pops.
 // Each operation holds the lock for that one list operation only; Count is a snapshot.
 // A consumer with nothing to do sleeps in WaitForPath until a push or a Wake.
 class TFileQueue {

@@ -2,13 +2,13 @@
 
 // The background worker that hashes queued files, and the notifications it posts.
 //
-// Threads: the worker runs on its own std::thread. It never calls into the receiving window
-// and never waits for it: every step is reported by TWorkerReceiver::Post, which queues the
-// event and returns. The window reads Busy and BytesHashed, writes HashTypes and requests
-// skips (RequestSkip) while the worker runs; these are atomics. Everything else is set
-// before Start().
+// Threads: the worker runs on its own std::thread. It never calls into its receiver (the
+// session's hash job, sumorasum, a verification run) and never waits for it: every step is reported
+// by TWorkerReceiver::Post, which queues the event and returns. The driver reads Busy and
+// BytesHashed, writes HashTypes and requests skips (RequestSkip) while the worker runs; these are
+// atomics. Everything else is set before Start().
 //
-// Life of the worker, as a window uses it:
+// Life of the worker, as a driver uses it:
 //     TSumoraThread worker;                 // idle, not running yet
 //     worker.FileQueue = &::FileQueue;
 //     worker.AttachReceiver(&receiver);
@@ -21,11 +21,11 @@
 //     log.Clear();                          // only now may the records go
 //
 // Records (THashFile): the worker creates one per path. With FileStarted its ownership passes
-// to the receiver (the window appends it to the hash log), yet the worker keeps writing into it
+// to the receiver (the hash job appends it to the hash log), yet the worker keeps writing into it
 // until it posts that file's FileDone, WorkerMessage or FileSkipped, or the next FileStarted.
 // The receiver reads a field only once the event that announces it has arrived, and releases
 // a record only after one of those events or after WaitFor() returned; a receiver that
-// discards undelivered events (a window being destroyed) does so after WaitFor(). When no receiver
+// discards undelivered events (a job being destroyed) does so after WaitFor(). When no receiver
 // is attached at FileStarted the worker keeps the record and frees it when it is done with the
 // file. A reader that does not wait for those events (saving the log while a file is hashed) asks
 // the record instead: it is InProgress() from before FileStarted until after the worker's last
@@ -147,8 +147,8 @@ public:
     // that (the file finished or failed, the worker is between files or idle) applies to no
     // file and is dropped, so a finished file is never reported as skipped.
     void RequestSkip();
-    // The same for one file only, named by the sequence number of its FileStarted: a window
-    // that acts on the file it shows cannot hit the next one, which it has not seen yet.
+    // The same for one file only, named by the sequence number of its FileStarted: a driver
+    // that acts on the file it has shown cannot hit the next one, which it has not seen yet.
     void RequestSkip(int sequence);
     // A request that the file in progress has not answered yet.
     bool SkipPending() const;
@@ -173,8 +173,8 @@ public:
         return count;
     }
 
-    // Shared with the window.
-    std::atomic<THashTypes> HashTypes{0};     // written by the window, read once per file
+    // Shared with the driver.
+    std::atomic<THashTypes> HashTypes{0};     // written by the driver, read once per file
     std::atomic<bool> Busy{false};            // written by the worker
     std::atomic<std::int64_t> BytesHashed{0}; // bytes fed to the algorithms; only grows
 
