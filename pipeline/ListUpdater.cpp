@@ -24,6 +24,8 @@ SUMORA_RESOURCESTRING(sAddedOne, "ulistupdate.saddedone", "%s: 1 file added");
 SUMORA_RESOURCESTRING(sAdded, "ulistupdate.sadded", "%s: %d files added");
 SUMORA_RESOURCESTRING(sNotRegular, "ulistupdate.snotregular",
                       "%s: not a regular file; it was left as it was");
+SUMORA_RESOURCESTRING(sOneFilesList, "ulistupdate.sonefileslist",
+                      "%s is the list of %s alone; it was left as it was");
 SUMORA_RESOURCESTRING(sReadOnly, "ulistupdate.sreadonly",
                       "%s: the list is read-only; it was left as it was");
 SUMORA_RESOURCESTRING(sListOutside, "ulistupdate.slistoutside",
@@ -108,6 +110,15 @@ bool TListUpdater::Open(const std::string& list, const std::vector<std::string>&
     Folder = List.substr(0, List.rfind('/'));
     Prefix = Folder + "/";
     const std::string top = Folder.empty() ? "/" : Folder;
+
+    // A list named after a file beside it (x.iso.md5 beside x.iso) speaks for that file alone:
+    // the folder's other files are not its business.
+    if (const std::size_t dot = List.rfind('.'); dot != std::string::npos && dot > Prefix.size()) {
+        const std::string stem = List.substr(0, dot);
+        struct stat named {};
+        if (::lstat(stem.c_str(), &named) == 0)
+            return Fail(FormatText(sOneFilesList, {ShownName, stem.substr(Prefix.size())}));
+    }
 
     // The paths are checked before anything is read or written.
     for (const std::string& path : paths) {

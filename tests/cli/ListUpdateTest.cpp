@@ -305,4 +305,17 @@ TEST(Update, NamesSfvCannotHoldAreRefusedEveryRunAndNeverAppended) {
     EXPECT_EQ(sum.Status, 0) << sum.Out << sum.Err;
 }
 
+// A list named after a file beside it speaks for that file alone: the folder's other files are
+// never appended to it.
+TEST(Update, AFilesOwnListIsLeftAsItWas) {
+    TempFolder dir;
+    dir.Write("x.iso", "other");
+    dir.Write("y.iso", "abc");
+    const std::string list = dir.Write("y.iso.md5", "900150983cd24fb0d6963f7d28e17f72  y.iso\n");
+    const ShellResult r = RunShell(dir.Path.string(), kExe + " --update y.iso.md5");
+    EXPECT_EQ(r.Status, 1);
+    EXPECT_EQ(r.Err, "sumorasum: y.iso.md5 is the list of y.iso alone; it was left as it was\n");
+    EXPECT_EQ(TempFolder::Read(list), "900150983cd24fb0d6963f7d28e17f72  y.iso\n");
+}
+
 } // namespace

@@ -551,6 +551,20 @@ private slots:
         QVERIFY(!Verify->findChild<QPushButton*>("BB_AddNew")->isEnabled());
     }
 
+    // A list named after a file (y.iso.md5 beside y.iso) is that file's list: verifying the
+    // file through it shows no NEW file of the folder, and nothing can be added to it.
+    void aFilesOwnListShowsNoNewFiles() {
+        writeFile(path("x.iso"), "other\n");
+        writeFile(path("y.iso"), "hello\n");
+        writeFile(path("y.iso.md5"), hex("hello\n", QCryptographicHash::Md5) + "  y.iso\n");
+        Main->VerifyChecksumFiles(Main->ChecksumListsFor({bytes(path("y.iso"))}));
+        QVERIFY(waitDone());
+        QTest::qWait(300);
+        QCOMPARE(Verify->SummaryText(), QString("1 OK"));
+        QCOMPARE(shownNames(), QStringList{"y.iso"});
+        QVERIFY(!Verify->findChild<QPushButton*>("BB_AddNew")->isEnabled());
+    }
+
     void unreadableChecksumFileIsAnError_data() {
         QTest::addColumn<bool>("withGoodList");
         QTest::addColumn<QString>("summary");
