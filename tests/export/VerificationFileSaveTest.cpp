@@ -140,7 +140,7 @@ TEST(VerificationFileSave, ReplacesTheFileKeepingItsModeAndLinks) {
     writer.HashType = htMD5;
     writer.OnNextFile = walk(log, cursor);
     const std::string expected = streamed(writer);
-    const std::string path = dir.Write("old.md5", std::string(100000, '#'));
+    const std::string path = dir.Write("old.md5", std::string(100000, '@'));
     ASSERT_EQ(chmod(path.c_str(), 0640), 0);
     fs::create_symlink("old.md5", dir.Path / "link.md5");
 
@@ -148,7 +148,7 @@ TEST(VerificationFileSave, ReplacesTheFileKeepingItsModeAndLinks) {
     TVerificationFileSave(writer, dir.File("link.md5")).Finish();
     EXPECT_TRUE(fs::is_symlink(dir.Path / "link.md5"));
     const std::string saved = TempFolder::Read(path);
-    EXPECT_EQ(saved.find('#'), std::string::npos);
+    EXPECT_EQ(saved.find('@'), std::string::npos);
     EXPECT_EQ(saved.substr(saved.find("\r\n")), expected.substr(expected.find("\r\n")));
     struct stat st {};
     ASSERT_EQ(stat(path.c_str(), &st), 0);
