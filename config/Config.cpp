@@ -280,7 +280,9 @@ void TConfig::SetShownHashTypes(THashTypes types) {
     types &= AllHashTypes();
     if (types == 0)
         types = ClassicHashTypes();
-    SetHashTypes(HashTypes & types);
+    // A row added is meant to be computed: it comes ticked. A row hidden loses its tick.
+    const THashTypes added = types & ~ShownHashTypes;
+    SetHashTypes((HashTypes & types) | added);
     Set(ShownHashTypes, types, TSettingKey::ShownHashTypes);
 }
 void TConfig::SetSaveLogHashType(THashType type) {

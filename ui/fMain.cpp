@@ -622,7 +622,11 @@ void TFormMain::SetSelectedHashTypes(THashTypes types) {
 
 void TFormMain::ShowRows(THashTypes types) {
     const int before = Grid->sizeHint().height();
+    // A row added is meant to be computed: it comes ticked, for the next file.
+    const THashTypes added = types & AllHashTypes() & ~Grid->Shown();
     Grid->SetShown(types);
+    if (added != 0)
+        SetSelectedHashTypes(GetSelectedHashTypes() | added);
     if (!Shown)
         return; // the first showing measures the window as it is then
     Grid->layout()->invalidate();

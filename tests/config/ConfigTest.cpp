@@ -297,7 +297,8 @@ TEST(Config, HidingARowDropsItsTick) {
     told.clear();
     c.SetShownHashTypes(types({htMD5, htBLAKE3}));
     EXPECT_EQ(c.ShownHashTypes, types({htMD5, htBLAKE3}));
-    EXPECT_EQ(c.HashTypes, types({htMD5}));
+    // SHA1's row went, BLAKE3's came: it comes ticked, as a row added is meant to be used.
+    EXPECT_EQ(c.HashTypes, types({htMD5, htBLAKE3}));
     EXPECT_EQ(told,
               (std::vector<TSettingKey>{TSettingKey::HashTypes, TSettingKey::ShownHashTypes}));
     c.SetShownHashTypes(0);

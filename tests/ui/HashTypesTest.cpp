@@ -62,7 +62,9 @@ private slots:
         ChooseHashTypes();
         QCOMPARE(Config.ShownHashTypes,
                  (ClassicHashTypes() & ~HashTypeBit(htMD2)) | HashTypeBit(htSHA3_512));
-        QCOMPARE(Config.HashTypes, ClassicHashTypes() & ~HashTypeBit(htMD2));
+        // The row added comes ticked; the row taken away lost its tick.
+        QCOMPARE(Config.HashTypes,
+                 (ClassicHashTypes() & ~HashTypeBit(htMD2)) | HashTypeBit(htSHA3_512));
         delete FormHashTypes;
         FormHashTypes = nullptr;
     }

@@ -175,13 +175,14 @@ private slots:
             QCOMPARE(Main->Row(t).Edit->isVisible(), HasHashType(shown, t));
             QCOMPARE(Main->Row(t).CheckBox->isVisible(), HasHashType(shown, t));
         }
-        // The ticks of the rows that went are gone; the new rows come unticked.
-        QCOMPARE(Main->GetSelectedHashTypes(), HashTypeBit(htMD5));
-        QCOMPARE(Main->Worker()->HashTypes.load(), HashTypeBit(htMD5));
+        // The ticks of the rows that went are gone; the new rows come ticked, for the next file.
+        QCOMPARE(Main->GetSelectedHashTypes(), shown);
+        QCOMPARE(Main->Worker()->HashTypes.load(), shown);
         // Seven rows fewer: the window is shorter by their height, and may be shrunk as far.
         QVERIFY(Main->height() < height);
         QCOMPARE(height - Main->height(), minimum - Main->minimumHeight());
 
+        Main->ActionSelectNone->trigger();
         Main->ActionSelectAll->trigger();
         QCOMPARE(Main->Worker()->HashTypes.load(), shown);
         Main->HashData(QByteArray());
@@ -202,10 +203,10 @@ private slots:
         Config.SetShownHashTypes(ClassicHashTypes());
         QCOMPARE(Main->height(), height);
         QCOMPARE(Main->minimumHeight(), minimum);
-        QCOMPARE(Main->GetSelectedHashTypes(), HashTypeBit(htMD5));
+        QCOMPARE(Main->GetSelectedHashTypes(), ClassicHashTypes());
         QVERIFY(!Main->Row(htBLAKE3).Edit->isVisible());
         Main->close();
-        QCOMPARE(Config.HashTypes, HashTypeBit(htMD5));
+        QCOMPARE(Config.HashTypes, ClassicHashTypes());
     }
 
     void upperCaseDigestsShowTheirStart() {
