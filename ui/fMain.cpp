@@ -1026,12 +1026,17 @@ void TFormMain::ActionExportToClipboardExecute() {
 void TFormMain::ActionSaveLogExecute() {
     if (!FormSaveLog || LogSave)
         return;
-    THashTypes autoTypes = 0;
+    THashTypes autoTypes = 0, held = AllHashTypes();
     const THashFileList& log = FJob->Log();
     for (int i = 0; i < log.Count(); ++i)
-        if (const THashFile* f = log.Items(i); !f->InProgress())
+        if (const THashFile* f = log.Items(i); !f->InProgress()) {
             autoTypes |= HashTypeBit(f->Hashes.FirstType());
+            // A file that failed has no digest of any type, and keeps its line as it is.
+            if (const THashTypes types = f->Hashes.Types & AllHashTypes(); types != 0)
+                held &= types;
+        }
     FormSaveLog->SetAutoTypes(autoTypes & AllHashTypes());
+    FormSaveLog->SetHeldTypes(held);
     if (Dialogs::Exec(FormSaveLog) != QDialog::Accepted)
         return;
     const QString problem = FormSaveLog->TargetProblem();

@@ -170,16 +170,22 @@ void TFormSaveLog::FormCreate() {
     });
 }
 
+void TFormSaveLog::SetHeldTypes(THashTypes types) {
+    HeldTypes = types;
+    UpdateTypeChoices();
+}
+
 void TFormSaveLog::UpdateTypeChoices() {
     auto* model = qobject_cast<QStandardItemModel*>(ComboBox_HashType->model());
     const bool sfv = SelectedFormat() == vfSFV;
-    for (int i = 0; i < ComboBox_HashType->count(); ++i) {
-        const THashType t = ComboBox_HashType->itemData(i).toInt();
-        const bool off = sfv && t != htCRC32 && t != htNone && HashTypeInfo(t)->DigestBytes == 4;
-        model->item(i)->setEnabled(!off);
-        if (off && ComboBox_HashType->currentIndex() == i)
-            selectNumber(ComboBox_HashType, htCRC32, 0);
-    }
+    const auto off = [&](THashType t) {
+        return t != htNone && (!HasHashType(HeldTypes, t) ||
+                               (sfv && t != htCRC32 && HashTypeInfo(t)->DigestBytes == 4));
+    };
+    for (int i = 0; i < ComboBox_HashType->count(); ++i)
+        model->item(i)->setEnabled(!off(ComboBox_HashType->itemData(i).toInt()));
+    if (const THashType chosen = SelectedHashType(); off(chosen))
+        selectNumber(ComboBox_HashType, sfv && !off(htCRC32) ? htCRC32 : htNone, 0);
 }
 
 void TFormSaveLog::UpdateLineEndChoice() {

@@ -49,6 +49,10 @@ public:
     QString TargetProblem() const;
     // The types "Auto" writes for the log about to be saved: each file's first digest's.
     void SetAutoTypes(THashTypes types) { AutoTypes = types; }
+    // The types every file of the log with digests holds: only those can be chosen, since a
+    // list of another type would hold lines without a digest. A choice of another type
+    // (remembered from an earlier save) becomes "Auto".
+    void SetHeldTypes(THashTypes types);
     // When the target's name tells a type (x.md5, SHA256SUMS) that the list would not hold,
     // the warning that says so; empty otherwise. An SFV list named .sfv is read by its
     // digests' length, so any type fits it.
@@ -66,7 +70,7 @@ private:
     void FormCreate();
     void ProposeName();
     // SFV takes eight digits for CRC32, as every SFV reader does: the other types of that
-    // length cannot be chosen for it.
+    // length cannot be chosen for it; nor can a type the log does not hold for every file.
     void UpdateTypeChoices();
     // The box has no say where the type's own tools require LF.
     void UpdateLineEndChoice();
@@ -82,6 +86,7 @@ private:
     QPushButton* BitBtn_Save;
     QPushButton* BitBtn_Cancel;
     THashTypes AutoTypes = 0;
+    THashTypes HeldTypes = AllHashTypes();
 };
 
 // Saves the log a slice of entries per event-loop turn on the window's thread, so a log of a

@@ -294,6 +294,34 @@ private slots:
         QCOMPARE(TFormSaveLog::ProposedPath(path, TVerificationFormat(format), type), proposed);
     }
 
+    // Only types every file of the log holds can be chosen: a list of another type would hold
+    // lines without a digest. A choice remembered from an earlier save becomes "Auto".
+    void onlyTypesTheLogHoldsAreOffered() {
+        Config.SaveLogFileName = "/tmp/list.b3";
+        Config.SaveLogFormat = vfSUM;
+        Config.SaveLogHashType = htBLAKE3;
+        TFormSaveLog d;
+        QCOMPARE(d.SelectedHashType(), htBLAKE3); // nothing said yet of the log
+        d.SetHeldTypes(HashTypeBit(htMD5) | HashTypeBit(htSHA1));
+        QCOMPARE(d.SelectedHashType(), htNone);
+        QComboBox* types = combo(d, "ComboBox_HashType");
+        const auto enabled = [&](int type) {
+            return bool(types->model()->flags(types->model()->index(types->findData(type), 0)) &
+                        Qt::ItemIsEnabled);
+        };
+        for (THashType t = htFirst; t <= htLast; ++t)
+            QCOMPARE(enabled(t), t == htMD5 || t == htSHA1);
+        QVERIFY(enabled(htNone));
+        // SFV falls back to CRC32 where the log holds it, else to "Auto".
+        d.SetHeldTypes(HashTypeBit(htCRC32) | HashTypeBit(htMD5));
+        types->setCurrentIndex(types->findData(htMD5));
+        combo(d, "ComboBox_FileFormat")
+            ->setCurrentIndex(combo(d, "ComboBox_FileFormat")->findData(int(vfSFV)));
+        QCOMPARE(d.SelectedHashType(), htMD5);
+        d.SetHeldTypes(HashTypeBit(htCRC32));
+        QCOMPARE(d.SelectedHashType(), htCRC32);
+    }
+
     // Every format and type the dialog offers, under the name it proposes, is a list whose
     // name the checker takes for what it holds; the checker reads each back OK (the writer's
     // round-trip table covers the same names).
