@@ -259,6 +259,11 @@ TChecksumVerifier::TListTypes TChecksumVerifier::KeyOf(int entry) const {
     return list << 32 | candidates;
 }
 
+THashTypes TChecksumVerifier::ListTypes(int i) const {
+    const auto likely = Likely.find(KeyOf(i));
+    return likely != Likely.end() ? HashTypeBit(likely->second) : EntryTypes(i);
+}
+
 TChecksumVerifier::TListTypes TChecksumVerifier::Undecided(const TRead& read) const {
     return read.Entries.empty() ? 0 : read.Key;
 }

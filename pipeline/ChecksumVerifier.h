@@ -94,6 +94,8 @@ public:
     std::string_view EntryPath(int i) const { return Stored(i).Path(); }
     std::string_view EntryDigest(int i) const { return Stored(i).Digest(); }
     THashTypes EntryTypes(int i) const { return Stored(i).Types; }
+    // The types the entry is held to: its list's type once found, else EntryTypes.
+    THashTypes ListTypes(int i) const;
     TVerifyResult Result(int i) const;
     // Result(i).Status, without making the rest.
     TVerifyStatus Status(int i) const { return Results[std::size_t(i - FirstEntry)].Status; }

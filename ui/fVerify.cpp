@@ -162,7 +162,7 @@ std::string cellText(const TChecksumVerifier& verifier, int i, int column) {
         return std::string(verifier.EntryName(i));
     case TVerifyModel::ColumnType:
         if (result.Status != TVerifyStatus::OK)
-            return typesText(verifier.EntryTypes(i));
+            return typesText(verifier.ListTypes(i));
         return result.ED2KWithEmptyBlock ? VerifyED2KEmptyBlockText()
                                          : HashTypeName(result.Matched);
     case TVerifyModel::ColumnDigest:

@@ -682,7 +682,8 @@ TEST(ChecksumVerifierTest, SecondReadsInTheBookkeeping) {
     ASSERT_TRUE(verifier.NextBatch(types, paths));
     EXPECT_EQ(types, cheap);
     EXPECT_EQ(paths, std::vector<std::string>{"/d/abc"});
-    EXPECT_EQ(verifier.NextTypes(), 0u); // def waits for what abc tells
+    EXPECT_EQ(verifier.NextTypes(), 0u);                      // def waits for what abc tells
+    EXPECT_EQ(verifier.ListTypes(2), verifier.EntryTypes(2)); // nothing learnt yet
     THashList computed = HashBytes("abc", cheap);
     EXPECT_TRUE(verifier.FileDone("/d/abc", computed).empty());
     EXPECT_EQ(verifier.Unread(), 3);
@@ -696,6 +697,7 @@ TEST(ChecksumVerifierTest, SecondReadsInTheBookkeeping) {
               (std::vector<int>{0, 1}));
     EXPECT_EQ(verifier.Result(0).Matched, htMD2);
     EXPECT_EQ(verifier.Result(1).Status, TVerifyStatus::Failed);
+    EXPECT_EQ(verifier.ListTypes(1), HashTypeBit(htMD2));
     // MD2 is the list's type now: def is read with it alone, and nothing else is tried.
     EXPECT_EQ(verifier.NextTypes(), HashTypeBit(htMD2));
     ASSERT_TRUE(verifier.NextBatch(types, paths));
