@@ -268,93 +268,85 @@ private:
     EVP_MD_CTX* Context;
 };
 
-// The library's update without "_dispatch" runs its baseline (SSE2) code; the dispatching one
-// takes AVX2 or AVX-512 where the processor has them. Digests are written in xxHash's canonical
-// (big-endian) form, as xxhsum prints them.
-class TXXH3Core final : public TDigestCore {
+// One xxHash function: its state's calls, and its digest in xxHash's canonical (big-endian)
+// form, as xxhsum prints it. XXH3's updates with "_dispatch" take AVX2 or AVX-512 where the
+// processor has them (without it, the baseline SSE2 code runs); XXH64 and XXH32 have no
+// vector code to dispatch.
+struct TXXH3_64 {
+    using State = XXH3_state_t;
+    static constexpr std::size_t Size = 8;
+    static State* Create() { return XXH3_createState(); }
+    static void Free(State* s) { XXH3_freeState(s); }
+    static void Reset(State* s) { XXH3_64bits_reset(s); }
+    static void Update(State* s, const void* p, std::size_t n) {
+        XXH3_64bits_update_dispatch(s, p, n);
+    }
+    static void Canonical(State* s, std::uint8_t* digest) {
+        XXH64_canonical_t c;
+        XXH64_canonicalFromHash(&c, XXH3_64bits_digest(s));
+        std::memcpy(digest, c.digest, sizeof c.digest);
+    }
+};
+struct TXXH3_128 {
+    using State = XXH3_state_t;
+    static constexpr std::size_t Size = 16;
+    static State* Create() { return XXH3_createState(); }
+    static void Free(State* s) { XXH3_freeState(s); }
+    static void Reset(State* s) { XXH3_128bits_reset(s); }
+    static void Update(State* s, const void* p, std::size_t n) {
+        XXH3_128bits_update_dispatch(s, p, n);
+    }
+    static void Canonical(State* s, std::uint8_t* digest) {
+        XXH128_canonical_t c;
+        XXH128_canonicalFromHash(&c, XXH3_128bits_digest(s));
+        std::memcpy(digest, c.digest, sizeof c.digest);
+    }
+};
+struct TXXH64 {
+    using State = XXH64_state_t;
+    static constexpr std::size_t Size = 8;
+    static State* Create() { return XXH64_createState(); }
+    static void Free(State* s) { XXH64_freeState(s); }
+    static void Reset(State* s) { XXH64_reset(s, 0); }
+    static void Update(State* s, const void* p, std::size_t n) { XXH64_update(s, p, n); }
+    static void Canonical(State* s, std::uint8_t* digest) {
+        XXH64_canonical_t c;
+        XXH64_canonicalFromHash(&c, XXH64_digest(s));
+        std::memcpy(digest, c.digest, sizeof c.digest);
+    }
+};
+struct TXXH32 {
+    using State = XXH32_state_t;
+    static constexpr std::size_t Size = 4;
+    static State* Create() { return XXH32_createState(); }
+    static void Free(State* s) { XXH32_freeState(s); }
+    static void Reset(State* s) { XXH32_reset(s, 0); }
+    static void Update(State* s, const void* p, std::size_t n) { XXH32_update(s, p, n); }
+    static void Canonical(State* s, std::uint8_t* digest) {
+        XXH32_canonical_t c;
+        XXH32_canonicalFromHash(&c, XXH32_digest(s));
+        std::memcpy(digest, c.digest, sizeof c.digest);
+    }
+};
+
+template <class F> class TXXHashCore final : public TDigestCore {
 public:
-    explicit TXXH3Core(bool wide) : Wide(wide), State(XXH3_createState()) {
+    TXXHashCore() : State(F::Create()) {
         if (!State)
             throw std::bad_alloc();
         Init();
     }
-    ~TXXH3Core() override { XXH3_freeState(State); }
-    void Init() override {
-        if (Wide)
-            XXH3_128bits_reset(State);
-        else
-            XXH3_64bits_reset(State);
-    }
-    void Update(const void* buffer, std::size_t count) override {
-        if (Wide)
-            XXH3_128bits_update_dispatch(State, buffer, count);
-        else
-            XXH3_64bits_update_dispatch(State, buffer, count);
-    }
+    ~TXXHashCore() override { F::Free(State); }
+    void Init() override { F::Reset(State); }
+    void Update(const void* buffer, std::size_t count) override { F::Update(State, buffer, count); }
     void Final(std::uint8_t* digest) override {
-        if (Wide) {
-            XXH128_canonical_t c;
-            XXH128_canonicalFromHash(&c, XXH3_128bits_digest(State));
-            std::memcpy(digest, c.digest, sizeof c.digest);
-        } else {
-            XXH64_canonical_t c;
-            XXH64_canonicalFromHash(&c, XXH3_64bits_digest(State));
-            std::memcpy(digest, c.digest, sizeof c.digest);
-        }
+        F::Canonical(State, digest);
         Init();
     }
-    std::size_t DigestSize() const override { return Wide ? 16 : 8; }
+    std::size_t DigestSize() const override { return F::Size; }
 
 private:
-    const bool Wide;
-    XXH3_state_t* State;
-};
-
-// xxhsum's classic functions. They have no vector code to dispatch; their canonical form is
-// big-endian too.
-class TXXHClassicCore final : public TDigestCore {
-public:
-    explicit TXXHClassicCore(bool wide) : Wide(wide) {
-        if (Wide ? !(State64 = XXH64_createState()) : !(State32 = XXH32_createState()))
-            throw std::bad_alloc();
-        Init();
-    }
-    ~TXXHClassicCore() override {
-        if (Wide)
-            XXH64_freeState(State64);
-        else
-            XXH32_freeState(State32);
-    }
-    void Init() override {
-        if (Wide)
-            XXH64_reset(State64, 0);
-        else
-            XXH32_reset(State32, 0);
-    }
-    void Update(const void* buffer, std::size_t count) override {
-        if (Wide)
-            XXH64_update(State64, buffer, count);
-        else
-            XXH32_update(State32, buffer, count);
-    }
-    void Final(std::uint8_t* digest) override {
-        if (Wide) {
-            XXH64_canonical_t c;
-            XXH64_canonicalFromHash(&c, XXH64_digest(State64));
-            std::memcpy(digest, c.digest, sizeof c.digest);
-        } else {
-            XXH32_canonical_t c;
-            XXH32_canonicalFromHash(&c, XXH32_digest(State32));
-            std::memcpy(digest, c.digest, sizeof c.digest);
-        }
-        Init();
-    }
-    std::size_t DigestSize() const override { return Wide ? 8 : 4; }
-
-private:
-    const bool Wide;
-    XXH64_state_t* State64 = nullptr;
-    XXH32_state_t* State32 = nullptr;
+    typename F::State* State;
 };
 
 // BLAKE3's C code chooses among its SSE2, SSE4.1, AVX2 and AVX-512 assembly at run time.
@@ -455,10 +447,10 @@ const std::pair<THashType, TMakeCore> kISALCores[] = {
     {htCRC32C, [] { return std::unique_ptr<TDigestCore>(new TISALCrc32cCore); }},
     {htCRC64, [] { return std::unique_ptr<TDigestCore>(new TISALCrc64Core); }}};
 const std::pair<THashType, TMakeCore> kXXHashCores[] = {
-    {htXXH3, [] { return std::unique_ptr<TDigestCore>(new TXXH3Core(false)); }},
-    {htXXH128, [] { return std::unique_ptr<TDigestCore>(new TXXH3Core(true)); }},
-    {htXXH64, [] { return std::unique_ptr<TDigestCore>(new TXXHClassicCore(true)); }},
-    {htXXH32, [] { return std::unique_ptr<TDigestCore>(new TXXHClassicCore(false)); }}};
+    {htXXH3, [] { return std::unique_ptr<TDigestCore>(new TXXHashCore<TXXH3_64>); }},
+    {htXXH128, [] { return std::unique_ptr<TDigestCore>(new TXXHashCore<TXXH3_128>); }},
+    {htXXH64, [] { return std::unique_ptr<TDigestCore>(new TXXHashCore<TXXH64>); }},
+    {htXXH32, [] { return std::unique_ptr<TDigestCore>(new TXXHashCore<TXXH32>); }}};
 const std::pair<THashType, TMakeCore> kBLAKE3Cores[] = {
     {htBLAKE3, [] { return std::unique_ptr<TDigestCore>(new TBLAKE3Core); }}};
 
