@@ -109,10 +109,18 @@ struct WriterCase {
 std::vector<std::unique_ptr<THashFile>> writeLog(const TempFolder& dir, TVerificationFormat format,
                                                  THashType type, bool fullPath,
                                                  const std::string& fileName) {
+    // Every digest of the fixture, computed once for the whole table (MD2 of its largest
+    // file alone took a third of each case's time).
+    static const std::vector<THashList> kDigests = [] {
+        std::vector<THashList> digests;
+        for (const auto& file : kFiles)
+            digests.push_back(HashBytes(file.second, AllHashTypes()));
+        return digests;
+    }();
     std::vector<std::unique_ptr<THashFile>> log;
-    for (const auto& [name, bytes] : kFiles) {
-        auto entry = std::make_unique<THashFile>(dir.File(name));
-        entry->Hashes = HashBytes(bytes, AllHashTypes());
+    for (std::size_t i = 0; i < kFiles.size(); ++i) {
+        auto entry = std::make_unique<THashFile>(dir.File(kFiles[i].first));
+        entry->Hashes = kDigests[i];
         log.push_back(std::move(entry));
     }
     if (!fullPath)
