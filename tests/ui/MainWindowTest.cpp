@@ -885,6 +885,30 @@ private slots:
         QCOMPARE(Main->ActionAddFiles->text(), QString("&Add Files")); // nothing re-translated
     }
 
+    // A type remembered from an earlier save that this log lacks is never written as lines
+    // without digests: the dialog falls back to "Auto", and the list holds MD5, the log's.
+    void saveLogNeverWritesATypeTheLogLacks() {
+        writeFile(path("one.txt"), "abc");
+        createMain(HashTypeBit(htMD5));
+        drop({path("one.txt")});
+        QVERIFY(waitFinished(1));
+        Config.SaveLogFormat = vfSUM;
+        Config.SaveLogHashType = htBLAKE3;
+        Config.SaveLogFileName = path("log.b3").toStdString();
+        Config.SaveLogUseFullPath = false;
+        FormSaveLog = new TFormSaveLog(Main.get());
+        Script.Answers.push_back(int(QDialog::Accepted));
+        Main->ActionSaveLog->trigger();
+        QCOMPARE(FormSaveLog->SelectedHashType(), htNone);
+        QVERIFY(!QFile::exists(path("log.b3")));
+        QFile saved(path("log.sum"));
+        QVERIFY(saved.open(QIODevice::ReadOnly));
+        QCOMPARE(saved.readAll().split('\n').value(1), QByteArray(kMD5abc) + "  one.txt\r");
+        QCOMPARE(panel(5), QString("Log file saved"));
+        delete FormSaveLog;
+        FormSaveLog = nullptr;
+    }
+
     void saveLogWritesTheChosenFile() {
         writeFile(path("one.txt"), "abc");
         writeFile(path("two.txt"), "");
