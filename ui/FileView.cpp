@@ -218,6 +218,8 @@ void TFileView::CheckLists(const THashList& shown) {
         else
             continue;
         FGrid->ShowListVerdict(t, no.empty(), QString::fromStdString(text));
+        if (!no.empty() && OnListMismatch)
+            OnListMismatch(*File, QString::fromStdString(text));
     }
 }
 

@@ -58,6 +58,8 @@ public:
     // listing comes; a smaller one at once.
     void SetListApartBytes(std::int64_t bytes) { ListApartBytes = bytes; }
 
+    // Called for each row a list beside the file disagrees with, with the row's verdict.
+    std::function<void(const THashFile& file, const QString& verdict)> OnListMismatch;
     // Called as a newly followed file is first drawn.
     std::function<void(const THashFile& file)> OnFileShown;
 

@@ -2,6 +2,8 @@
 
 #include "ui/Images.h"
 
+#include <QAccessible>
+#include <QAction>
 #include <QCheckBox>
 #include <QFontDatabase>
 #include <QGridLayout>
@@ -58,6 +60,9 @@ THashGrid::THashGrid(QMenu* hashTypesMenu, QWidget* parent) : QWidget(parent) {
         row.Edit->setReadOnly(true);
         row.Edit->setFont(digestFont);
         row.Edit->setMinimumWidth(280);
+        row.VerdictIcon = row.Edit->addAction(QIcon(), QLineEdit::TrailingPosition);
+        row.VerdictIcon->setObjectName("Verdict" + suffix);
+        row.VerdictIcon->setVisible(false);
         row.CopyButton =
             flatButton(this, "SB_Copy" + suffix, Images::CopyToClipboard, "Copy to clipboard");
         row.CompareButton =
@@ -148,8 +153,19 @@ void THashGrid::ShowListVerdict(THashType t, bool match, const QString& text) {
     p.setColor(QPalette::Text, match ? QColor(0, 128, 0) : QColor(192, 0, 0));
     e->setPalette(p);
     e->setStatusTip(text);
+    e->setToolTip(text);
     e->setAccessibleDescription(text);
+    QAction* icon = Rows[std::size_t(t)].VerdictIcon;
+    icon->setIcon(match ? Images::GoodPicture(16) : Images::BadPicture(16));
+    icon->setToolTip(text);
+    icon->setVisible(true);
     Verdicts |= HashTypeBit(t);
+    QAccessibleEvent changed(e, QAccessible::DescriptionChanged);
+    QAccessible::updateAccessibility(&changed);
+    if (!match) {
+        QAccessibleEvent alert(e, QAccessible::Alert);
+        QAccessible::updateAccessibility(&alert);
+    }
 }
 
 QString THashGrid::ListVerdict(THashType t) const {
@@ -163,7 +179,9 @@ void THashGrid::ClearVerdicts() {
             QLineEdit* e = Rows[std::size_t(t)].Edit;
             e->setPalette(QPalette());
             e->setStatusTip(QString());
+            e->setToolTip(QString());
             e->setAccessibleDescription(QString());
+            Rows[std::size_t(t)].VerdictIcon->setVisible(false);
         }
     Verdicts = 0;
 }

@@ -6,6 +6,7 @@
 
 #include <array>
 
+class QAction;
 class QCheckBox;
 class QLineEdit;
 class QMenu;
@@ -18,6 +19,8 @@ struct THashTypeRow {
     QToolButton* CopyButton = nullptr;
     QToolButton* CompareButton = nullptr;
     QToolButton* SelectButton = nullptr;
+    // The list verdict's icon inside the field, hidden while the row has none.
+    QAction* VerdictIcon = nullptr;
 };
 
 // The hash-type rows of the main window, one per type of the table and in its order, of which
@@ -44,8 +47,9 @@ public:
     void ShowHashes(const THashList& list, bool upper);
     void Recase(bool upper);
     void Clear();
-    // Marks a row's digest as matching a list or not (green or red), with text for the hint
-    // and screen readers; the next ShowHashes or Clear removes it.
+    // Marks a row's digest as matching a list or not: green or red text, and an icon in the
+    // field, so the colour is not the only sign; the text is the hint, and is announced to
+    // screen readers. The next ShowHashes or Clear removes it.
     void ShowListVerdict(THashType t, bool match, const QString& text);
     // The verdict text of a row, empty when it has none.
     QString ListVerdict(THashType t) const;

@@ -427,6 +427,10 @@ void TFormMain::CreateControls() {
         EditFile->setText(fromPath(file.FileName));
         EditFilePath = file.FileName;
     };
+    FileView->OnListMismatch = [this](const THashFile& file, const QString& verdict) {
+        AddMessage(mkError, verdict);
+        AddMessageLine(fromPath(file.FileName));
+    };
     Grid = FileView->Grid();
     connect(Grid, &THashGrid::SelectionChanged, this, [this] { PushHashTypes(); });
     connect(Grid, &THashGrid::CopyRequested, this, &TFormMain::HandleHashCopyClick);

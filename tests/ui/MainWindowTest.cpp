@@ -263,8 +263,9 @@ private slots:
 
     // A list beside a hashed file marks the rows it gives a digest for, unasked: green when
     // the digest matches, red when not, with the list's name in the hint and for screen
-    // readers (the field's hint shows in the status bar); rows it says nothing of stay as they
-    // were. The batch lists its folder once.
+    // readers (the field's hint shows in the status bar), and an icon in the field, so colour
+    // is not the only sign; a mismatch is also an error line in the messages, with the file's
+    // path. Rows it says nothing of stay as they were. The batch lists its folder once.
     void listsBesideAFileMarkItsRows() {
         QDir(Dir.path()).mkpath("side");
         const QString folder = path("side/");
@@ -306,12 +307,29 @@ private slots:
             {"twice.txt", "EditMD5", "MD5 does NOT match the list MD5SUMS", false},
             {"dotted.txt", "EditMD5", "MD5 matches the list MD5SUMS", true},
         };
+        auto icon = [this](const char* row) {
+            auto* a = Main->findChild<QAction*>(QString(row).replace("Edit", "Verdict"));
+            return a && a->isVisible() ? a : nullptr;
+        };
         int done = 0;
         for (const Case& c : cases) {
+            const int messagesBefore = int(messages().size());
+            const int errorsBefore = Main->findChild<TMessageList*>()->ErrorCount;
             drop({folder + c.File});
             QVERIFY(waitFinished(++done));
             QCOMPARE(field("EditFile"), folder + c.File);
             QCOMPARE(edit(c.Row)->accessibleDescription(), QString(c.Verdict));
+            QCOMPARE(icon(c.Row) != nullptr, *c.Verdict != '\0');
+            QVERIFY(!icon("EditCRC32"));
+            const QStringList added = messages().mid(messagesBefore);
+            if (*c.Verdict && !c.Match) {
+                QCOMPARE(added.size(), 2);
+                QVERIFY2(added[0].endsWith("] " + QString(c.Verdict)), qPrintable(added[0]));
+                QCOMPARE(added[1], folder + c.File);
+                QCOMPARE(Main->findChild<TMessageList*>()->ErrorCount, errorsBefore + 1);
+            } else {
+                QCOMPARE(added, QStringList());
+            }
             QCOMPARE(edit("EditCRC32")->accessibleDescription(), QString());
             QCOMPARE(textColor("EditCRC32"), plain);
             QCOMPARE(edit(c.Row)->statusTip(), QString(c.Verdict));
@@ -337,6 +355,7 @@ private slots:
         Main->HashData("abc");
         QCOMPARE(edit("EditMD5")->accessibleDescription(), QString());
         QCOMPARE(textColor("EditMD5"), plain);
+        QVERIFY(!icon("EditMD5"));
     }
 
     // A large folder is listed on another thread: the window goes on, and the rows of the file
