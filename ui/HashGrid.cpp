@@ -153,11 +153,10 @@ void THashGrid::ShowListVerdict(THashType t, bool match, const QString& text) {
     p.setColor(QPalette::Text, match ? QColor(0, 128, 0) : QColor(192, 0, 0));
     e->setPalette(p);
     e->setStatusTip(text);
-    e->setToolTip(text);
     e->setAccessibleDescription(text);
     QAction* icon = Rows[std::size_t(t)].VerdictIcon;
     icon->setIcon(match ? Images::GoodPicture(16) : Images::BadPicture(16));
-    icon->setToolTip(text);
+    icon->setStatusTip(text);
     icon->setVisible(true);
     Verdicts |= HashTypeBit(t);
     QAccessibleEvent changed(e, QAccessible::DescriptionChanged);
@@ -179,7 +178,6 @@ void THashGrid::ClearVerdicts() {
             QLineEdit* e = Rows[std::size_t(t)].Edit;
             e->setPalette(QPalette());
             e->setStatusTip(QString());
-            e->setToolTip(QString());
             e->setAccessibleDescription(QString());
             Rows[std::size_t(t)].VerdictIcon->setVisible(false);
         }

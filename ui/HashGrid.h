@@ -48,8 +48,8 @@ public:
     void Recase(bool upper);
     void Clear();
     // Marks a row's digest as matching a list or not: green or red text, and an icon in the
-    // field, so the colour is not the only sign; the text is the hint, and is announced to
-    // screen readers. The next ShowHashes or Clear removes it.
+    // field, so the colour is not the only sign; the text is the hint (in the status bar), and
+    // is announced to screen readers. The next ShowHashes or Clear removes it.
     void ShowListVerdict(THashType t, bool match, const QString& text);
     // The verdict text of a row, empty when it has none.
     QString ListVerdict(THashType t) const;
