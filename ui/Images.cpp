@@ -85,8 +85,8 @@ QPixmap Big(int number) {
 
 QIcon OwnIcon(int number) {
     QIcon icon;
-    icon.addPixmap(load(16, number));
-    icon.addPixmap(load(32, number));
+    for (int size : {16, 32})
+        icon.addPixmap(number == Skip ? SkipPicture(size) : load(size, number));
     return icon;
 }
 
@@ -136,6 +136,26 @@ QPixmap BadPicture(int size) {
     g.drawEllipse(QRectF(1, 1, s - 2, s - 2));
     g.setBrush(Qt::white);
     g.drawRoundedRect(QRectF(s * 0.22, s * 0.43, s * 0.56, s * 0.14), s / 32, s / 32);
+    return p;
+}
+
+QPixmap SkipPicture(int size) {
+    QPixmap p = canvas(size);
+    QPainter g(&p);
+    g.setRenderHint(QPainter::Antialiasing);
+    const qreal s = size;
+    g.setPen(QPen(QColor(0x20, 0x4a, 0x87), std::max<qreal>(1, s / 24), Qt::SolidLine,
+                  Qt::SquareCap, Qt::RoundJoin));
+    g.setBrush(QColor(0x34, 0x65, 0xa4));
+    for (const qreal left : {0.10, 0.40}) {
+        QPainterPath arrow;
+        arrow.moveTo(s * left, s * 0.22);
+        arrow.lineTo(s * (left + 0.32), s * 0.50);
+        arrow.lineTo(s * left, s * 0.78);
+        arrow.closeSubpath();
+        g.drawPath(arrow);
+    }
+    g.drawRect(QRectF(s * 0.76, s * 0.22, s * 0.12, s * 0.56));
     return p;
 }
 

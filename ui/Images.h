@@ -30,5 +30,8 @@ QPixmap AppPicture(int size);
 // circle with a white minus sign; size in logical pixels, drawn for the screens' scale.
 QPixmap GoodPicture(int size = 32);
 QPixmap BadPicture(int size = 32);
+// Skip, drawn in colour: the toolkit's greyed form of it then differs at a glance, which the
+// grey outline of the icon library's picture did not.
+QPixmap SkipPicture(int size);
 
 } // namespace Images

@@ -41,6 +41,25 @@ private slots:
         }
     }
 
+    // Skip is the button most often seen both ways: enabled it is in colour, disabled the
+    // toolkit greys it, so the two differ at a glance.
+    void skipsEnabledAndDisabledIconsDiffer() {
+        const auto mostSaturated = [](const QPixmap& p) {
+            const QImage image = p.toImage();
+            int most = 0;
+            for (int y = 0; y < image.height(); ++y)
+                for (int x = 0; x < image.width(); ++x)
+                    if (const QColor c = image.pixelColor(x, y); c.alpha() > 128)
+                        most = std::max(most, c.hsvSaturation());
+            return most;
+        };
+        const QIcon skip = Images::OwnIcon(Images::Skip);
+        for (int size : {16, 32}) {
+            QVERIFY(mostSaturated(skip.pixmap(size, QIcon::Normal)) > 120);
+            QVERIFY(mostSaturated(skip.pixmap(size, QIcon::Disabled)) < 40);
+        }
+    }
+
     // Open, save, copy, stop... come from the desktop's theme when it has them; the rest, and
     // whatever the theme lacks, are our own pictures.
     void standardCommandsTakeTheThemesIcon() {
