@@ -7,6 +7,7 @@
 #include <QTableView>
 
 #include <algorithm>
+#include <cmath>
 #include <vector>
 
 namespace {
@@ -34,6 +35,26 @@ bool TColumnFitter::eventFilter(QObject* watched, QEvent* event) {
     if (watched == View->viewport() && event->type() == QEvent::Resize)
         Fit();
     return QObject::eventFilter(watched, event);
+}
+
+void TColumnFitter::Squeeze(std::vector<int>& widths, int excess) const {
+    const QHeaderView* header = View->horizontalHeader();
+    // Room for a few characters besides the caption, so a squeezed column still shows
+    // something of each text.
+    const int least = View->fontMetrics().horizontalAdvance(QString(12, QLatin1Char('0')));
+    std::vector<int> spare(widths.size(), 0);
+    int spareTotal = 0;
+    for (int column : Squeezable)
+        if (column >= 0 && column < int(widths.size()) && !header->isSectionHidden(column)) {
+            const int floor = std::max(least, header->sectionSizeHint(column));
+            spare[std::size_t(column)] = std::max(0, widths[std::size_t(column)] - floor);
+            spareTotal += spare[std::size_t(column)];
+        }
+    if (spareTotal == 0)
+        return;
+    const double share = std::min(1.0, double(excess) / spareTotal);
+    for (std::size_t column = 0; column < widths.size(); ++column)
+        widths[column] -= int(std::ceil(spare[column] * share));
 }
 
 void TColumnFitter::Fit() {
@@ -73,6 +94,8 @@ void TColumnFitter::Fit() {
         const int room = View->viewport()->width() - total;
         if (room > 0)
             widths[std::size_t(target)] += room;
+        else if (room < 0)
+            Squeeze(widths, -room);
         for (int column = 0; column < header->count(); ++column)
             if (!header->isSectionHidden(column) &&
                 header->sectionSize(column) != widths[std::size_t(column)])

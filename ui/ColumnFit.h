@@ -6,6 +6,7 @@
 
 #include <functional>
 #include <optional>
+#include <vector>
 
 class QFontMetrics;
 class QTableView;
@@ -32,6 +33,10 @@ public:
     // Fits again whenever the view's viewport changes size; Fit after the texts change.
     TColumnFitter(QTableView* view, TWidest widest, int stretch = -1);
     void Fit();
+    // Columns narrowed, in proportion to what they have beyond a least width, when the columns
+    // are wider than the view: every column is then in sight, and these elide their texts (as
+    // the view's text elide mode says) rather than push the others out of the window.
+    void SetSqueezable(std::vector<int> columns) { Squeezable = std::move(columns); }
 
     // The rows measured besides the widest texts.
     static constexpr int SampleRows = 200;
@@ -40,8 +45,11 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    void Squeeze(std::vector<int>& widths, int excess) const;
+
     QTableView* View;
     TWidest Widest;
     int Stretch;
+    std::vector<int> Squeezable;
     bool Fitting = false;
 };

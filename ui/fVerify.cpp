@@ -33,6 +33,8 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <string_view>
+#include <unordered_set>
 
 SUMORA_RESOURCESTRING(sReadingLists, "fverify.sreadinglists", "Reading the checksum files...");
 SUMORA_RESOURCESTRING(sCannotReadChecksumFile, "fverify.scannotreadchecksumfile",
@@ -43,6 +45,7 @@ SUMORA_RESOURCESTRING(sSummaryNew, "fverify.ssummarynew", "%d NEW");
 SUMORA_RESOURCESTRING(sAddCancelled, "fverify.saddcancelled",
                       "%s: cancelled; it was left as it was");
 SUMORA_RESOURCESTRING(sBadLines, "fverify.sbadlines", "%s: lines %s");
+SUMORA_RESOURCESTRING(sListsTitle, "fverify.sliststitle", "%d lists");
 SUMORA_RESOURCESTRING(sListUnreadable, "fverify.slistunreadable",
                       "%d checksum file could not be read");
 SUMORA_RESOURCESTRING(sListsUnreadable, "fverify.slistsunreadable",
@@ -415,6 +418,11 @@ TFormVerify::TFormVerify(THashJob* job, QWidget* mainWindow)
     SetUpRowView(FListView, 6);
     Fitter =
         new TColumnFitter(FListView, [this](int column) { return FModel->WidestText(column); });
+    // Every column in sight at the window's first size: long names and digests keep their
+    // beginnings and ends, which is what tells them apart.
+    Fitter->SetSqueezable({TVerifyModel::ColumnName, TVerifyModel::ColumnDigest,
+                           TVerifyModel::ColumnComputed});
+    FListView->setTextElideMode(Qt::ElideMiddle);
 
     // Lists that could not be read are no badly formatted lines: nothing of them was checked.
     Label_Unreadable = new QLabel(this);
@@ -432,6 +440,13 @@ TFormVerify::TFormVerify(THashJob* job, QWidget* mainWindow)
     Memo_BadLines->setObjectName(QStringLiteral("Memo_BadLines"));
     Memo_BadLines->setReadOnly(true);
     Memo_BadLines->setLineWrapMode(QPlainTextEdit::NoWrap);
+    // What Add New Files did to each list: no formatting fault, so under a heading of its own.
+    Label_Notes = new QLabel(QStringLiteral("Notes:"), this);
+    Label_Notes->setObjectName(QStringLiteral("Label_Notes"));
+    Memo_Notes = new QPlainTextEdit(this);
+    Memo_Notes->setObjectName(QStringLiteral("Memo_Notes"));
+    Memo_Notes->setReadOnly(true);
+    Memo_Notes->setLineWrapMode(QPlainTextEdit::NoWrap);
 
     CB_ProblemsOnly = new QCheckBox(QStringLiteral("Show only problems"), this);
     CB_ProblemsOnly->setObjectName(QStringLiteral("CB_ProblemsOnly"));
@@ -470,6 +485,8 @@ TFormVerify::TFormVerify(THashJob* job, QWidget* mainWindow)
     layout->addWidget(Label_Summary);
     layout->addWidget(Label_Unreadable);
     layout->addWidget(FListView, 1);
+    layout->addWidget(Label_Notes);
+    layout->addWidget(Memo_Notes);
     layout->addWidget(Label_BadLines);
     layout->addWidget(Memo_BadLines);
     layout->addLayout(boxes);
@@ -513,7 +530,6 @@ TFormVerify::TFormVerify(THashJob* job, QWidget* mainWindow)
                 AddedNotes << QString::fromStdString(
                     FormatText(sAddCancelled, {it->second.Updater->Shown()}));
                 Adding.erase(it);
-                Memo_BadLines->setPlainText(BadLinesText());
                 UpdateControls();
             }
         });
@@ -662,15 +678,8 @@ void TFormVerify::ListsRead() {
         if (!list.File.BadLines.empty())
             BadLines.emplace_back(list.Path, list.File.BadLines);
     }
-    Memo_BadLines->setPlainText(BadLinesText());
     Label_Unreadable->setText(UnreadableText());
-    // As high as its lines, up to four.
-    const int shown = std::clamp(int(BadLines.size()) + int(NameWarnings.size()), 1, 4);
-    Memo_BadLines->setFixedHeight(shown * Memo_BadLines->fontMetrics().lineSpacing() + 12);
-    // The title names the checksum file, as a user checking several at once tells them apart.
-    setWindowTitle(ChecksumFiles.isEmpty() ? BaseTitle
-                                           : BaseTitle + QStringLiteral(" - ") +
-                                                 QFileInfo(ChecksumFiles.front()).fileName());
+    setWindowTitle(TitleText());
     FModel->SetLists(std::move(ranges));
     if (CancelRead) {
         // Cancelled while reading: what was read stays unchecked.
@@ -810,7 +819,6 @@ void TFormVerify::Cancel() {
                 Adding.erase(it);
             }
         }
-        Memo_BadLines->setPlainText(BadLinesText());
         UpdateControls();
         return;
     }
@@ -972,9 +980,8 @@ void TFormVerify::UpdateControls() {
                          ? QColor(0, 128, 0)
                          : QApplication::palette().color(QPalette::WindowText));
     Label_Summary->setPalette(palette);
-    const bool bad = !BadLines.empty() || !NameWarnings.isEmpty() || !AddedNotes.isEmpty();
-    Label_BadLines->setVisible(bad);
-    Memo_BadLines->setVisible(bad);
+    ShowLines(Label_BadLines, Memo_BadLines, BadLinesText());
+    ShowLines(Label_Notes, Memo_Notes, NotesText());
     Label_Unreadable->setVisible(!Unreadable.isEmpty() && !Reading());
     BB_CopyFailed->setEnabled(c.Failed + c.Missing + c.Error > 0);
     if (FModel->WidestGeneration() != FittedGeneration)
@@ -989,9 +996,13 @@ QString TFormVerify::SummaryText() const {
 }
 
 QString TFormVerify::FailedNamesText() const {
+    // Each file once, though several lists name it, as the first list to name it does: that is
+    // the name relative to the list's folder, which a user can pass on or look up.
     QString text;
+    std::unordered_set<std::string_view> named;
     for (int i = 0; i < FVerifier.Count(); ++i)
-        if (TVerifyModel::IsProblem(FVerifier.Status(i)))
+        if (TVerifyModel::IsProblem(FVerifier.Status(i)) &&
+            named.insert(FVerifier.EntryPath(i)).second)
             text += QString::fromUtf8(FVerifier.EntryName(i)) + QLatin1Char('\n');
     return text;
 }
@@ -1000,8 +1011,41 @@ QString TFormVerify::UnreadableText() const {
     return Unreadable.join(QLatin1Char('\n'));
 }
 
+void TFormVerify::ShowLines(QLabel* heading, QPlainTextEdit* box, const QString& text) {
+    heading->setVisible(!text.isEmpty());
+    box->setVisible(!text.isEmpty());
+    if (box->toPlainText() == text)
+        return;
+    box->setPlainText(text);
+    // As high as its lines, up to six; more scroll.
+    const int lines = std::clamp(int(text.count(QLatin1Char('\n'))) + 1, 1, 6);
+    const int margins = 2 * (box->frameWidth() + int(box->document()->documentMargin()));
+    box->setFixedHeight(lines * box->fontMetrics().lineSpacing() + margins + 2);
+}
+
+QString TFormVerify::NotesText() const {
+    return AddedNotes.join(QLatin1Char('\n'));
+}
+
+QString TFormVerify::TitleText() const {
+    // Every list is named, as a user checking several at once tells the windows apart by them.
+    if (ChecksumFiles.isEmpty())
+        return BaseTitle;
+    QStringList names;
+    for (const QString& file : ChecksumFiles)
+        names << QFileInfo(file).fileName();
+    names.removeDuplicates();
+    const QString named = names.join(QStringLiteral(", "));
+    if (ChecksumFiles.size() == 1)
+        return BaseTitle + QStringLiteral(" - ") + named;
+    return BaseTitle + QStringLiteral(" - ") +
+           QString::fromStdString(
+               FormatText(sListsTitle.Text(), {std::to_string(ChecksumFiles.size())})) +
+           QStringLiteral(": ") + named;
+}
+
 QString TFormVerify::BadLinesText() const {
-    QStringList lines = AddedNotes + NameWarnings;
+    QStringList lines = NameWarnings;
     for (const auto& [path, numbers] : BadLines) {
         QStringList named;
         for (std::size_t k = 0; k < numbers.size() && k < kBadLinesNamed; ++k)

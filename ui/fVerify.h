@@ -151,11 +151,16 @@ public:
     TVerifyModel* Model() const { return FModel; }
     QTableView* ListView() const { return FListView; }
     QString SummaryText() const;
-    // The names of the entries that are FAILED, MISSING or ERROR, one a line, in entry order.
+    // The names of the entries that are FAILED, MISSING or ERROR, one a line, in entry order;
+    // a file several lists name comes once.
     QString FailedNamesText() const;
     // The improperly formatted lines, by checksum file and line number, after the lists whose
     // digests contradict their names.
     QString BadLinesText() const;
+    // What the last Add New Files did to each list.
+    QString NotesText() const;
+    // "Verify Checksum File - MD5SUMS", or with several lists their count and names.
+    QString TitleText() const;
     // The checksum files that could not be read, each with the reason, one a line.
     QString UnreadableText() const;
 
@@ -192,6 +197,8 @@ private:
     void AddNewFiles();
     void NewFileEnded(THashFile* file, THashJob::TRunId run, THashJob::TFileEnd how);
     void EndAdding();
+    // A heading and its box, shown with the text's lines when there are any.
+    static void ShowLines(QLabel* heading, QPlainTextEdit* box, const QString& text);
     void Start();
     void Feed();
     void Finish();
@@ -213,6 +220,8 @@ private:
     QTableView* FListView;
     QLabel* Label_BadLines;
     QPlainTextEdit* Memo_BadLines;
+    QLabel* Label_Notes;
+    QPlainTextEdit* Memo_Notes;
     QPushButton* BB_CopyFailed;
     QPushButton* BB_VerifyAgain;
     QPushButton* BB_AddNew;

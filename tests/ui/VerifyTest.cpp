@@ -18,6 +18,7 @@
 #include <QFile>
 #include <QFontDatabase>
 #include <QFontMetrics>
+#include <QHeaderView>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -176,17 +177,24 @@ private slots:
             QCOMPARE(m->data(m->index(r, TVerifyModel::ColumnList), Qt::ToolTipRole).toString(),
                      sums);
         }
-        // The columns hold their widest texts whole, and the last takes the room left.
+        // Every column is in view at the window's size, the long ones elided in the middle;
+        // given room, the columns hold their widest texts whole, and the last takes the rest.
         auto* view = Verify->ListView();
+        QCOMPARE(view->textElideMode(), Qt::ElideMiddle);
+        QTRY_VERIFY(view->columnViewportPosition(TVerifyModel::ColumnComputed) +
+                        view->columnWidth(TVerifyModel::ColumnComputed) <=
+                    view->viewport()->width());
+        for (int c = 0; c < TVerifyModel::ColumnCount; ++c)
+            QVERIFY(view->columnWidth(c) >= view->horizontalHeader()->sectionSizeHint(c));
+        Verify->resize(3000, Verify->height());
         const QFontMetrics fixed(QFontDatabase::systemFont(QFontDatabase::FixedFont));
-        QVERIFY(view->columnWidth(TVerifyModel::ColumnDigest) >=
-                fixed.horizontalAdvance(hex("original\n", QCryptographicHash::Md5)));
+        QTRY_VERIFY(view->columnWidth(TVerifyModel::ColumnDigest) >=
+                    fixed.horizontalAdvance(hex("original\n", QCryptographicHash::Md5)));
         QVERIFY(view->columnWidth(TVerifyModel::ColumnComputed) >=
                 fixed.horizontalAdvance(hex("changed\n", QCryptographicHash::Md5)));
         QVERIFY(view->columnWidth(TVerifyModel::ColumnStatus) >=
                 view->fontMetrics().horizontalAdvance(
                     m->data(m->index(3, TVerifyModel::ColumnStatus), Qt::DisplayRole).toString()));
-        Verify->resize(3000, Verify->height());
         QTRY_COMPARE(view->columnViewportPosition(TVerifyModel::ColumnComputed) +
                          view->columnWidth(TVerifyModel::ColumnComputed),
                      view->viewport()->width());
@@ -250,6 +258,39 @@ private slots:
         QApplication::clipboard()->clear();
         copy->click();
         QCOMPARE(QApplication::clipboard()->text(), QString("c.txt\ngone.txt\nsub\n"));
+    }
+
+    // Three lists of one folder: the title names them all, and Copy Failed Names gives each
+    // failed file once, as the lists name it below their folder.
+    void severalListsAreNamedAndTheirFailuresCopiedOnce() {
+        QVERIFY(QDir(Dir->path()).mkpath("sub"));
+        writeFile(path("a.txt"), "now\n");
+        writeFile(path("sub/b.txt"), "same\n");
+        const struct {
+            const char* List;
+            QCryptographicHash::Algorithm Algorithm;
+        } lists[] = {{"MD5SUMS", QCryptographicHash::Md5},
+                     {"SHA1SUMS", QCryptographicHash::Sha1},
+                     {"SHA256SUMS", QCryptographicHash::Sha256}};
+        std::vector<std::string> paths;
+        for (const auto& l : lists) {
+            writeFile(path(l.List), hex("before\n", l.Algorithm) + "  a.txt\n" +
+                                        hex("gone\n", l.Algorithm) + "  sub/gone.txt\n" +
+                                        hex("same\n", l.Algorithm) + "  sub/b.txt\n");
+            paths.push_back(bytes(path(l.List)));
+        }
+        Main->VerifyChecksumFiles(paths);
+        QVERIFY(waitDone());
+        QCOMPARE(Verify->SummaryText(), QString("3 OK, 3 FAILED, 3 MISSING"));
+        QCOMPARE(Verify->windowTitle(),
+                 QString("Verify Checksum File - 3 lists: MD5SUMS, SHA1SUMS, SHA256SUMS"));
+        QApplication::clipboard()->clear();
+        Verify->findChild<QPushButton*>("BB_CopyFailed")->click();
+        QCOMPARE(QApplication::clipboard()->text(), QString("a.txt\nsub/gone.txt\n"));
+
+        Main->VerifyChecksumFiles({paths[1]});
+        QVERIFY(waitDone());
+        QCOMPARE(Verify->windowTitle(), QString("Verify Checksum File - SHA1SUMS"));
     }
 
     // Rows turn up in the filtered view as their entries fail, while the run goes on.
@@ -479,7 +520,7 @@ private slots:
         Verify->findChild<QPushButton*>("BB_AddNew")->click();
         QVERIFY(clock.elapsed() < 1000);
         ::close(held);
-        QVERIFY(Verify->BadLinesText().contains(
+        QVERIFY(Verify->NotesText().contains(
             path("sums.md5") + " is being updated by another program; try again when it is done"));
         QTest::qWait(200);
         QFile written(path("sums.md5"));
@@ -531,7 +572,11 @@ private slots:
         QCOMPARE(written.readAll(), list + hex("fresh\n", QCryptographicHash::Md5) +
                                         "  new.txt\r\n" + hex("deeper\n", QCryptographicHash::Md5) +
                                         "  sub/deep.txt\r\n");
-        QVERIFY(Verify->BadLinesText().startsWith(path("sums.md5") + ": 2 files added"));
+        // A note, under its own heading, not among the improperly formatted lines.
+        QCOMPARE(Verify->NotesText(), path("sums.md5") + ": 2 files added");
+        QCOMPARE(Verify->BadLinesText(), QString());
+        QVERIFY(Verify->findChild<QPlainTextEdit*>("Memo_Notes")->isVisibleTo(Verify));
+        QVERIFY(!Verify->findChild<QPlainTextEdit*>("Memo_BadLines")->isVisibleTo(Verify));
         // Nothing new is left to add.
         QTest::qWait(300);
         QVERIFY(Verify->Model()->NewFiles().empty());
