@@ -420,8 +420,8 @@ TFormVerify::TFormVerify(THashJob* job, QWidget* mainWindow)
         new TColumnFitter(FListView, [this](int column) { return FModel->WidestText(column); });
     // Every column in sight at the window's first size: long names and digests keep their
     // beginnings and ends, which is what tells them apart.
-    Fitter->SetSqueezable({TVerifyModel::ColumnName, TVerifyModel::ColumnDigest,
-                           TVerifyModel::ColumnComputed});
+    Fitter->SetSqueezable(
+        {TVerifyModel::ColumnName, TVerifyModel::ColumnDigest, TVerifyModel::ColumnComputed});
     FListView->setTextElideMode(Qt::ElideMiddle);
 
     // Lists that could not be read are no badly formatted lines: nothing of them was checked.
