@@ -157,6 +157,7 @@ void THashGrid::ShowListVerdict(THashType t, bool match, const QString& text) {
     QAction* icon = Rows[std::size_t(t)].VerdictIcon;
     icon->setIcon(match ? Images::GoodPicture(16) : Images::BadPicture(16));
     icon->setStatusTip(text);
+    icon->setText(text); // its button's name for screen readers
     icon->setVisible(true);
     Verdicts |= HashTypeBit(t);
     QAccessibleEvent changed(e, QAccessible::DescriptionChanged);

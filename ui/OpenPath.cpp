@@ -20,8 +20,12 @@ bool OpenPath(QWidget* parent, const QString& path) {
     if (isAddress || QFileInfo::exists(path))
         opened = QDesktopServices::openUrl(url);
     if (!opened)
-        Dialogs::Message(parent, Dialogs::TMessageKind::Warning,
-                         QString::fromStdString(sShellOpenFileError.Text()) +
-                             QLatin1String("\r\n\r\n") + path);
+        ShowOpenPathError(parent, path);
     return opened;
+}
+
+void ShowOpenPathError(QWidget* parent, const QString& path) {
+    Dialogs::Message(parent, Dialogs::TMessageKind::Warning,
+                     QString::fromStdString(sShellOpenFileError.Text()) +
+                         QLatin1String("\r\n\r\n") + path);
 }

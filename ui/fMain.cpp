@@ -22,6 +22,7 @@
 #include "ui/fAbout.h"
 #include "ui/fCompare.h"
 #include "ui/fCompareFiles.h"
+#include "ui/fGuide.h"
 #include "ui/fLogViewer.h"
 #include "ui/fSaveLog.h"
 #include "ui/fSettings.h"
@@ -89,7 +90,7 @@ SUMORA_RESOURCESTRING(sCaptionVerify, "fmain.scaptionverify", "Verify");
 SUMORA_RESOURCESTRING(sCaptionSkip, "fmain.scaptionskip", "Skip");
 SUMORA_RESOURCESTRING(sCaptionCancel, "fmain.scaptioncancel", "Cancel");
 
-const char* const TFormMain::UserGuideFile = "README.md";
+const char* const TFormMain::UserGuideFile = "UserGuide.md";
 const char* const TFormMain::ForumAddress = ""; // no forum yet: the menu item stays hidden
 
 namespace {
@@ -277,8 +278,15 @@ void TFormMain::CreateActions() {
             Dialogs::Exec(FormSettings);
     });
     // The user guide is shipped beside the program, so help works without a network.
-    connect(ActionHelp, &QAction::triggered, this,
-            [this] { OpenPath(this, fromPath(DataPath(UserGuideFile))); });
+    connect(ActionHelp, &QAction::triggered, this, [this] {
+        const QString guide = fromPath(DataPath(UserGuideFile));
+        if (!Guide)
+            Guide = new TFormGuide(this);
+        if (Guide->Load(guide))
+            ShowNonModal(Guide);
+        else
+            ShowOpenPathError(this, guide);
+    });
     ActionForum->setVisible(*ForumAddress != '\0');
     connect(ActionForum, &QAction::triggered, this,
             [this] { OpenPath(this, QString::fromLatin1(ForumAddress)); });

@@ -25,6 +25,7 @@ class QProgressBar;
 class QTimer;
 class QToolBar;
 class QToolButton;
+class TFormGuide;
 class TLogSave;
 class TStatusBar;
 class TSumoraThread;
@@ -170,5 +171,6 @@ private:
     TMessageView* ListBox_Messages;
     TStatusBar* StatusBar;
     TFileView* FileView;
-    THashGrid* Grid; // FileView's
+    THashGrid* Grid;             // FileView's
+    TFormGuide* Guide = nullptr; // made when Help first opens it
 };

@@ -1,6 +1,8 @@
-// The README's examples are promises: every indented block of README.md that holds a
-// "$ sumorasum" line is run as a script in a folder of its own, and what each command prints on
-// standard output and error together must be the lines shown under it.
+// The examples of the README and of the user's guide are promises: every indented block that
+// holds a "$ sumorasum" line is run as a script in a folder of its own, and what each command
+// prints on standard output and error together must be the lines shown under it. Comment lines
+// "<!-- example: COMMAND -->" just before a block make what it needs (the guide's download,
+// say) without showing the reader.
 
 #include "ShellRun.h"
 
@@ -22,10 +24,12 @@ struct Command {
 };
 
 struct Block {
+    std::string Setup; // the commands of the comment lines before it
     std::vector<Command> Commands;
 };
 
 const std::string kPrompt = "    $ ";
+const std::string kSetupStart = "<!-- example: ", kSetupEnd = " -->";
 
 // Blocks are runs of lines indented by four spaces; in one that holds a command, each command
 // is followed by what it prints, up to the next command or the end of the block.
@@ -34,6 +38,7 @@ std::vector<Block> examples(const std::string& readme) {
     std::istringstream in(readme);
     std::string line;
     Block block;
+    std::string setup;
     bool hasSumorasum = false;
     const auto close = [&] {
         if (hasSumorasum)
@@ -44,7 +49,17 @@ std::vector<Block> examples(const std::string& readme) {
     for (int number = 1; std::getline(in, line); ++number) {
         if (!line.starts_with("    ")) {
             close();
+            if (line.starts_with(kSetupStart) && line.ends_with(kSetupEnd))
+                setup += line.substr(kSetupStart.size(),
+                                     line.size() - kSetupStart.size() - kSetupEnd.size()) +
+                         "\n";
+            else if (!line.empty())
+                setup.clear(); // it belongs to the block just below it only
             continue;
+        }
+        if (block.Commands.empty() && !setup.empty()) {
+            block.Setup = std::move(setup);
+            setup.clear();
         }
         if (line.starts_with(kPrompt)) {
             Command command;
@@ -61,15 +76,13 @@ std::vector<Block> examples(const std::string& readme) {
     return blocks;
 }
 
-std::string readme() {
-    std::ifstream in(SUMORA_README, std::ios::binary);
+std::string contents(const char* path) {
+    std::ifstream in(path, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
-TEST(ReadmeExamples, PrintWhatTheReadmeShows) {
-    const std::vector<Block> blocks = examples(readme());
-    // The README has these blocks: the hashing and checking examples and the section of them.
-    ASSERT_GE(blocks.size(), 4u);
+// Runs every example block of a document; returns how many commands were compared.
+int runExamples(const std::vector<Block>& blocks, const std::string& document) {
     const std::string folderOfCommand = std::filesystem::path(SUMORASUM_EXE).parent_path().string();
     int commands = 0;
     for (const Block& block : blocks) {
@@ -80,7 +93,8 @@ TEST(ReadmeExamples, PrintWhatTheReadmeShows) {
         // One script for the block, so that a command sees what the ones before it did ($?
         // included); a mark before each command splits what they print.
         const std::string mark = "@@readme-example@@";
-        std::string script = "export PATH='" + folderOfCommand + "':\"$PATH\"\nexec 2>&1\n";
+        std::string script =
+            "export PATH='" + folderOfCommand + "':\"$PATH\"\nexec 2>&1\n" + block.Setup;
         for (const Command& c : block.Commands)
             script += "status=$?; echo '" + mark + "'; (exit $status)\n" + c.Text + "\n";
         script += "true"; // RunShell puts " ; }" after the script
@@ -91,15 +105,33 @@ TEST(ReadmeExamples, PrintWhatTheReadmeShows) {
             const std::size_t next = r.Out.find(mark + "\n", at);
             printed.push_back(r.Out.substr(at, next == std::string::npos ? next : next - at));
         }
-        ASSERT_EQ(printed.size(), block.Commands.size()) << r.Out << r.Err;
+        if (printed.size() != block.Commands.size()) {
+            ADD_FAILURE() << document << ":" << block.Commands.front().Line << ": " << r.Out
+                          << r.Err;
+            continue;
+        }
         for (std::size_t i = 0; i < printed.size(); ++i) {
             const Command& c = block.Commands[i];
-            SCOPED_TRACE("README.md:" + std::to_string(c.Line) + ": $ " + c.Text);
+            SCOPED_TRACE(document + ":" + std::to_string(c.Line) + ": $ " + c.Text);
             ++commands;
             EXPECT_EQ(printed[i], c.Expected);
         }
     }
-    EXPECT_GE(commands, 10);
+    return commands;
+}
+
+TEST(ReadmeExamples, PrintWhatTheReadmeShows) {
+    const std::vector<Block> blocks = examples(contents(SUMORA_README));
+    // The README has these blocks: the hashing and checking examples and the section of them.
+    ASSERT_GE(blocks.size(), 4u);
+    EXPECT_GE(runExamples(blocks, "README.md"), 10);
+}
+
+TEST(ReadmeExamples, PrintWhatTheUserGuideShows) {
+    const std::vector<Block> blocks = examples(contents(SUMORA_GUIDE));
+    // The download, the command-line tool's hashing and the folder kept up to date.
+    ASSERT_GE(blocks.size(), 4u);
+    EXPECT_GE(runExamples(blocks, "UserGuide.md"), 10);
 }
 
 // The reading of the README itself: commands, the lines under them, and blocks without any
@@ -107,8 +139,11 @@ TEST(ReadmeExamples, PrintWhatTheReadmeShows) {
 TEST(ReadmeExamples, AreFoundInTheirBlocks) {
     const std::vector<Block> blocks =
         examples("Text\n\n    $ sumorasum -a md5 x\n    MD5 (x) = 1\n    $ echo $?\n    0\n\n"
-                 "    bash scripts/run.sh\n\n    $ ls\n    x\n\n    $ cat x | sumorasum -\n");
-    ASSERT_EQ(blocks.size(), 2u);
+                 "    bash scripts/run.sh\n\n    $ ls\n    x\n\n<!-- example: touch x -->\n"
+                 "<!-- example: cd y -->\n    $ cat x | sumorasum -\n\n<!-- example: z -->\n"
+                 "Text\n\n    $ sumorasum x\n");
+    ASSERT_EQ(blocks.size(), 3u);
+    EXPECT_EQ(blocks[0].Setup, "");
     ASSERT_EQ(blocks[0].Commands.size(), 2u);
     EXPECT_EQ(blocks[0].Commands[0].Line, 3);
     EXPECT_EQ(blocks[0].Commands[0].Text, "sumorasum -a md5 x");
@@ -117,6 +152,9 @@ TEST(ReadmeExamples, AreFoundInTheirBlocks) {
     EXPECT_EQ(blocks[0].Commands[1].Expected, "0\n");
     ASSERT_EQ(blocks[1].Commands.size(), 1u);
     EXPECT_EQ(blocks[1].Commands[0].Expected, "");
+    EXPECT_EQ(blocks[1].Setup, "touch x\ncd y\n");
+    // A comment with text after it sets up nothing.
+    EXPECT_EQ(blocks[2].Setup, "");
 }
 
 } // namespace

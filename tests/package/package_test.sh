@@ -33,7 +33,7 @@ root="$work/root"
 dpkg-deb -x "$deb" "$root"
 usr="$root/usr"
 for f in bin/sumora bin/sumorasum \
-  share/sumora/History.txt share/sumora/Copyrights.txt \
+  share/sumora/History.txt share/sumora/Copyrights.txt share/sumora/UserGuide.md \
   share/sumora/Languages/sumora.de.po share/sumora/Languages/Flags/de.png \
   "share/sumora/file-manager/Sumora checksums" \
   share/applications/io.github.sumora.Sumora.desktop share/metainfo/io.github.sumora.Sumora.metainfo.xml \
@@ -80,7 +80,7 @@ actual=$(awk '/^License: MIT$/ { text = ""; on = 1; next } on { text = text $0 "
 # header), the desktop data, the copyright file or the user guide.
 grep -l 'example\.org' "$usr/bin/sumora" "$usr/bin/sumorasum" "$metainfo" \
   "$usr/share/applications/io.github.sumora.Sumora.desktop" "$usr/share/doc/sumora/copyright" \
-  "$usr/share/sumora/README.md" && fail "a placeholder address is shipped"
+  "$usr/share/sumora/UserGuide.md" && fail "a placeholder address is shipped"
 for page in sumora sumorasum; do
   man -l "$usr/share/man/man1/$page.1.gz" 2>&1 >/dev/null | grep . && fail "man page $page"
   man -l "$usr/share/man/man1/$page.1.gz" 2>/dev/null | grep -q "^NAME" || fail "man page $page"

@@ -9,6 +9,7 @@
 #include "ui/StatusBar.h"
 #include "ui/fCompare.h"
 #include "ui/fCompareFiles.h"
+#include "ui/fGuide.h"
 #include "ui/fLogViewer.h"
 #include "ui/fMain.h"
 #include "ui/fText.h"
@@ -24,10 +25,12 @@
 #include <QMenuBar>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QScreen>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTextBrowser>
 #include <QToolButton>
 
 #include <memory>
@@ -309,32 +312,49 @@ private slots:
         QCOMPARE(name("SB_CompareSHA256"), QString("Compare hash (SHA256)"));
         QCOMPARE(name("EditRMD160"), QString("RipeMD160 digest"));
         QCOMPARE(name("SB_Rehash"), QString("Rehash current file"));
-        // Toolbar buttons are named by their actions' captions, shown or not.
+        // Toolbar buttons are named by their actions' captions, shown or not; buttons that
+        // are hidden (a row's verdict icon before any list) are not there for a reader.
         for (QToolButton* b : Main->findChildren<QToolButton*>()) {
-            if (b->objectName().startsWith("qt_") || b->window() != Main.get())
+            if (b->objectName().startsWith("qt_") || b->window() != Main.get() ||
+                (b->isHidden() && qobject_cast<QLineEdit*>(b->parentWidget())))
                 continue;
             QVERIFY2(!b->accessibleName().isEmpty() || !b->text().isEmpty(),
                      qPrintable(b->objectName()));
         }
     }
 
-    void helpOpensTheShippedGuideAndForumIsHidden() {
+    // Help shows the user's guide shipped beside the program, formatted, in a window of its
+    // own (Esc closes it); without the guide a warning names the path it looked for.
+    void helpShowsTheShippedGuideAndForumIsHidden() {
         createMain();
-        const QString guide = QString::fromStdString(ProgramFolder()) + "README.md";
-        const bool made = !QFile::exists(guide);
-        if (made) {
+        // The tests' program folder ships no guide; this one is written for the test.
+        const QString guide = QString::fromStdString(ProgramFolder()) + "UserGuide.md";
+        QVERIFY(!QFile::exists(guide));
+        const auto removeGuide = qScopeGuard([&] { QFile::remove(guide); });
+        {
             QFile f(guide);
             QVERIFY(f.open(QIODevice::WriteOnly));
-            f.write("# Sumora\n");
+            f.write("# The Guide\n\nHash **files** and [more](https://sumora.invalid/).\n");
         }
         TUrlRecorder recorder;
         QDesktopServices::setUrlHandler("file", &recorder, "open");
         Main->ActionHelp->trigger();
         QDesktopServices::unsetUrlHandler("file");
-        if (made)
-            QFile::remove(guide);
-        QCOMPARE(recorder.Opened, QList<QUrl>{QUrl::fromLocalFile(guide)});
-        QCOMPARE(Script.Shown, QStringList());
+        QCOMPARE(recorder.Opened, QList<QUrl>());
+        auto* window = Main->findChild<TFormGuide*>();
+        QVERIFY(window && window->isVisible());
+        const QString text = window->Browser()->toPlainText();
+        QVERIFY2(text.startsWith("The Guide\nHash files and more."), qPrintable(text));
+        QTest::keyClick(window->Browser(), Qt::Key_Escape);
+        QVERIFY(!window->isVisible());
+
+        QVERIFY(QFile::remove(guide));
+        Main->ActionHelp->trigger();
+        QVERIFY(!window->isVisible());
+        QCOMPARE(Script.Shown.size(), 1);
+        QVERIFY2(Script.Shown[0].contains("Could not open the following path:") &&
+                     Script.Shown[0].endsWith(guide),
+                 qPrintable(Script.Shown[0]));
         QCOMPARE(Main->ActionHelp->text(), QString("&User Guide"));
         QVERIFY(!Main->ActionForum->isVisible());
     }
