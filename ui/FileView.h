@@ -39,6 +39,7 @@ public:
 
     // Shows file from the next Refresh on; nullptr forgets it (the log was cleared).
     void Follow(const THashFile* file);
+    const THashFile* Followed() const { return File; }
     // Its Properties may be read now, and its Hashes once Done; for any other record nothing.
     void InfoArrived(const THashFile* file);
     void Done(const THashFile* file);

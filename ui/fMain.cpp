@@ -914,6 +914,14 @@ void TFormMain::ConnectJob() {
                     break;
                 case THashJob::TFileEnd::Skipped:
                 case THashJob::TFileEnd::Cancelled:
+                    // A cancelled file was never hashed: its path and facts would read as the
+                    // file just done. A skipped one stays, for Rehash.
+                    if (how == THashJob::TFileEnd::Cancelled && FileView->Followed() == file) {
+                        FileView->Follow(nullptr);
+                        FileView->Clear();
+                        EditFile->clear();
+                        EditFilePath.clear();
+                    }
                     SetStatusText(tr8(sStatusCancelled));
                     AddMessage(mkWarning, tr8(how == THashJob::TFileEnd::Skipped ? sFileSkipped
                                                                                  : sFileCancelled));

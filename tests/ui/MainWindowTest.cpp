@@ -705,7 +705,11 @@ private slots:
         const QModelIndex last = view->model()->index(view->model()->rowCount() - 1, 0);
         QVERIFY(view->viewport()->rect().intersects(view->visualRect(last)));
         QCOMPARE(lines.last(), path("big0.bin"));
-        QCOMPARE(field("EditMD2"), QString()); // the cancelled file got no digest
+        // Nothing of the cancelled file is left on show, as if it had been hashed.
+        QCOMPARE(field("EditMD2"), QString());
+        QCOMPARE(field("EditFile"), QString());
+        QCOMPARE(field("EditFileSize"), QString());
+        QCOMPARE(field("EditFileTimeModified"), QString());
     }
 
     // Skip abandons the file shown: the message list names it as skipped (not cancelled), the
@@ -729,6 +733,7 @@ private slots:
         QCOMPARE(Main->Job()->Log().Count(), 1);
         QCOMPARE(Main->Job()->Log().Items(0)->HashesSnapshot().Types, THashTypes(0));
         QCOMPARE(field("EditMD2"), QString());
+        QCOMPARE(field("EditFile"), path("skipped.bin")); // still there to be hashed again
         QCOMPARE(FormLogViewer->Model()->CellText(0, TLogViewerModel::StatusColumn),
                  QString("Skipped"));
     }
