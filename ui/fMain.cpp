@@ -61,6 +61,8 @@ SUMORA_RESOURCESTRING(sStatusError, "fmain.sstatuserror", "Error");
 SUMORA_RESOURCESTRING(sStatusCancelled, "fmain.sstatuscancelled", "Cancelled");
 SUMORA_RESOURCESTRING(sStatusWorking, "fmain.sstatusworking", "Working...");
 SUMORA_RESOURCESTRING(sStatusLogCleared, "fmain.sstatuslogcleared", "Log cleared");
+SUMORA_RESOURCESTRING(sClearLogQuestion, "fmain.sclearlogquestion",
+                      "Clear the log of %d files? This cannot be undone.");
 SUMORA_RESOURCESTRING(sStatusMessagesCleared, "fmain.sstatusmessagescleared", "Messages cleared");
 SUMORA_RESOURCESTRING(sErrorOccurred, "fmain.serroroccurred", "An error has occurred.");
 SUMORA_RESOURCESTRING(sHashCoppied, "fmain.shashcoppied", "copied");
@@ -616,6 +618,12 @@ void TFormMain::ActionCancelExecute() {
 void TFormMain::ActionClearLogExecute() {
     ActionClearLogUpdate();
     if (!ActionClearLog->isEnabled())
+        return;
+    // Clearing cannot be undone: more than the log viewer shows at once is asked about first.
+    if (const int count = FJob->Log().Count();
+        count > ClearLogAskAbove &&
+        !Dialogs::Ask(this, QString::fromStdString(
+                                FormatText(sClearLogQuestion.Text(), {std::to_string(count)}))))
         return;
     FJob->ClearLog(); // the log viewer follows the job
     UpdateFileCounts();

@@ -100,6 +100,8 @@ public:
     // Help opens this file beside the program; Forum opens the address, and is hidden while
     // there is none.
     static const char* const UserGuideFile;
+    // Clear Log asks first when the log holds more entries than this (a screenful).
+    static constexpr int ClearLogAskAbove = 40;
     static const char* const ForumAddress;
 
 public slots:

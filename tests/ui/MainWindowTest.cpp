@@ -33,6 +33,7 @@
 #include <QLineEdit>
 #include <QListView>
 #include <QMenu>
+#include <QMessageBox>
 #include <QMimeData>
 #include <QPlainTextEdit>
 #include <QProcess>
@@ -674,6 +675,36 @@ private slots:
         QVERIFY(!Main->ActionSkip->isEnabled());
         QTest::keyClick(Main->findChild<QLineEdit*>("EditFile"), Qt::Key_Escape);
         QVERIFY(!Main->Worker()->SkipPending());
+    }
+
+    // Clearing a log of more than a screenful asks first; No keeps it. A short one clears at
+    // once.
+    void clearLogAsksBeforeClearingALongLog() {
+        QDir(Dir.path()).mkpath("many");
+        QStringList files;
+        for (int i = 0; i <= TFormMain::ClearLogAskAbove; ++i) {
+            files << path(QString("many/f%1").arg(i));
+            writeFile(files.last(), "x");
+        }
+        createMain(HashTypeBit(htCRC32));
+        drop(files.mid(0, TFormMain::ClearLogAskAbove));
+        QVERIFY(waitFinished(TFormMain::ClearLogAskAbove));
+        Main->ActionClearLog->trigger();
+        QCOMPARE(Script.Shown, QStringList());
+        QCOMPARE(Main->Job()->Log().Count(), 0);
+
+        drop(files);
+        QVERIFY(waitFinished(files.size()));
+        Script.Answers.push_back(int(QMessageBox::No));
+        Main->ActionClearLog->trigger();
+        QCOMPARE(Script.Shown, QStringList{QString("Clear the log of %1 files? This cannot be "
+                                                   "undone.")
+                                               .arg(files.size())});
+        QCOMPARE(Main->Job()->Log().Count(), files.size());
+        Script.Answers.push_back(int(QMessageBox::Yes));
+        Main->ActionClearLog->trigger();
+        QCOMPARE(Main->Job()->Log().Count(), 0);
+        QCOMPARE(panel(5), QString("Log cleared"));
     }
 
     void cancelWithFilesWaiting() {
