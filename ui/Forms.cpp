@@ -61,7 +61,10 @@ void CreateForms(const std::vector<std::string>& arguments) {
 }
 
 void WireText(TFormMain* main, TFormText* text) {
-    text->OnHashData = [main](const QByteArray& bytes) { main->HashData(bytes); };
+    text->OnHashData = [main, text](const QByteArray& bytes) {
+        main->HashData(bytes, text->SourceName());
+    };
+    text->RowsArea = [main] { return main->RowsArea(); };
     // Text is hashed with the main window's rows, so its types are chosen there too.
     QObject::connect(text->BB_HashTypes, &QPushButton::clicked, main->ActionHashTypes,
                      &QAction::trigger);

@@ -144,6 +144,7 @@ TFormMain::TFormMain(const std::vector<std::string>& arguments, QWidget* parent)
     CreateMenus();
     CreateControls();
     TranslateForm(this, "TFormMain");
+    DropHint = EditFile->placeholderText();
 
     // Hints go to the status bar only: no pop-up tooltips anywhere in the program.
     QApplication::instance()->installEventFilter(this);
@@ -435,6 +436,7 @@ void TFormMain::CreateControls() {
     FileView = new TFileView(hashTypesMenu, central);
     FileView->OnFileShown = [this](const THashFile& file) {
         EditFile->setText(fromPath(file.FileName));
+        EditFile->setPlaceholderText(DropHint);
         EditFilePath = file.FileName;
     };
     FileView->OnListMismatch = [this](const THashFile& file, const QString& verdict) {
@@ -1025,11 +1027,20 @@ void TFormMain::CompareWithPrevious(THashFile* file) {
     }
 }
 
-void TFormMain::HashData(const QByteArray& bytes) {
+void TFormMain::HashData(const QByteArray& bytes, const QString& source) {
+    // The last file's path would name digests that are not its own.
+    FileView->Follow(nullptr);
     FileView->Clear();
+    EditFile->clear();
+    EditFilePath.clear();
+    EditFile->setPlaceholderText(source.isEmpty() ? DropHint : source);
     FileView->ShowHashes(HashBytes(std::string_view(bytes.constData(), std::size_t(bytes.size())),
                                    GetSelectedHashTypes()));
     SetStatusText(tr8(sTextHashed));
+}
+
+QRect TFormMain::RowsArea() const {
+    return QRect(Grid->mapToGlobal(QPoint(0, 0)), Grid->size());
 }
 
 QString TFormMain::ExportText() const {

@@ -42,7 +42,11 @@ public:
     static constexpr int AfterShowEvent = 1025; // posted to itself once shown
 
     void ApplySettings(bool initial);
-    void HashData(const QByteArray& bytes);
+    // Shows the digests of bytes that are no file; the path field then reads source ("Text
+    // (UTF-8)") in place of a path.
+    void HashData(const QByteArray& bytes, const QString& source = {});
+    // The digest rows on the screen.
+    QRect RowsArea() const;
     THashTypes GetSelectedHashTypes() const;
     void SetSelectedHashTypes(THashTypes types);
 
@@ -154,6 +158,7 @@ private:
 
     std::vector<std::string> Arguments;
     std::string EditFilePath; // the bytes of the name the window last put in EditFile
+    QString DropHint;         // EditFile's placeholder while it shows no typed text's source
     std::unique_ptr<THashJob> FJob;
     int SettingsListener = 0;
     QString CurrentHint;

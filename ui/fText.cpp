@@ -1,5 +1,6 @@
 #include "ui/fText.h"
 
+#include "texts/ResourceStrings.h"
 #include "ui/FormLocationQt.h"
 #include "ui/FormTranslator.h"
 #include "ui/Forms.h"
@@ -19,6 +20,8 @@
 
 #include <algorithm>
 #include <string>
+
+SUMORA_RESOURCESTRING(sTextSource, "ftext.stextsource", "Text (%s)");
 
 namespace {
 
@@ -161,25 +164,62 @@ void TFormText::showEvent(QShowEvent* event) {
     MemoText->setFocus(Qt::ActiveWindowFocusReason);
     if (Placed)
         return;
-    // The first opening goes beside the main window, whose digest rows show the result: to its
-    // right where the screen has room, else to its left, else over it. Later openings keep
-    // where the user left it.
-    if (QWidget* main = parentWidget())
-        move(PlaceBeside(main->frameGeometry(), frameGeometry().size(),
-                         main->screen()->availableGeometry()));
+    // The first opening goes beside the main window, whose digest rows show the result. Later
+    // openings keep where the user left it.
+    if (QWidget* main = parentWidget()) {
+        const QSize decoration = frameGeometry().size() - size();
+        const QRect frame =
+            PlaceBeside(main->frameGeometry(), RowsArea ? RowsArea() : QRect(),
+                        frameGeometry().size(), minimumSizeHint() + decoration,
+                        main->screen()->availableGeometry());
+        resize(frame.size() - decoration);
+        move(frame.topLeft());
+    }
     FitToScreen(this);
     Placed = true;
 }
 
-QPoint TFormText::PlaceBeside(const QRect& main, const QSize& size, const QRect& screen) {
+QRect TFormText::PlaceBeside(const QRect& main, const QRect& rows, const QSize& size,
+                             const QSize& least, const QRect& screen) {
     const int gap = 8;
-    const int top = std::clamp(main.top(), screen.top(),
-                               std::max(screen.top(), screen.bottom() + 1 - size.height()));
-    if (main.right() + gap + size.width() <= screen.right() + 1)
-        return {main.right() + 1 + gap, top};
-    if (main.left() - gap - size.width() >= screen.left())
-        return {main.left() - gap - size.width(), top};
+    const auto topFor = [&](int height) {
+        return std::clamp(main.top(), screen.top(),
+                          std::max(screen.top(), screen.bottom() + 1 - height));
+    };
+    const int left = std::clamp(main.left(), screen.left(),
+                                std::max(screen.left(), screen.right() + 1 - size.width()));
+    const int rightRoom = screen.right() - main.right() - gap;
+    const int leftRoom = main.left() - gap - screen.left();
+    if (rightRoom >= size.width())
+        return {QPoint(main.right() + 1 + gap, topFor(size.height())), size};
+    if (leftRoom >= size.width())
+        return {QPoint(main.left() - gap - size.width(), topFor(size.height())), size};
+    if (std::max(rightRoom, leftRoom) >= least.width()) {
+        const int width = std::max(rightRoom, leftRoom);
+        const int x = rightRoom >= leftRoom ? main.right() + 1 + gap : main.left() - gap - width;
+        return {x, topFor(size.height()), width, size.height()};
+    }
+    const int belowRoom = screen.bottom() - main.bottom() - gap;
+    if (belowRoom >= least.height())
+        return {left, main.bottom() + 1 + gap, size.width(), std::min(size.height(), belowRoom)};
+    if (const int aboveRoom = main.top() - gap - screen.top(); aboveRoom >= least.height()) {
+        const int height = std::min(size.height(), aboveRoom);
+        return {left, main.top() - gap - height, size.width(), height};
+    }
+    if (const int clearRoom = screen.bottom() - rows.bottom() - gap;
+        rows.isValid() && clearRoom >= least.height())
+        return {left, rows.bottom() + 1 + gap, size.width(), std::min(size.height(), clearRoom)};
     QRect r(QPoint(), size);
     r.moveCenter(main.center());
-    return r.topLeft();
+    return r;
+}
+
+QString TFormText::SourceName() const {
+    QString encoding = RB_EncodingUTF8->text();
+    if (RB_EncodingUnicode->isChecked())
+        encoding = RB_EncodingUnicode->text();
+    else if (RB_EncodingANSI->isChecked())
+        encoding = RB_EncodingANSI->text();
+    encoding.remove(QLatin1Char('&'));
+    return QString::fromStdString(FormatText(sTextSource.Text(), {encoding.toStdString()}));
 }

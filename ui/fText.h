@@ -38,8 +38,16 @@ public:
     // Opens the choice of the types the main window shows (wired by the caller).
     QPushButton* BB_HashTypes;
 
-    // Where a window of this size opens beside the main window's frame on this screen.
-    static QPoint PlaceBeside(const QRect& main, const QSize& size, const QRect& screen);
+    // The main window's digest rows on the screen, which this window must not cover.
+    std::function<QRect()> RowsArea;
+
+    // The frame a window of this size (at least least) opens in, on this screen, beside the
+    // main window's frame: full size to its right or left, else narrower there, else above or
+    // below it, else over it below its rows (rows), and only when nothing else fits over them.
+    static QRect PlaceBeside(const QRect& main, const QRect& rows, const QSize& size,
+                             const QSize& least, const QRect& screen);
+    // "Text (UTF-8)": what the main window's path field says while this text's digests show.
+    QString SourceName() const;
 
 public slots:
     void HashText();

@@ -189,20 +189,35 @@ private slots:
         QCOMPARE(memo()->textCursor().position(), 5);
     }
 
-    // Beside the main window where the screen has room (its right first), over it where not.
+    // Beside the main window where the screen has room (its right first), narrower there,
+    // else below or above it, else over it below its rows; over the rows only when nothing
+    // else fits. The window is 480 x 248, at least 300 x 120, on a screen of 1920 x 1080.
     void opensBesideTheMainWindow_data() {
         QTest::addColumn<QRect>("main");
-        QTest::addColumn<QPoint>("expected");
-        const QRect screen(0, 0, 1920, 1080);
-        QTest::newRow("right") << QRect(100, 50, 700, 500) << QPoint(808, 50);
-        QTest::newRow("left") << QRect(1300, 50, 600, 500) << QPoint(812, 50);
-        QTest::newRow("over") << QRect(0, 0, 1900, 500) << QPoint(710, 126);
-        QTest::newRow("low on the screen") << QRect(100, 900, 700, 170) << QPoint(808, 832);
+        QTest::addColumn<QRect>("rows");
+        QTest::addColumn<QRect>("expected");
+        QTest::newRow("right") << QRect(100, 50, 700, 500) << QRect() << QRect(808, 50, 480, 248);
+        QTest::newRow("left") << QRect(1300, 50, 600, 500) << QRect() << QRect(812, 50, 480, 248);
+        QTest::newRow("low on the screen")
+            << QRect(100, 900, 700, 170) << QRect() << QRect(808, 832, 480, 248);
+        QTest::newRow("narrower, on the wider side")
+            << QRect(300, 0, 1300, 500) << QRect() << QRect(1608, 0, 312, 248);
+        QTest::newRow("below") << QRect(0, 0, 1900, 500) << QRect() << QRect(0, 508, 480, 248);
+        QTest::newRow("below, shorter")
+            << QRect(0, 0, 1900, 900) << QRect() << QRect(0, 908, 480, 172);
+        QTest::newRow("above") << QRect(0, 600, 1900, 470) << QRect() << QRect(0, 344, 480, 248);
+        QTest::newRow("over, below the rows")
+            << QRect(0, 0, 1920, 1080) << QRect(16, 100, 1880, 600) << QRect(0, 708, 480, 248);
+        QTest::newRow("over the rows, as nothing else fits")
+            << QRect(0, 0, 1920, 1080) << QRect(16, 100, 1880, 900) << QRect(720, 416, 480, 248);
     }
     void opensBesideTheMainWindow() {
         QFETCH(QRect, main);
-        QFETCH(QPoint, expected);
-        QCOMPARE(TFormText::PlaceBeside(main, QSize(480, 248), QRect(0, 0, 1920, 1080)), expected);
+        QFETCH(QRect, rows);
+        QFETCH(QRect, expected);
+        QCOMPARE(TFormText::PlaceBeside(main, rows, QSize(480, 248), QSize(300, 120),
+                                        QRect(0, 0, 1920, 1080)),
+                 expected);
     }
 
     // Whatever is typed first goes into the text, at every opening.
@@ -232,14 +247,22 @@ private slots:
         FormMain = &main;
         WireText(&main, Window.get());
         Window->show();
+        auto* path = main.findChild<QLineEdit*>("EditFile");
+        const QString dropHint = path->placeholderText();
+        path->setText("/a/file/hashed/before");
         memo()->setPlainText("abc");
         clickHash();
         auto md5 = [&] { return main.findChild<QLineEdit*>("EditMD5")->text(); };
         QCOMPARE(md5(), QString("900150983cd24fb0d6963f7d28e17f72"));
+        // The path field names no file now, but the text and its encoding.
+        QCOMPARE(path->text(), QString());
+        QCOMPARE(path->placeholderText(), QString("Text (UTF-8)"));
         QCOMPARE(main.findChild<TStatusBar*>("StatusBar")->PanelText(5), QString("Text hashed"));
         radio("RB_EncodingUnicode")->click(); // 61 00 62 00 63 00
         QCOMPARE(md5(), QString("ce1473cf80c6b3fda8e3dfc006adc315"));
+        QCOMPARE(path->placeholderText(), QString("Text (Unicode)"));
         QCOMPARE(main.Job()->Log().Count(), 0);
+        QVERIFY(dropHint != path->placeholderText());
         // Its types are the main window's rows, chosen from here too: the button opens the
         // choice (closed again by the timer once it shows).
         FormHashTypes = new TFormHashTypes(&main);
