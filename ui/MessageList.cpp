@@ -26,8 +26,16 @@ public:
                                       : option.palette.color(QPalette::Base);
         painter->fillRect(option.rect, background);
         painter->setPen(option.palette.color(QPalette::WindowText));
-        painter->drawText(option.rect, Qt::AlignLeft | Qt::AlignTop, index.data().toString());
+        // The colour runs to the edges; the text keeps off them, as in the fields above.
+        painter->drawText(option.rect.adjusted(kTextMargin, 0, -kTextMargin, 0),
+                          Qt::AlignLeft | Qt::AlignTop, index.data().toString());
     }
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+        return QStyledItemDelegate::sizeHint(option, index) + QSize(2 * kTextMargin, 0);
+    }
+
+private:
+    static constexpr int kTextMargin = 6;
 };
 
 } // namespace

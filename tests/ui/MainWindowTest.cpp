@@ -677,6 +677,28 @@ private slots:
         QVERIFY(!Main->Worker()->SkipPending());
     }
 
+    // A message's colour runs to the list's edges, its text keeps off them.
+    void messageTextKeepsOffTheEdges() {
+        TMessageList list;
+        TMessageView view;
+        view.setModel(&list);
+        view.setFrameShape(QFrame::NoFrame);
+        view.resize(300, 100);
+        list.Add(mkError, "WWWW");
+        const QRect row = view.visualRect(list.index(0));
+        const QImage image = view.viewport()->grab(row).toImage();
+        const auto darkIn = [&](int from, int to) {
+            for (int x = from; x < to; ++x)
+                for (int y = 0; y < image.height(); ++y)
+                    if (image.pixelColor(x, y).lightness() < 100)
+                        return true;
+            return false;
+        };
+        QVERIFY(!darkIn(0, 4));
+        QVERIFY(darkIn(4, 40));
+        QCOMPARE(image.pixelColor(0, 0), QColor(255, 154, 154));
+    }
+
     // Clearing a log of more than a screenful asks first; No keeps it. A short one clears at
     // once.
     void clearLogAsksBeforeClearingALongLog() {
