@@ -4,6 +4,7 @@
 #include "engine/FileNameEscape.h"
 #include "engine/HashResults.h"
 #include "texts/ResourceStrings.h"
+#include "texts/SystemErrors.h"
 
 #include "SumoraBuild.h"
 
@@ -50,7 +51,7 @@ public:
         Fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOCTTY | O_NONBLOCK,
                     0666);
         if (Fd < 0)
-            throw EFCreateError(FormatText(sCannotCreateFile, {path, std::strerror(errno)}));
+            throw EFCreateError(FormatText(sCannotCreateFile, {path, SystemErrorText(errno)}));
         const int flags = ::fcntl(Fd, F_GETFL);
         if (flags != -1)
             ::fcntl(Fd, F_SETFL, flags & ~O_NONBLOCK);
@@ -73,7 +74,7 @@ public:
     }
 
     EWriteError WriteError() const {
-        return EWriteError(FormatText(sUnableToWriteFile, {Path, std::strerror(Error)}));
+        return EWriteError(FormatText(sUnableToWriteFile, {Path, SystemErrorText(Error)}));
     }
 
     const std::string Path;
@@ -270,7 +271,7 @@ TVerificationFileSave::TVerificationFileSave(const TVerificationWriter& writer,
     if (Writer.Layout() == TSumLines::Classic) // refuses an unknown format before any file
         Buffer = Writer.HeaderLine() + std::string(Ending);
     const auto cannotCreate = [&] {
-        return EFCreateError(FormatText(sCannotCreateFile, {Target, std::strerror(errno)}));
+        return EFCreateError(FormatText(sCannotCreateFile, {Target, SystemErrorText(errno)}));
     };
     struct stat seen {};
     if (::lstat(path.c_str(), &seen) == 0 && S_ISLNK(seen.st_mode)) {
@@ -323,7 +324,7 @@ TVerificationFileSave::~TVerificationFileSave() {
 }
 
 void TVerificationFileSave::Fail(int error) const {
-    throw EWriteError(FormatText(sUnableToWriteFile, {Target, std::strerror(error)}));
+    throw EWriteError(FormatText(sUnableToWriteFile, {Target, SystemErrorText(error)}));
 }
 
 void TVerificationFileSave::Flush() {

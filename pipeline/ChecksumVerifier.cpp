@@ -5,6 +5,7 @@
 #include "pipeline/Queues.h"
 #include "pipeline/SumoraThread.h"
 #include "texts/ResourceStrings.h"
+#include "texts/SystemErrors.h"
 
 #include <algorithm>
 #include <array>
@@ -585,7 +586,7 @@ std::vector<int> TChecksumVerifier::FileFailed(const std::string& path,
     struct stat st {};
     if (::stat(path.c_str(), &st) != 0 && (errno == ENOENT || errno == ENOTDIR)) {
         result.Status = TVerifyStatus::Missing;
-        result.Reason = std::strerror(errno);
+        result.Reason = SystemErrorText(errno);
     }
     for (int i : read->Entries)
         Decide(i, result);

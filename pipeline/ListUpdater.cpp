@@ -6,6 +6,7 @@
 #include "export/SidecarList.h"
 #include "export/VerificationWriter.h"
 #include "texts/ResourceStrings.h"
+#include "texts/SystemErrors.h"
 
 #include <algorithm>
 #include <bit>
@@ -135,10 +136,10 @@ bool TListUpdater::Open(const std::string& list, const std::vector<std::string>&
     // hold the caller up.
     Fd = ::open(List.c_str(), O_RDWR | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
     if (Fd < 0)
-        return Fail(ShownName + ": " + std::strerror(errno));
+        return Fail(ShownName + ": " + SystemErrorText(errno));
     struct stat st {};
     if (::fstat(Fd, &st) != 0)
-        return Fail(ShownName + ": " + std::strerror(errno));
+        return Fail(ShownName + ": " + SystemErrorText(errno));
     if (!S_ISREG(st.st_mode))
         return Fail(FormatText(sNotRegular, {ShownName}));
     // Kept as it is even by the superuser, who could write it.
@@ -148,12 +149,12 @@ bool TListUpdater::Open(const std::string& list, const std::vector<std::string>&
     if (lock != TLock::None && ::flock(Fd, LOCK_EX | LOCK_NB) != 0) {
         if (errno != EWOULDBLOCK || lock == TLock::Try)
             return Fail(errno == EWOULDBLOCK ? FormatText(sBusy, {ShownName})
-                                             : ShownName + ": " + std::strerror(errno));
+                                             : ShownName + ": " + SystemErrorText(errno));
         if (OnLockWait)
             OnLockWait();
         while (::flock(Fd, LOCK_EX) != 0)
             if (errno != EINTR)
-                return Fail(ShownName + ": " + std::strerror(errno));
+                return Fail(ShownName + ": " + SystemErrorText(errno));
     }
     Device = st.st_dev;
     Inode = st.st_ino;
@@ -201,7 +202,7 @@ bool TListUpdater::Open(const std::string& list, const std::vector<std::string>&
         if (n < 0 && errno == EINTR)
             continue;
         if (n < 0)
-            return Fail(ShownName + ": " + std::strerror(errno));
+            return Fail(ShownName + ": " + SystemErrorText(errno));
         if (n == 0)
             break;
         const std::string_view piece(buffer.data(), std::size_t(n));
@@ -317,7 +318,7 @@ bool TListUpdater::Write() {
         Text.insert(0, Layout.Ending);
     int error = 0;
     if (!AppendToListFile(Fd, Size, Text, error))
-        return Fail(FormatText(sNotWritten, {ShownName, std::strerror(error)}));
+        return Fail(FormatText(sNotWritten, {ShownName, SystemErrorText(error)}));
     Size += (long long)Text.size();
     EndsInLine = true;
     Text.clear();

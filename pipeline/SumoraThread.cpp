@@ -5,6 +5,7 @@
 #include "engine/HashResults.h"
 #include "pipeline/FileSystem.h"
 #include "texts/ResourceStrings.h"
+#include "texts/SystemErrors.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -53,7 +54,7 @@ std::size_t readSome(int fd, char* buffer, std::size_t n) {
         if (got < 0 && errno == EINTR)
             continue;
         if (got < 0)
-            throwReadError(std::strerror(errno));
+            throwReadError(SystemErrorText(errno));
         if (got == 0)
             break;
         done += std::size_t(got);
@@ -74,13 +75,13 @@ std::size_t readStream(int fd, char* buffer, std::size_t n, const std::function<
         pollfd p{fd, POLLIN, 0};
         const int ready = ::poll(&p, 1, kStreamWaitMs);
         if (ready < 0 && errno != EINTR)
-            throwReadError(std::strerror(errno));
+            throwReadError(SystemErrorText(errno));
         if (ready > 0) {
             const ssize_t got = ::read(fd, buffer, n);
             if (got >= 0)
                 return std::size_t(got);
             if (errno != EAGAIN && errno != EINTR)
-                throwReadError(std::strerror(errno));
+                throwReadError(SystemErrorText(errno));
         }
         if (stop())
             return 0;
@@ -91,7 +92,7 @@ std::size_t readStream(int fd, char* buffer, std::size_t n, const std::function<
 std::int64_t deviceSize(int fd) {
     std::uint64_t size = 0;
     if (::ioctl(fd, BLKGETSIZE64, &size) != 0)
-        throwReadError(std::strerror(errno));
+        throwReadError(SystemErrorText(errno));
     return std::int64_t(size);
 }
 
@@ -518,19 +519,19 @@ void TSumoraThread::ProcessFile(TFileWork& work, TSumoraList& algorithms) {
         // named is read whatever it is, as the coreutils tools read it.
         const bool named = work.Item.Named;
         if (record->Properties.Attributes & faDirectory)
-            throwOpenError(std::strerror(EISDIR));
+            throwOpenError(SystemErrorText(EISDIR));
         if (!named && (record->Properties.Attributes & faSysFile))
             throwOpenError(sNotARegularFile.Text());
         do {
             const int fd = openInput(path, named);
             if (fd < 0)
-                throwOpenError(std::strerror(errno));
+                throwOpenError(SystemErrorText(errno));
             TFileHandle file(fd);
             struct stat st {};
             if (::fstat(fd, &st) != 0)
-                throwOpenError(std::strerror(errno));
+                throwOpenError(SystemErrorText(errno));
             if (S_ISDIR(st.st_mode)) // replaced since its properties were read
-                throwOpenError(std::strerror(EISDIR));
+                throwOpenError(SystemErrorText(EISDIR));
             if (!named && !S_ISREG(st.st_mode))
                 throwOpenError(sNotARegularFile.Text());
             // Standard input is read as it comes even when a file is redirected to it: its

@@ -5,6 +5,7 @@
 #include "pipeline/FolderExpansion.h"
 #include "pipeline/Queues.h"
 #include "pipeline/SumoraThread.h"
+#include "texts/SystemErrors.h"
 
 #include <QFile>
 #include <QSocketNotifier>
@@ -527,7 +528,7 @@ void THashJob::Deliver() {
 void THashJob::Handle(TEntry& entry) {
     if (entry.Source == TEntry::WalkError) {
         emit FolderError(decodeName(entry.Folder),
-                         QString::fromLocal8Bit(std::strerror(entry.Error)));
+                         QString::fromStdString(SystemErrorText(entry.Error)));
         return;
     }
     if (entry.Source == TEntry::WalkDone) {

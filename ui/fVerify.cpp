@@ -8,6 +8,7 @@
 #include "pipeline/FolderExpansion.h"
 #include "session/HashJob.h"
 #include "texts/ResourceStrings.h"
+#include "texts/SystemErrors.h"
 #include "ui/ColumnFit.h"
 #include "ui/FormLocationQt.h"
 #include "ui/FormTranslator.h"
@@ -668,7 +669,7 @@ void TFormVerify::ListsRead() {
         if (list.Error != 0) {
             Unreadable << QString::fromStdString(
                 FormatText(sCannotReadChecksumFile.Text(),
-                           {list.Path, std::string(std::strerror(list.Error))}));
+                           {list.Path, SystemErrorText(list.Error)}));
             continue;
         }
         ChecksumFiles << fromPath(list.Path);
@@ -779,10 +780,10 @@ void TFormVerify::Feed() {
             int error = 0;
             switch (GetPathKind(path, &error)) {
             case TPathKind::None:
-                FModel->Decided(FVerifier.FileFailed(path, std::strerror(error)));
+                FModel->Decided(FVerifier.FileFailed(path, SystemErrorText(error)));
                 break;
             case TPathKind::Folder: // the job would hash the files below it
-                FModel->Decided(FVerifier.FileFailed(path, std::strerror(EISDIR)));
+                FModel->Decided(FVerifier.FileFailed(path, SystemErrorText(EISDIR)));
                 break;
             case TPathKind::File:
                 files.push_back(path);
@@ -791,7 +792,7 @@ void TFormVerify::Feed() {
         }
         // Gone since it was looked at: the job names it.
         for (const THashJob::TMissing& missing : Job->Add(Run, files, BatchTypes))
-            FModel->Decided(FVerifier.FileFailed(missing.Path, std::strerror(missing.Error)));
+            FModel->Decided(FVerifier.FileFailed(missing.Path, SystemErrorText(missing.Error)));
     }
     if (Fed < Batch.size() && Job->Waiting(Run) < kQueueTarget && !FeedScheduled) {
         FeedScheduled = true;

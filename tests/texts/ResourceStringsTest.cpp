@@ -1,6 +1,11 @@
 #include "texts/ResourceStrings.h"
+#include "texts/SystemErrors.h"
 
 #include <gtest/gtest.h>
+
+#include <cerrno>
+#include <clocale>
+#include <cstring>
 
 SUMORA_RESOURCESTRING(sGreeting, "utest.sgreeting", "Hello %s, %d left");
 
@@ -103,5 +108,31 @@ INSTANTIATE_TEST_SUITE_P(
         TranslationCase{"NotTranslated", "Unable to open file \"%s\": %s",
                         "Unable to open file \"/a/b\": Permission denied"}),
     [](const testing::TestParamInfo<TranslationCase>& info) { return info.param.Name; });
+
+// A system error reads as the C library says it until a catalogue translates it; then in the
+// catalogue's language, whatever the locale. Errors without a text of ours stay the system's.
+TEST(SystemErrorTexts, FollowTheCatalogueElseTheSystem) {
+    std::setlocale(LC_ALL, "C");
+    EXPECT_EQ(SystemErrorText(ENOENT), std::strerror(ENOENT));
+    EXPECT_EQ(SystemErrorText(ENOENT), "No such file or directory");
+    TResourceString* missing = FindResourceString("usystemerrors.senoent");
+    ASSERT_NE(missing, nullptr);
+    missing->Value = "Datei oder Verzeichnis nicht gefunden";
+    EXPECT_EQ(SystemErrorText(ENOENT), "Datei oder Verzeichnis nicht gefunden");
+    EXPECT_EQ(SystemErrorText(EACCES), std::strerror(EACCES));
+    EXPECT_EQ(SystemErrorText(EXDEV), std::strerror(EXDEV));
+    ResetResourceStrings();
+    EXPECT_EQ(SystemErrorText(ENOENT), std::strerror(ENOENT));
+    // Every text of ours is the C library's own in the C locale.
+    for (int error : {ENOENT, EACCES, EPERM, EISDIR, ENOTDIR, EIO, ENOSPC, EROFS, ELOOP,
+                      ENAMETOOLONG, EBUSY, ENXIO, EMFILE, EDQUOT, EFBIG}) {
+        const std::string before = SystemErrorText(error);
+        for (TResourceString* text : AllResourceStrings())
+            if (text->Key.starts_with("usystemerrors.") && text->English == before)
+                text->Value = "translated";
+        EXPECT_EQ(SystemErrorText(error), "translated") << before;
+        ResetResourceStrings();
+    }
+}
 
 } // namespace

@@ -4,6 +4,7 @@
 #include "i18n/TranslationKit.h"
 #include "pipeline/DisplayText.h"
 #include "texts/ResourceStrings.h"
+#include "texts/SystemErrors.h"
 #include "ui/Forms.h"
 #include "ui/fLogViewer.h"
 #include "ui/fMain.h"
@@ -13,6 +14,8 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QTest>
+
+#include <cerrno>
 #include <QToolButton>
 
 // The windows built after start-up chose a shipped catalogue, as the program builds them.
@@ -43,6 +46,8 @@ private slots:
         // 1024-based figures in binary units, as the language writes them.
         QTest::addColumn<QString>("size");
         QTest::addColumn<QString>("speed");
+        // A system error, in the language of the run whatever the locale.
+        QTest::addColumn<QString>("missing");
         QTest::newRow("German") << "de"
                                 << "Dateien &hinzufügen"
                                 << "Einstellungen"
@@ -52,7 +57,8 @@ private slots:
                                 << QStringList{"Original (English)", "Automatisch erkennen",
                                                "Deutsch", "Russisch - Русский"}
                                 << "390.63 KiB"
-                                << "2.38 MiB/s";
+                                << "2.38 MiB/s"
+                                << "Datei oder Verzeichnis nicht gefunden";
         QTest::newRow("Russian") << "ru"
                                  << "&Добавить файлы"
                                  << "Настройки"
@@ -62,7 +68,8 @@ private slots:
                                  << QStringList{"Оригинал (English)", "Автоопределение",
                                                 "Немецкий - Deutsch", "Русский"}
                                  << "390.63 КиБ"
-                                 << "2.38 МиБ/с";
+                                 << "2.38 МиБ/с"
+                                 << "Нет такого файла или каталога";
     }
     void startedWithLangShowsTheLanguage() {
         QFETCH(QString, code);
@@ -74,6 +81,7 @@ private slots:
         QFETCH(QStringList, languageMenu);
         QFETCH(QString, size);
         QFETCH(QString, speed);
+        QFETCH(QString, missing);
 
         TLanguages langs;
         applyLanguage(langs, code);
@@ -113,6 +121,7 @@ private slots:
         const TNumberFormat points{",", "."};
         const QString shownSize = QString::fromStdString(SizeToText(400000, points));
         const QString shownSpeed = QString::fromStdString(SpeedToText(2500000, points));
+        const QString shownMissing = QString::fromStdString(SystemErrorText(ENOENT));
         delete FormMain;
         FormMain = nullptr;
         ReleaseTranslator();
@@ -129,6 +138,7 @@ private slots:
         QVERIFY2(mnemonics.isEmpty(), qPrintable(mnemonics));
         QCOMPARE(shownSize, size);
         QCOMPARE(shownSpeed, speed);
+        QCOMPARE(shownMissing, missing);
     }
 
     // With toolbar captions on, the window opens wide enough for every button: none is left
