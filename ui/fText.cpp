@@ -168,10 +168,9 @@ void TFormText::showEvent(QShowEvent* event) {
     // openings keep where the user left it.
     if (QWidget* main = parentWidget()) {
         const QSize decoration = frameGeometry().size() - size();
-        const QRect frame =
-            PlaceBeside(main->frameGeometry(), RowsArea ? RowsArea() : QRect(),
-                        frameGeometry().size(), minimumSizeHint() + decoration,
-                        main->screen()->availableGeometry());
+        const QRect frame = PlaceBeside(main->frameGeometry(), RowsArea ? RowsArea() : QRect(),
+                                        frameGeometry().size(), minimumSizeHint() + decoration,
+                                        main->screen()->availableGeometry());
         resize(frame.size() - decoration);
         move(frame.topLeft());
     }

@@ -15,8 +15,8 @@
 #include <QMenuBar>
 #include <QTest>
 
-#include <cerrno>
 #include <QToolButton>
+#include <cerrno>
 
 // The windows built after start-up chose a shipped catalogue, as the program builds them.
 class TranslationsTest : public QObject {
