@@ -667,9 +667,8 @@ void TFormVerify::ListsRead() {
             ranges.emplace_back(first, list.Path);
         first += list.Entries;
         if (list.Error != 0) {
-            Unreadable << QString::fromStdString(
-                FormatText(sCannotReadChecksumFile.Text(),
-                           {list.Path, SystemErrorText(list.Error)}));
+            Unreadable << QString::fromStdString(FormatText(
+                sCannotReadChecksumFile.Text(), {list.Path, SystemErrorText(list.Error)}));
             continue;
         }
         ChecksumFiles << fromPath(list.Path);
