@@ -501,10 +501,16 @@ TFormLogViewer::TFormLogViewer(QWidget* mainWindow)
     connect(FFilter, &QLineEdit::textChanged, FProxy, &TLogViewerProxy::SetNeedle);
     connect(FCopyToClipboard, &QToolButton::clicked, this,
             &TFormLogViewer::TB_CopyToClipboardClick);
-    // Esc closes the viewer as it closes the program's dialogs.
+    // Esc closes the viewer as it closes the program's dialogs; in a Find field that holds a
+    // text it clears the text first, as search fields do.
     auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
     escape->setObjectName(QStringLiteral("ShortcutClose"));
-    connect(escape, &QShortcut::activated, this, &QWidget::close);
+    connect(escape, &QShortcut::activated, this, [this] {
+        if (focusWidget() == FFilter && !FFilter->text().isEmpty())
+            FFilter->clear();
+        else
+            close();
+    });
     auto* find = new QShortcut(QKeySequence::Find, this);
     find->setObjectName(QStringLiteral("ShortcutFind"));
     connect(find, &QShortcut::activated, this, [this] {

@@ -152,10 +152,13 @@ bool TFormText::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void TFormText::keyPressEvent(QKeyEvent* event) {
-    if (FormKeyDown(event))
+    if (FormKeyDown(event)) {
         event->accept();
-    else
+    } else if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+        close(); // as Esc closes a dialog; the text stays for the next opening
+    } else {
         QWidget::keyPressEvent(event);
+    }
 }
 
 void TFormText::showEvent(QShowEvent* event) {

@@ -23,6 +23,7 @@
 #include <QFontDatabase>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -542,6 +543,14 @@ TFormVerify::TFormVerify(THashJob* job, QWidget* mainWindow)
         });
     }
     UpdateControls();
+}
+
+void TFormVerify::keyPressEvent(QKeyEvent* event) {
+    // Esc closes it, as Close does: a run goes on in the main window.
+    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier)
+        close();
+    else
+        QWidget::keyPressEvent(event);
 }
 
 void TFormVerify::FitColumns() {

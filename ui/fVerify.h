@@ -178,6 +178,7 @@ signals:
 
 protected:
     void showEvent(QShowEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     // What the reading thread hands over: each checksum file, or why it could not be read.

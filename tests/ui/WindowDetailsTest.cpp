@@ -23,11 +23,13 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScopeGuard>
 #include <QScreen>
 #include <QSignalSpy>
+#include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextBrowser>
@@ -321,6 +323,36 @@ private slots:
             QVERIFY2(!b->accessibleName().isEmpty() || !b->text().isEmpty(),
                      qPrintable(b->objectName()));
         }
+    }
+
+    // Esc closes Hash Text and the verification window as it closes a dialog; in the log
+    // viewer's Find field it first clears the filter, and closes the viewer only then.
+    void escapeClosesTheWindowsAndClearsFindFirst() {
+        createMain();
+        auto* verify = new TFormVerify(Main->Job(), Main.get());
+        const auto pressEscape = [](QWidget* window, QWidget* target) {
+            ShowNonModal(window);
+            QVERIFY(QTest::qWaitForWindowActive(window));
+            QTest::keyClick(target, Qt::Key_Escape);
+        };
+        pressEscape(FormText, FormText->findChild<QPlainTextEdit*>("MemoText"));
+        QVERIFY(!FormText->isVisible());
+        pressEscape(verify, verify->ListView());
+        QVERIFY(!verify->isVisible());
+
+        auto* find = FormLogViewer->findChild<QLineEdit*>("Edit_Filter");
+        ShowNonModal(FormLogViewer);
+        // The windows closed before hand the activation back to the main window meanwhile.
+        QTRY_VERIFY(
+            (FormLogViewer->activateWindow(), QApplication::activeWindow() == FormLogViewer));
+        find->setFocus();
+        QTest::keyClicks(find, "abc");
+        QTest::keyClick(find, Qt::Key_Escape);
+        QCOMPARE(find->text(), QString());
+        QVERIFY(FormLogViewer->isVisible());
+        QTest::keyClick(find, Qt::Key_Escape);
+        QVERIFY(!FormLogViewer->isVisible());
+        delete verify;
     }
 
     // Help shows the user's guide shipped beside the program, formatted, in a window of its
