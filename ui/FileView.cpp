@@ -28,6 +28,9 @@ QLineEdit* readOnlyField(QWidget* parent, const char* name) {
     auto* e = new QLineEdit(parent);
     e->setObjectName(QLatin1String(name));
     e->setReadOnly(true);
+    // Read by eye, copied with the mouse: a Tab stop each would put four more stops before
+    // the rows.
+    e->setFocusPolicy(Qt::ClickFocus);
     return e;
 }
 

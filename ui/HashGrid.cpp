@@ -11,23 +11,58 @@
 #include <QMenu>
 #include <QPalette>
 #include <QStyle>
+#include <QStyleOptionToolButton>
+#include <QStylePainter>
 #include <QToolButton>
 
 #include <algorithm>
 
 namespace {
 
+// See NewPictureButton.
+class TRowButton : public QToolButton {
+public:
+    using QToolButton::QToolButton;
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QStylePainter painter(this);
+        QStyleOptionToolButton option;
+        initStyleOption(&option);
+        option.icon = QIcon();
+        option.state &= ~QStyle::State_HasFocus;
+        painter.drawComplexControl(QStyle::CC_ToolButton, option);
+        const QIcon::Mode mode = !isEnabled()   ? QIcon::Disabled
+                                 : underMouse() ? QIcon::Active
+                                                : QIcon::Normal;
+        QRect picture(QPoint(), iconSize().boundedTo(size()));
+        picture.moveCenter(rect().center());
+        icon().paint(&painter, picture, Qt::AlignCenter, mode);
+        if (hasFocus()) {
+            painter.setPen(QPen(palette().color(QPalette::Highlight), 2));
+            painter.setBrush(Qt::NoBrush);
+            painter.drawRect(QRectF(rect()).adjusted(1, 1, -1, -1));
+        }
+    }
+};
+
 QToolButton* flatButton(QWidget* parent, const QString& name, int image, const char* hint) {
-    auto* b = new QToolButton(parent);
+    QToolButton* b = NewPictureButton(parent);
     b->setObjectName(name);
     b->setIcon(Images::Icon(image));
-    b->setAutoRaise(true);
     b->setStatusTip(QString::fromUtf8(hint));
     b->setFocusPolicy(Qt::NoFocus);
     return b;
 }
 
 } // namespace
+
+QToolButton* NewPictureButton(QWidget* parent) {
+    auto* b = new TRowButton(parent);
+    b->setIconSize(QSize(16, 16));
+    b->setAutoRaise(true);
+    return b;
+}
 
 THashGrid::THashGrid(QMenu* hashTypesMenu, QWidget* parent) : QWidget(parent) {
     setObjectName(QStringLiteral("HashGrid"));

@@ -12,6 +12,11 @@ class QLineEdit;
 class QMenu;
 class QToolButton;
 
+// A flat button showing a 16-pixel picture: the picture keeps its full size in a button only a
+// little larger (the style's margins shrank it to 10 on the 16-pixel select button), and its
+// focus shows as a frame in the highlight colour, where the style's dotted one was hard to see.
+QToolButton* NewPictureButton(QWidget* parent);
+
 // The controls of one hash type's row.
 struct THashTypeRow {
     QLineEdit* Edit = nullptr;

@@ -419,10 +419,9 @@ void TFormMain::CreateControls() {
         QStringLiteral("Hold SHIFT to compare to next or CTRL to compare two files"));
     EditFile->installEventFilter(this);
     EditFile->setFocus();
-    SB_Rehash = new QToolButton(pathRow);
+    SB_Rehash = NewPictureButton(pathRow);
     SB_Rehash->setObjectName(QStringLiteral("SB_Rehash"));
     SB_Rehash->setDefaultAction(ActionRehashFile);
-    SB_Rehash->setAutoRaise(true);
     pathLayout->addWidget(EditFile);
     pathLayout->addWidget(SB_Rehash);
     pathRow->setFixedHeight(48);

@@ -6,6 +6,7 @@
 #include "session/HashJob.h"
 #include "ui/Dialogs.h"
 #include "ui/Forms.h"
+#include "ui/Images.h"
 #include "ui/StatusBar.h"
 #include "ui/fCompare.h"
 #include "ui/fCompareFiles.h"
@@ -222,6 +223,9 @@ private slots:
         for (const char* name : {"SB_SelectCRC32", "SB_CopyCRC32", "SB_CompareCRC32",
                                  "SB_SelectED2K", "SB_CopyED2K", "SB_CompareED2K"})
             QVERIFY2(reached.contains(name), name);
+        // From the path field and its button straight to the rows: the file's facts are read
+        // by eye and take no stops.
+        QCOMPARE(reached.mid(0, 2), (QStringList{"SB_Rehash", "SB_SelectCRC32"}));
         // A row from its "keep only this type" arrow to its compare button.
         const int at = int(reached.indexOf("SB_SelectMD5"));
         QCOMPARE(reached.mid(at, 5), (QStringList{"SB_SelectMD5", "CheckBoxMD5", "EditMD5",
@@ -230,6 +234,40 @@ private slots:
         Main->findChild<QToolButton*>("SB_SelectMD5")->setFocus();
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
         QCOMPARE(Main->GetSelectedHashTypes(), HashTypeBit(htMD5));
+    }
+
+    // The row arrow shows its whole 16-pixel picture in its 16-pixel button, and a button with
+    // the focus is framed in the highlight colour.
+    void rowButtonsShowTheirWholePictureAndTheirFocus() {
+        createMain();
+        auto* arrow = Main->findChild<QToolButton*>("SB_SelectMD5");
+        const auto columnsWith = [](const QImage& image, auto test) {
+            int columns = 0;
+            for (int x = 0; x < image.width(); ++x)
+                for (int y = 0; y < image.height(); ++y)
+                    if (test(image.pixelColor(x, y))) {
+                        ++columns;
+                        break;
+                    }
+            return columns;
+        };
+        const auto green = [](const QColor& c) {
+            return c.green() > c.red() + 40 && c.green() > c.blue() + 40;
+        };
+        const QImage plain = arrow->grab().toImage();
+        const QImage picture = Images::Small(Images::SelectOne).toImage();
+        QCOMPARE(plain.devicePixelRatio(), picture.devicePixelRatio());
+        QVERIFY2(columnsWith(plain, green) >= columnsWith(picture, green) - 1,
+                 qPrintable(QString("%1 of %2")
+                                .arg(columnsWith(plain, green))
+                                .arg(columnsWith(picture, green))));
+        const QColor highlight = arrow->palette().color(QPalette::Highlight);
+        const auto framed = [&](const QColor& c) { return c == highlight; };
+        QCOMPARE(columnsWith(plain, framed), 0);
+        arrow->setFocus(Qt::TabFocusReason);
+        QVERIFY(arrow->hasFocus());
+        const QImage focused = arrow->grab().toImage();
+        QCOMPARE(columnsWith(focused, framed), focused.width());
     }
 
     // The commands a new user looks for have the shortcuts other desktop programs give them,
