@@ -7,6 +7,7 @@
 #include "export/uVerificationFile.h"
 #include "i18n/Languages.h"
 #include "pipeline/AbsolutePath.h"
+#include "pipeline/DisplayText.h"
 #include "pipeline/uFunctions.h"
 #include "pipeline/uThreads.h"
 #include "session/HashJob.h"
@@ -77,6 +78,7 @@ SUMORA_RESOURCESTRING(sLogFileSaved, "fmain.slogfilesaved", "Log file saved");
 SUMORA_RESOURCESTRING(sFailedToSaveLog, "fmain.sfailedtosavelog", "Failed to save the log:");
 SUMORA_RESOURCESTRING(sFolderNotListed, "fmain.sfoldernotlisted", "Folder could not be listed: %s");
 SUMORA_RESOURCESTRING(sTimeLeft, "fmain.stimeleft", "%s left");
+SUMORA_RESOURCESTRING(sRunSummary, "fmain.srunsummary", "%s in %s, %s");
 SUMORA_RESOURCESTRING(sLogFileNotSaved, "fmain.slogfilenotsaved", "Log file not saved");
 SUMORA_RESOURCESTRING(sVerifyDialogTitle, "fmain.sverifydialogtitle", "Verify checksum files");
 SUMORA_RESOURCESTRING(sNoListBeside, "fmain.snolistbeside", "No list found beside %s");
@@ -683,6 +685,8 @@ void TFormMain::AddPaths(const std::vector<std::string>& paths) {
     std::vector<std::string> full;
     for (const std::string& p : paths)
         full.push_back(AbsolutePath(p));
+    RunSummary.clear(); // new work: the last run's figures go
+    ShowSpeed(-1);
     // The job looks at the paths in the background, walks folders there, and names the paths
     // that are gone (PathsMissing).
     FJob->Submit(full);
@@ -815,13 +819,33 @@ void TFormMain::ShowProgress(int percent) {
 }
 
 void TFormMain::ShowSpeed(int secondsLeft) {
-    // The time left for a long file is the progress bar's text; "%" is special there.
-    if (secondsLeft >= 0) {
-        QString text =
-            QString::fromStdString(FormatText(sTimeLeft.Text(), {durationText(secondsLeft)}));
-        ProgressBar->setFormat(text.replace(QLatin1Char('%'), QLatin1String("%%")));
+    // The time left for a long file is the progress bar's text, and after a run what it read,
+    // in how long and how fast: the speed panel empties once the worker rests. "%" is special
+    // there.
+    QString text = RunSummary;
+    if (secondsLeft >= 0)
+        text = QString::fromStdString(FormatText(sTimeLeft.Text(), {durationText(secondsLeft)}));
+    ProgressBar->setFormat(text.replace(QLatin1Char('%'), QLatin1String("%%")));
+    ProgressBar->setTextVisible(!text.isEmpty());
+}
+
+void TFormMain::SummariseRun(bool busy) {
+    TSumoraThread* worker = Worker();
+    if (!worker)
+        return;
+    // The worker's late reports may make the job busy once more after a run, for nothing
+    // read: the figures of the last run that read something stay until new paths come.
+    if (busy) {
+        RunStartBytes = worker->BytesHashed;
+        RunClock.start();
+    } else if (const std::int64_t bytes = worker->BytesHashed - RunStartBytes;
+               RunClock.isValid() && bytes > 0) {
+        const std::int64_t ms = std::max<std::int64_t>(RunClock.elapsed(), 1);
+        RunSummary = QString::fromStdString(
+            FormatText(sRunSummary.Text(), {SizeToText(bytes), durationText(int((ms + 999) / 1000)),
+                                            SpeedToText(double(bytes) * 1000.0 / double(ms))}));
     }
-    ProgressBar->setTextVisible(secondsLeft >= 0);
+    ShowSpeed(-1);
 }
 
 void TFormMain::AddMessage(TMessageKind kind, const QString& text) {
@@ -956,6 +980,7 @@ void TFormMain::ConnectJob() {
         // Lists read for the last batch may have changed since.
         if (busy)
             FileView->ForgetLists();
+        SummariseRun(busy);
         UpdateActions();
         SetStatusText(tr8(busy ? sStatusWorking : sStatusFinished));
     });

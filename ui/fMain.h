@@ -167,6 +167,11 @@ private:
     std::unique_ptr<TLogSave> LogSave;
     QTimer* DisplayTimer = nullptr;
     QElapsedTimer LastDisplay;
+    // The run since the worker last turned busy: what it read, and for how long.
+    void SummariseRun(bool busy);
+    QElapsedTimer RunClock;
+    std::int64_t RunStartBytes = 0;
+    QString RunSummary;      // the progress bar's text once the run has ended
     int PendingPercent = -1; // the progress to draw with the display
 
     QToolBar* MainToolBar;

@@ -677,6 +677,29 @@ private slots:
         QVERIFY(!Main->Worker()->SkipPending());
     }
 
+    // When a run ends, the progress bar keeps what it read, in how long and how fast, after the
+    // speed panel has emptied; the next run takes it away.
+    void theEndOfARunKeepsItsFigures() {
+        writeFile(path("mib.bin"), QByteArray(1024 * 1024, 'm'));
+        createMain(HashTypeBit(htCRC32));
+        auto* bar = Main->findChild<QProgressBar*>("ProgressBar");
+        drop({path("mib.bin")});
+        QVERIFY(waitFinished(1));
+        QTRY_VERIFY(!Main->Job()->Busy());
+        const QRegularExpression summary("^1\\.00 MiB in 0:0[0-9], [0-9.]+ [KMG]iB/s$");
+        QVERIFY2(bar->isTextVisible() && summary.match(bar->text()).hasMatch(),
+                 qPrintable(bar->text()));
+        QTRY_COMPARE_WITH_TIMEOUT(panel(3), QString(), 5000);
+        QVERIFY2(bar->isTextVisible() && summary.match(bar->text()).hasMatch(),
+                 qPrintable(bar->text()));
+        writeFile(path("empty.bin"), QByteArray());
+        drop({path("empty.bin")});
+        QVERIFY(waitFinished(2));
+        QTRY_VERIFY(!Main->Job()->Busy());
+        QVERIFY2(!bar->isTextVisible() || !summary.match(bar->text()).hasMatch(),
+                 qPrintable(bar->text()));
+    }
+
     // A message's colour runs to the list's edges, its text keeps off them.
     void messageTextKeepsOffTheEdges() {
         TMessageList list;
