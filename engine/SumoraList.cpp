@@ -50,7 +50,58 @@ double slowestLane(const std::vector<std::vector<THashType>>& plan) {
     return slowest;
 }
 
+// The lanes PlanLanes chooses for these types (one lane: empty).
+std::vector<std::vector<THashType>> bestPlan(const std::vector<THashType>& active, int maxLanes) {
+    std::vector<std::vector<THashType>> best;
+    if (maxLanes <= 1 || costOf(active) <= TSumoraList::OneCoreNsPerByte)
+        return best;
+    // Types that cannot be split still gain a lane of their own: the next buffer is then
+    // read while they hash this one (cheaper selections gained nothing from it).
+    best = {active};
+    // More lanes only where they shorten the slowest one: all ten types wait for MD2
+    // whether the other nine share one lane or three.
+    double bestCost = costOf(active);
+    for (std::size_t n = 2; n <= std::min(active.size(), std::size_t(maxLanes)); ++n) {
+        auto plan = splitByCost(active, n);
+        if (slowestLane(plan) < bestCost * 0.97) {
+            bestCost = slowestLane(plan);
+            best = std::move(plan);
+        }
+    }
+    return best;
+}
+
+std::vector<THashType> typesOf(THashTypes types) {
+    std::vector<THashType> active;
+    for (THashType t = htFirst; t <= htLast; ++t)
+        if (HasHashType(types, t))
+            active.push_back(t);
+    return active;
+}
+
 } // namespace
+
+double TSumoraList::PlannedNsPerByte(THashTypes types, int maxLanes) {
+    const std::vector<THashType> active = typesOf(types);
+    const auto plan = bestPlan(active, maxLanes);
+    return plan.empty() ? costOf(active) : slowestLane(plan);
+}
+
+THashType TSumoraList::CostliestType(THashTypes types, int maxLanes, double& share) {
+    share = 0;
+    const double all = PlannedNsPerByte(types, maxLanes);
+    THashType costliest = htNone;
+    if (all <= 0)
+        return costliest;
+    for (THashType t : typesOf(types)) {
+        const double saved = 1 - PlannedNsPerByte(types & ~HashTypeBit(t), maxLanes) / all;
+        if (saved > share) {
+            share = saved;
+            costliest = t;
+        }
+    }
+    return costliest;
+}
 
 THashTypes UnavailableHashTypes(THashTypes types) {
     // Asked once a type: making an adapter may load a library.
@@ -129,26 +180,9 @@ void TSumoraList::Init(THashTypes types, std::uint64_t size) {
 }
 
 void TSumoraList::PlanLanes(THashTypes types, std::uint64_t size) {
-    std::vector<THashType> active;
-    for (THashType t = htFirst; t <= htLast; ++t)
-        if (HasHashType(types, t))
-            active.push_back(t);
     std::vector<std::vector<THashType>> best;
-    if (MaxLanes > 1 && size > MinLaneBytes && costOf(active) > OneCoreNsPerByte) {
-        // Types that cannot be split still gain a lane of their own: the next buffer is then
-        // read while they hash this one (cheaper selections gained nothing from it).
-        best = {active};
-        // More lanes only where they shorten the slowest one: all ten types wait for MD2
-        // whether the other nine share one lane or three.
-        double bestCost = costOf(active);
-        for (std::size_t n = 2; n <= std::min(active.size(), std::size_t(MaxLanes)); ++n) {
-            auto plan = splitByCost(active, n);
-            if (slowestLane(plan) < bestCost * 0.97) {
-                bestCost = slowestLane(plan);
-                best = std::move(plan);
-            }
-        }
-    }
+    if (size > MinLaneBytes)
+        best = bestPlan(typesOf(types), MaxLanes);
     std::lock_guard guard(Lock); // the lanes are idle; the lock orders this before their reads
     Plan = std::move(best);
     while (Threads.size() < Plan.size()) {

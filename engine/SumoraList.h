@@ -36,6 +36,12 @@ public:
     // about as fast as a buffer is read from the page cache and handed to another thread.
     static constexpr double OneCoreNsPerByte = 1.0;
 
+    // One byte's time, by the table's costs, for these types in the lanes Init would plan with
+    // so many lanes at most: the slowest lane's.
+    static double PlannedNsPerByte(THashTypes types, int maxLanes);
+    // The type whose leaving out would save the largest share (0 to 1) of that time, or htNone.
+    static THashType CostliestType(THashTypes types, int maxLanes, double& share);
+
     TSumoraList();
     ~TSumoraList();
     TSumoraList(const TSumoraList&) = delete;

@@ -245,4 +245,32 @@ TEST(Lanes, AbandonedComputationLeavesTheSetReadyForTheNext) {
     }
 }
 
+// The cost a set of types will take, by the plan Init makes, and the type that takes most of
+// it: MD2 among the classic ten, on one core or beside the others in lanes. A type that shares
+// the slowest lane with no other saves the whole difference to the next lane.
+TEST(Lanes, CostliestTypeIsTheOneWhoseLeavingOutSavesMost) {
+    double share = 0;
+    for (int lanes : {1, 2, 4}) {
+        SCOPED_TRACE(lanes);
+        EXPECT_EQ(TSumoraList::CostliestType(ClassicHashTypes(), lanes, share), htMD2);
+        EXPECT_GT(share, 0.9);
+        const double all = TSumoraList::PlannedNsPerByte(ClassicHashTypes(), lanes);
+        const double without =
+            TSumoraList::PlannedNsPerByte(ClassicHashTypes() & ~HashTypeBit(htMD2), lanes);
+        EXPECT_NEAR(share, 1 - without / all, 1e-9);
+    }
+    // In lanes, the slowest lane sets the pace: MD2 alone in its lane costs what it costs
+    // alone; on one core, everything adds up.
+    EXPECT_DOUBLE_EQ(TSumoraList::PlannedNsPerByte(ClassicHashTypes(), 4),
+                     HashTypeInfo(htMD2)->NsPerByte);
+    EXPECT_GT(TSumoraList::PlannedNsPerByte(ClassicHashTypes(), 1),
+              HashTypeInfo(htMD2)->NsPerByte);
+    // Two cheap types: the dearer of them, for what little it is; none of nothing.
+    const THashTypes cheap = HashTypeBit(htCRC32) | HashTypeBit(htSHA256);
+    EXPECT_EQ(TSumoraList::CostliestType(cheap, 2, share), htSHA256);
+    EXPECT_LT(TSumoraList::PlannedNsPerByte(cheap, 2), TSumoraList::OneCoreNsPerByte);
+    EXPECT_EQ(TSumoraList::CostliestType(0, 2, share), htNone);
+    EXPECT_EQ(share, 0);
+}
+
 } // namespace
