@@ -2,6 +2,7 @@
 
 #include "config/CommandLine.h"
 #include "config/Config.h"
+#include "engine/SumoraList.h"
 #include "export/ChecksumFile.h"
 #include "export/SidecarList.h"
 #include "export/uVerificationFile.h"
@@ -46,6 +47,7 @@
 #include <QMenuBar>
 #include <QMimeData>
 #include <QProgressBar>
+#include <QPushButton>
 #include <QScopeGuard>
 #include <QScreen>
 #include <QStatusTipEvent>
@@ -79,6 +81,8 @@ SUMORA_RESOURCESTRING(sFailedToSaveLog, "fmain.sfailedtosavelog", "Failed to sav
 SUMORA_RESOURCESTRING(sFolderNotListed, "fmain.sfoldernotlisted", "Folder could not be listed: %s");
 SUMORA_RESOURCESTRING(sTimeLeft, "fmain.stimeleft", "%s left");
 SUMORA_RESOURCESTRING(sRunSummary, "fmain.srunsummary", "%s in %s, %s");
+SUMORA_RESOURCESTRING(sSlowType, "fmain.sslowtype", "%s takes %s of the %s left.");
+SUMORA_RESOURCESTRING(sUntickType, "fmain.sunticktype", "Untick %s");
 SUMORA_RESOURCESTRING(sLogFileNotSaved, "fmain.slogfilenotsaved", "Log file not saved");
 SUMORA_RESOURCESTRING(sVerifyDialogTitle, "fmain.sverifydialogtitle", "Verify checksum files");
 SUMORA_RESOURCESTRING(sNoListBeside, "fmain.snolistbeside", "No list found beside %s");
@@ -460,6 +464,28 @@ void TFormMain::CreateControls() {
     progressMargins->addWidget(ProgressBar);
     layout->addWidget(progressBox);
 
+    // Shown while one ticked type takes most of a long file's time (ShowSlowType).
+    Panel_SlowType = new QWidget(central);
+    Panel_SlowType->setObjectName(QStringLiteral("Panel_SlowType"));
+    auto* slow = new QHBoxLayout(Panel_SlowType);
+    slow->setContentsMargins(16, 0, 16, 8);
+    Label_SlowType = new QLabel(Panel_SlowType);
+    Label_SlowType->setObjectName(QStringLiteral("Label_SlowType"));
+    Label_SlowType->setWordWrap(true);
+    BB_UntickSlowType = new QPushButton(Panel_SlowType);
+    BB_UntickSlowType->setObjectName(QStringLiteral("BB_UntickSlowType"));
+    BB_UntickSlowType->setAutoDefault(false);
+    slow->addWidget(Label_SlowType, 1);
+    slow->addWidget(BB_UntickSlowType);
+    Panel_SlowType->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    Panel_SlowType->hide();
+    connect(BB_UntickSlowType, &QPushButton::clicked, this, [this] {
+        // The file being read keeps its types; the next ones go without it.
+        Grid->SetSelected(Grid->Selected() & ~HashTypeBit(SlowType));
+        Panel_SlowType->hide();
+    });
+    layout->addWidget(Panel_SlowType);
+
     // Every change of the window's height lands here, so growing or shrinking the window by
     // 80 pixels shows or hides the messages and moves nothing else.
     Panel_Messages = new QWidget(central);
@@ -689,7 +715,7 @@ void TFormMain::AddPaths(const std::vector<std::string>& paths) {
     ShowSpeed(-1);
     // The job looks at the paths in the background, walks folders there, and names the paths
     // that are gone (PathsMissing).
-    FJob->Submit(full);
+    LastOwnRun = FJob->Submit(full);
     UpdateFileCounts();
 }
 
@@ -829,6 +855,31 @@ void TFormMain::ShowSpeed(int secondsLeft) {
     ProgressBar->setTextVisible(!text.isEmpty());
 }
 
+void TFormMain::ShowSlowType(int secondsLeft) {
+    // Only for files hashed with the ticks, which the button changes; a verification reads
+    // the types its lists need.
+    TSumoraThread* worker = Worker();
+    double share = 0;
+    const THashType costliest =
+        secondsLeft >= 0 && CurrentRunIsOwn && worker
+            ? TSumoraList::CostliestType(worker->HashTypes.load() & Grid->Selected(),
+                                         worker->Threads, share)
+            : htNone;
+    const int taken = int(std::lround(secondsLeft * share));
+    // A type ticked alone is the whole work, not a part that could be left out.
+    const bool alone = costliest != htNone && (Grid->Selected() & ~HashTypeBit(costliest)) == 0;
+    if (costliest == htNone || alone || share < 0.5 || taken < SlowTypeSeconds) {
+        Panel_SlowType->hide();
+        return;
+    }
+    SlowType = costliest;
+    const std::string name = HashTypeName(costliest);
+    Label_SlowType->setText(QString::fromStdString(
+        FormatText(sSlowType.Text(), {name, durationText(taken), durationText(secondsLeft)})));
+    BB_UntickSlowType->setText(QString::fromStdString(FormatText(sUntickType.Text(), {name})));
+    Panel_SlowType->show();
+}
+
 void TFormMain::SummariseRun(bool busy) {
     TSumoraThread* worker = Worker();
     if (!worker)
@@ -924,7 +975,9 @@ void TFormMain::ConnectJob() {
     DisplayTimer->setSingleShot(true);
     connect(DisplayTimer, &QTimer::timeout, this, &TFormMain::RefreshDisplay);
     // A file's events only mark what the display lacks; it is drawn once per delivery.
-    connect(job, &THashJob::FileStarted, this, [this](THashFile* file, THashJob::TRunId) {
+    connect(job, &THashJob::FileStarted, this, [this](THashFile* file, THashJob::TRunId run) {
+        CurrentRunIsOwn = run == LastOwnRun;
+        Panel_SlowType->hide();
         FileView->Follow(file);
         SetStatusText(tr8(sStatusWorking));
     });
@@ -981,6 +1034,8 @@ void TFormMain::ConnectJob() {
         if (busy)
             FileView->ForgetLists();
         SummariseRun(busy);
+        if (!busy)
+            Panel_SlowType->hide();
         UpdateActions();
         SetStatusText(tr8(busy ? sStatusWorking : sStatusFinished));
     });
@@ -989,8 +1044,10 @@ void TFormMain::ConnectJob() {
         PendingPercent = THashJob::Percent(done, expected);
         ScheduleDisplay();
     });
-    connect(job, &THashJob::Speed, this,
-            [this](std::int64_t, int secondsLeft) { ShowSpeed(secondsLeft); });
+    connect(job, &THashJob::Speed, this, [this](std::int64_t, int secondsLeft) {
+        ShowSpeed(secondsLeft);
+        ShowSlowType(secondsLeft);
+    });
     connect(job, &THashJob::CountsChanged, this, [this] { UpdateFileCounts(); });
     connect(job, &THashJob::LogCleared, this, [this] {
         FileView->Follow(nullptr);

@@ -22,6 +22,7 @@ class QLabel;
 class QLineEdit;
 class QMenu;
 class QProgressBar;
+class QPushButton;
 class QTimer;
 class QToolBar;
 class QToolButton;
@@ -167,6 +168,16 @@ private:
     std::unique_ptr<TLogSave> LogSave;
     QTimer* DisplayTimer = nullptr;
     QElapsedTimer LastDisplay;
+    // "MD2 takes 2:20 of the 2:30 left." with a button that unticks it, while one ticked type
+    // takes most of a long file's time, and at least this many seconds of it.
+    void ShowSlowType(int secondsLeft);
+    static constexpr int SlowTypeSeconds = 10;
+    QWidget* Panel_SlowType;
+    QLabel* Label_SlowType;
+    QPushButton* BB_UntickSlowType;
+    THashType SlowType = htNone;
+    std::uint64_t LastOwnRun = 0; // the paths the window last submitted
+    bool CurrentRunIsOwn = false; // the file being read is of such a run
     // The run since the worker last turned busy: what it read, and for how long.
     void SummariseRun(bool busy);
     QElapsedTimer RunClock;

@@ -677,6 +677,41 @@ private slots:
         QVERIFY(!Main->Worker()->SkipPending());
     }
 
+    // While one ticked type takes most of a long file's time, a line says so, with a button
+    // that unticks it for the next files; a short wait, or a type ticked alone, says nothing.
+    void aTypeTakingMostOfTheTimeIsNamed() {
+        writeFile(path("slow.bin"), QByteArray(32 * 1024 * 1024, 's'));
+        const THashTypes ticked = HashTypeBit(htMD2) | HashTypeBit(htCRC32) | HashTypeBit(htSHA256);
+        createMain(ticked);
+        auto* panel = Main->findChild<QWidget*>("Panel_SlowType");
+        auto* label = Main->findChild<QLabel*>("Label_SlowType");
+        auto* untick = Main->findChild<QPushButton*>("BB_UntickSlowType");
+        QVERIFY(panel && label && untick);
+        drop({path("slow.bin")});
+        QVERIFY(QTest::qWaitFor([&] { return Main->ActionSkip->isEnabled(); }, 10000));
+        // The job's own reports are replaced by these, with no event between them and the
+        // checks.
+        emit Main->Job()->Speed(1000000, 150);
+        QVERIFY(panel->isVisibleTo(Main.get()));
+        QVERIFY2(QRegularExpression("^MD2 takes 2:[234][0-9] of the 2:30 left\\.$")
+                     .match(label->text())
+                     .hasMatch(),
+                 qPrintable(label->text()));
+        QCOMPARE(untick->text(), QString("Untick MD2"));
+        emit Main->Job()->Speed(1000000, 5); // too little to be worth it
+        QVERIFY(!panel->isVisibleTo(Main.get()));
+        emit Main->Job()->Speed(1000000, 150);
+        untick->click();
+        QCOMPARE(Main->GetSelectedHashTypes(), ticked & ~HashTypeBit(htMD2));
+        QVERIFY(!panel->isVisibleTo(Main.get()));
+        Main->findChild<QToolButton*>("SB_SelectMD2")->click(); // MD2 alone
+        emit Main->Job()->Speed(1000000, 150);
+        QVERIFY(!panel->isVisibleTo(Main.get()));
+        Main->ActionCancel->trigger();
+        QVERIFY(QTest::qWaitFor([&] { return !Main->Job()->Busy(); }, 10000));
+        QVERIFY(!panel->isVisibleTo(Main.get()));
+    }
+
     // When a run ends, the progress bar keeps what it read, in how long and how fast, after the
     // speed panel has emptied; the next run takes it away.
     void theEndOfARunKeepsItsFigures() {
