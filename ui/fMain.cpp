@@ -482,7 +482,7 @@ void TFormMain::CreateControls() {
     connect(BB_UntickSlowType, &QPushButton::clicked, this, [this] {
         // The file being read keeps its types; the next ones go without it.
         Grid->SetSelected(Grid->Selected() & ~HashTypeBit(SlowType));
-        Panel_SlowType->hide();
+        HideSlowType();
     });
     layout->addWidget(Panel_SlowType);
 
@@ -869,7 +869,7 @@ void TFormMain::ShowSlowType(int secondsLeft) {
     // A type ticked alone is the whole work, not a part that could be left out.
     const bool alone = costliest != htNone && (Grid->Selected() & ~HashTypeBit(costliest)) == 0;
     if (costliest == htNone || alone || share < 0.5 || taken < SlowTypeSeconds) {
-        Panel_SlowType->hide();
+        HideSlowType();
         return;
     }
     SlowType = costliest;
@@ -877,7 +877,26 @@ void TFormMain::ShowSlowType(int secondsLeft) {
     Label_SlowType->setText(QString::fromStdString(
         FormatText(sSlowType.Text(), {name, durationText(taken), durationText(secondsLeft)})));
     BB_UntickSlowType->setText(QString::fromStdString(FormatText(sUntickType.Text(), {name})));
+    if (Panel_SlowType->isVisibleTo(this))
+        return;
     Panel_SlowType->show();
+    // The line takes its room from the messages; with those hidden, the window grows by it
+    // rather than squeeze the rows, and shrinks back when it goes.
+    const bool normal =
+        !(windowState() & (Qt::WindowMaximized | Qt::WindowMinimized | Qt::WindowFullScreen));
+    if (normal && !MessagesVisible()) {
+        SlowTypeGrowth = Panel_SlowType->sizeHint().height();
+        resize(width(), height() + SlowTypeGrowth);
+    }
+}
+
+void TFormMain::HideSlowType() {
+    if (!Panel_SlowType->isVisibleTo(this))
+        return;
+    Panel_SlowType->hide();
+    if (SlowTypeGrowth > 0)
+        resize(width(), height() - SlowTypeGrowth);
+    SlowTypeGrowth = 0;
 }
 
 void TFormMain::SummariseRun(bool busy) {
@@ -977,7 +996,7 @@ void TFormMain::ConnectJob() {
     // A file's events only mark what the display lacks; it is drawn once per delivery.
     connect(job, &THashJob::FileStarted, this, [this](THashFile* file, THashJob::TRunId run) {
         CurrentRunIsOwn = run == LastOwnRun;
-        Panel_SlowType->hide();
+        HideSlowType();
         FileView->Follow(file);
         SetStatusText(tr8(sStatusWorking));
     });
@@ -1035,7 +1054,7 @@ void TFormMain::ConnectJob() {
             FileView->ForgetLists();
         SummariseRun(busy);
         if (!busy)
-            Panel_SlowType->hide();
+            HideSlowType();
         UpdateActions();
         SetStatusText(tr8(busy ? sStatusWorking : sStatusFinished));
     });

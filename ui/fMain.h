@@ -171,6 +171,8 @@ private:
     // "MD2 takes 2:20 of the 2:30 left." with a button that unticks it, while one ticked type
     // takes most of a long file's time, and at least this many seconds of it.
     void ShowSlowType(int secondsLeft);
+    void HideSlowType();
+    int SlowTypeGrowth = 0; // the height the window grew by for the line
     static constexpr int SlowTypeSeconds = 10;
     QWidget* Panel_SlowType;
     QLabel* Label_SlowType;

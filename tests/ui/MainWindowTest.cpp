@@ -691,8 +691,13 @@ private slots:
         QVERIFY(QTest::qWaitFor([&] { return Main->ActionSkip->isEnabled(); }, 10000));
         // The job's own reports are replaced by these, with no event between them and the
         // checks.
+        const int rowHeight = Main->findChild<QLineEdit*>("EditMD5")->height();
+        const int windowHeight = Main->height();
         emit Main->Job()->Speed(1000000, 150);
         QVERIFY(panel->isVisibleTo(Main.get()));
+        // The window grows by the line rather than squeeze the rows.
+        QTRY_VERIFY(Main->height() > windowHeight);
+        QCOMPARE(Main->findChild<QLineEdit*>("EditMD5")->height(), rowHeight);
         QVERIFY2(QRegularExpression("^MD2 takes 2:[234][0-9] of the 2:30 left\\.$")
                      .match(label->text())
                      .hasMatch(),
@@ -700,6 +705,7 @@ private slots:
         QCOMPARE(untick->text(), QString("Untick MD2"));
         emit Main->Job()->Speed(1000000, 5); // too little to be worth it
         QVERIFY(!panel->isVisibleTo(Main.get()));
+        QTRY_COMPARE(Main->height(), windowHeight);
         emit Main->Job()->Speed(1000000, 150);
         untick->click();
         QCOMPARE(Main->GetSelectedHashTypes(), ticked & ~HashTypeBit(htMD2));
