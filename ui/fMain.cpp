@@ -58,6 +58,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 SUMORA_RESOURCESTRING(sStatusFinished, "fmain.sstatusfinished", "Finished");
 SUMORA_RESOURCESTRING(sStatusError, "fmain.sstatuserror", "Error");
@@ -1167,8 +1168,16 @@ void TFormMain::ActionSaveLogExecute() {
         return;
     THashTypes autoTypes = 0, held = AllHashTypes();
     const THashFileList& log = FJob->Log();
+    std::optional<std::string_view> folder;
+    bool severalFolders = false;
     for (int i = 0; i < log.Count(); ++i)
         if (const THashFile* f = log.Items(i); !f->InProgress()) {
+            const std::string_view name = f->FileName;
+            const std::string_view own = name.substr(0, name.rfind('/') + 1);
+            if (!folder)
+                folder = own;
+            else if (own != *folder)
+                severalFolders = true;
             autoTypes |= HashTypeBit(f->Hashes.FirstType());
             // A file that failed has no digest of any type, and keeps its line as it is.
             if (const THashTypes types = f->Hashes.Types & AllHashTypes(); types != 0)
@@ -1176,6 +1185,7 @@ void TFormMain::ActionSaveLogExecute() {
         }
     FormSaveLog->SetAutoTypes(autoTypes & AllHashTypes());
     FormSaveLog->SetHeldTypes(held);
+    FormSaveLog->SetSeveralFolders(severalFolders);
     if (Dialogs::Exec(FormSaveLog) != QDialog::Accepted)
         return;
     const QString problem = FormSaveLog->TargetProblem();

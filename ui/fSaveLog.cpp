@@ -24,6 +24,9 @@
 #include <QVBoxLayout>
 
 SUMORA_RESOURCESTRING(sHashTypeAuto, "fsavelog.shashtypeauto", "Auto");
+SUMORA_RESOURCESTRING(sNamesOnlyProblem, "fsavelog.snamesonlyproblem",
+                      "The files of the log lie in more than one folder: a list of their names "
+                      "alone cannot find them. Save it anyway?");
 SUMORA_RESOURCESTRING(sTargetPathEmpty, "fsavelog.stargetpathempty",
                       "Enter the file to save the log to.");
 SUMORA_RESOURCESTRING(sTargetPathNotFull, "fsavelog.stargetpathnotfull",
@@ -170,6 +173,18 @@ void TFormSaveLog::FormCreate() {
     });
 }
 
+void TFormSaveLog::SetSeveralFolders(bool several) {
+    SeveralFolders = several;
+    if (several && RadioButton_UseFileNameOnly->isChecked())
+        RadioButton_UseRelativePath->setChecked(true);
+}
+
+QString TFormSaveLog::NamesOnlyProblem() const {
+    if (!SeveralFolders || !RadioButton_UseFileNameOnly->isChecked())
+        return {};
+    return QString::fromStdString(sNamesOnlyProblem.Text());
+}
+
 void TFormSaveLog::SetHeldTypes(THashTypes types) {
     HeldTypes = types;
     UpdateTypeChoices();
@@ -289,6 +304,10 @@ void TFormSaveLog::BitBtn_SaveClick() {
     const QString contradiction = NameContradiction();
     if (!contradiction.isEmpty() && !Dialogs::Ask(this, contradiction)) {
         Edit_TargetPath->setFocus();
+        return;
+    }
+    if (const QString names = NamesOnlyProblem(); !names.isEmpty() && !Dialogs::Ask(this, names)) {
+        RadioButton_UseRelativePath->setFocus();
         return;
     }
     accept();

@@ -53,6 +53,12 @@ public:
     // list of another type would hold lines without a digest. A choice of another type
     // (remembered from an earlier save) becomes "Auto".
     void SetHeldTypes(THashTypes types);
+    // Whether the log's files lie in more than one folder. Then names alone cannot find them:
+    // the dialog proposes relative paths in place of names only, and a save with names only
+    // asks first.
+    void SetSeveralFolders(bool several);
+    // The question Save asks for names only of files in several folders; empty otherwise.
+    QString NamesOnlyProblem() const;
     // When the target's name tells a type (x.md5, SHA256SUMS) that the list would not hold,
     // the warning that says so; empty otherwise. An SFV list named .sfv is read by its
     // digests' length, so any type fits it.
@@ -86,6 +92,7 @@ private:
     QPushButton* BitBtn_Save;
     QPushButton* BitBtn_Cancel;
     THashTypes AutoTypes = 0;
+    bool SeveralFolders = false;
     THashTypes HeldTypes = AllHashTypes();
 };
 

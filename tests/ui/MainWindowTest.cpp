@@ -1026,6 +1026,36 @@ private slots:
         QCOMPARE(Main->ActionAddFiles->text(), QString("&Add Files")); // nothing re-translated
     }
 
+    // A log of files from two folders: Save Log proposes relative paths over names only, and
+    // the list it writes finds both files from its folder.
+    void saveLogOfSeveralFoldersProposesRelativePaths() {
+        QDir(Dir.path()).mkpath("sub");
+        writeFile(path("top.txt"), "abc");
+        writeFile(path("sub/low.txt"), "abc");
+        createMain(HashTypeBit(htMD5));
+        drop({path("top.txt"), path("sub/low.txt")});
+        QVERIFY(waitFinished(2));
+        Config.SaveLogFormat = vfSUM;
+        Config.SaveLogHashType = htMD5;
+        Config.SaveLogFileName = path("both.md5").toStdString();
+        Config.SaveLogUseFullPath = false;
+        Config.SaveLogRelativePaths = false;
+        FormSaveLog = new TFormSaveLog(Main.get());
+        QVERIFY(!FormSaveLog->UseRelativePaths());
+        Script.Answers.push_back(int(QDialog::Accepted));
+        Main->ActionSaveLog->trigger();
+        QVERIFY(FormSaveLog->UseRelativePaths());
+        QCOMPARE(panel(5), QString("Log file saved"));
+        QFile saved(path("both.md5"));
+        QVERIFY(saved.open(QIODevice::ReadOnly));
+        const QByteArray text = saved.readAll();
+        QVERIFY2(text.contains(QByteArray(kMD5abc) + "  top.txt") &&
+                     text.contains(QByteArray(kMD5abc) + "  sub/low.txt"),
+                 text.constData());
+        delete FormSaveLog;
+        FormSaveLog = nullptr;
+    }
+
     // A type remembered from an earlier save that this log lacks is never written as lines
     // without digests: the dialog falls back to "Auto", and the list holds MD5, the log's.
     void saveLogNeverWritesATypeTheLogLacks() {

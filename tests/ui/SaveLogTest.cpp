@@ -410,6 +410,44 @@ private slots:
         }
     }
 
+    // Files in several folders: names alone cannot find them, so relative paths are proposed,
+    // and names only are saved only when the user says so. Full paths ask nothing.
+    void namesOnlyOfSeveralFoldersAsksFirst() {
+        TFormSaveLog d;
+        edit(d)->setText("/t/list.md5");
+        radio(d, "RadioButton_UseFileNameOnly")->setChecked(true);
+        d.SetSeveralFolders(false);
+        QVERIFY(radio(d, "RadioButton_UseFileNameOnly")->isChecked());
+        QCOMPARE(d.NamesOnlyProblem(), QString());
+        d.SetSeveralFolders(true);
+        QVERIFY(d.UseRelativePaths());
+        QCOMPARE(d.NamesOnlyProblem(), QString());
+        radio(d, "RadioButton_UseFileNameOnly")->setChecked(true);
+        const QString question = "The files of the log lie in more than one folder: a list of "
+                                 "their names alone cannot find them. Save it anyway?";
+        QCOMPARE(d.NamesOnlyProblem(), question);
+        for (int answer : {int(QMessageBox::No), int(QMessageBox::Yes)}) {
+            Script = {};
+            Script.Answers.push_back(answer);
+            bool wasModal = false;
+            const int code = runModal(
+                d,
+                [&] {
+                    d.findChild<QPushButton*>("BitBtn_Save")->click();
+                    if (d.isVisible())
+                        d.reject();
+                },
+                wasModal);
+            QCOMPARE(code, answer == int(QMessageBox::Yes) ? int(QDialog::Accepted)
+                                                           : int(QDialog::Rejected));
+            QCOMPARE(Script.Shown, QStringList{question});
+        }
+        radio(d, "RadioButton_UseFilePath")->setChecked(true);
+        d.SetSeveralFolders(true);
+        QVERIFY(d.UseFullPath());
+        QCOMPARE(d.NamesOnlyProblem(), QString());
+    }
+
     void browsePutsTheChosenFileInThePath_data() {
         QTest::addColumn<QStringList>("answer");
         QTest::addColumn<QString>("path");
