@@ -76,7 +76,8 @@ struct InteropCase {
     THashTypes Hashed; // the types each entry was hashed with
     bool UseFullPath;
     const char* Tool;
-    const char* Failed; // the tool's word for a file that no longer matches
+    const char* Failed;    // the tool's word for a file that no longer matches
+    bool Relative = false; // names relative to the list's folder, as Save Log proposes
 };
 
 void PrintTo(const InteropCase& c, std::ostream* os) {
@@ -95,7 +96,8 @@ TEST_P(Interop, TheToolAcceptsEveryFileAndNoticesAChangedOne) {
         {"na\xC3\xAFve \xD0\xB6\xD1\x83\xD0\xBA \xCE\xA9.txt", "non-ASCII name"},
         {"empty", ""},
     };
-    if (c.UseFullPath) // a bare name would not be found from the folder of the checksum file
+    // A bare name would not be found from the folder of the checksum file.
+    if (c.UseFullPath || c.Relative)
         files.push_back({"sub folder/deeper \xC3\xA9t\xC3\xA9.dat", std::string(100000, 'z')});
 
     std::vector<std::unique_ptr<THashFile>> log;
@@ -109,6 +111,8 @@ TEST_P(Interop, TheToolAcceptsEveryFileAndNoticesAChangedOne) {
     writer.Format = c.Format;
     writer.HashType = c.HashType;
     writer.UseFullPath = c.UseFullPath;
+    if (c.Relative)
+        writer.RelativeTo = dir.Path.string();
     writer.OnNextFile = [&](const THashFile*& entry) {
         if (cursor >= log.size())
             return false;
@@ -151,6 +155,17 @@ INSTANTIATE_TEST_SUITE_P(
                     "FAILED"},
         InteropCase{"Sha1FullPaths", vfSUM, htSHA1, kCrcMd5Sha1, true, "sha1sum --strict -c",
                     "FAILED"},
+        InteropCase{"Sha256BareNames", vfSUM, htSHA256, ClassicHashTypes(), false,
+                    "sha256sum --strict -c", "FAILED"},
+        InteropCase{"Sha512FullPaths", vfSUM, htSHA512, ClassicHashTypes(), true,
+                    "sha512sum --strict -c", "FAILED"},
+        InteropCase{"Sha256Relative", vfSUM, htSHA256, ClassicHashTypes(), false,
+                    "sha256sum --strict -c", "FAILED", true},
+        InteropCase{"SfvCrc32Relative", vfSFV, htCRC32, ClassicHashTypes(), false, "rhash -c",
+                    "ERR", true},
+        InteropCase{"Md4", vfSUM, htMD4, ClassicHashTypes(), false, "rhash -c", "ERR"},
+        InteropCase{"Ed2k", vfSUM, htED2K, ClassicHashTypes(), false, "rhash -c", "ERR"},
+        InteropCase{"RipeMD160", vfSUM, htRipeMD160, ClassicHashTypes(), false, "rhash -c", "ERR"},
         InteropCase{"AutoPicksMd5WithoutCrc", vfSUM, htNone, kMd5Sha1, false, "md5sum --strict -c",
                     "FAILED"},
         InteropCase{"SfvCrc32BareNames", vfSFV, htCRC32, kCrcMd5Sha1, false, "rhash -c", "ERR"},
@@ -163,12 +178,15 @@ INSTANTIATE_TEST_SUITE_P(
         InteropCase{"Blake2b", vfSUM, htBLAKE2b, kNewer, false, "b2sum --strict -c", "FAILED"},
         InteropCase{"Blake3", vfSUM, htBLAKE3, kNewer, false, "b3sum -c", "FAILED"},
         InteropCase{"Blake3FullPaths", vfSUM, htBLAKE3, kNewer, true, "b3sum -c", "FAILED"},
+        InteropCase{"Blake3Relative", vfSUM, htBLAKE3, kNewer, false, "b3sum -c", "FAILED", true},
         InteropCase{"Xxh3", vfSUM, htXXH3, kNewer, false, "xxhsum -c", "FAILED"},
         InteropCase{"Xxh128", vfSUM, htXXH128, kNewer, false, "xxhsum -c", "FAILED"},
         InteropCase{"Xxh64", vfSUM, htXXH64, kNewer, false, "xxhsum -c", "FAILED"},
         InteropCase{"Xxh32", vfSUM, htXXH32, kNewer, false, "xxhsum -c", "FAILED"},
         InteropCase{"Sha3_256", vfSUM, htSHA3_256, kNewer, false, "rhash -c", "ERR"},
         InteropCase{"Sha3_512FullPaths", vfSUM, htSHA3_512, kNewer, true, "rhash -c", "ERR"},
+        InteropCase{"Sha3_224", vfSUM, htSHA3_224, kNewer, false, "rhash -c", "ERR"},
+        InteropCase{"Sha3_384", vfSUM, htSHA3_384, kNewer, false, "rhash -c", "ERR"},
         InteropCase{"Blake2s", vfSUM, htBLAKE2s, kNewer, false, "rhash -c", "ERR"},
         InteropCase{"Crc32c", vfSUM, htCRC32C, kNewer, false, "rhash -c", "ERR"}),
     [](const testing::TestParamInfo<InteropCase>& info) { return info.param.Name; });
