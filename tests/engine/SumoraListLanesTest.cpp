@@ -263,8 +263,7 @@ TEST(Lanes, CostliestTypeIsTheOneWhoseLeavingOutSavesMost) {
     // alone; on one core, everything adds up.
     EXPECT_DOUBLE_EQ(TSumoraList::PlannedNsPerByte(ClassicHashTypes(), 4),
                      HashTypeInfo(htMD2)->NsPerByte);
-    EXPECT_GT(TSumoraList::PlannedNsPerByte(ClassicHashTypes(), 1),
-              HashTypeInfo(htMD2)->NsPerByte);
+    EXPECT_GT(TSumoraList::PlannedNsPerByte(ClassicHashTypes(), 1), HashTypeInfo(htMD2)->NsPerByte);
     // Two cheap types: the dearer of them, for what little it is; none of nothing.
     const THashTypes cheap = HashTypeBit(htCRC32) | HashTypeBit(htSHA256);
     EXPECT_EQ(TSumoraList::CostliestType(cheap, 2, share), htSHA256);
