@@ -11,6 +11,7 @@
 #include "ui/FormTranslator.h"
 #include "ui/Forms.h"
 #include "ui/Images.h"
+#include "ui/SlicedProgress.h"
 
 #include <QAction>
 #include <QApplication>
@@ -699,10 +700,10 @@ void TFormLogViewer::TB_CopyToClipboardClick() {
     auto [rows, columns] = RowsToCopy();
     FCopying = new TRowsCopy(this, *FModel, std::move(rows), std::move(columns));
     FCopyToClipboard->setEnabled(false);
-    connect(FCopying, &TRowsCopy::Finished, this, [this](bool copied, const QByteArray& text) {
-        if (copied) {
+    connect(FCopying, &TSlicedTask::Finished, this, [this](TSlicedTask::TEnd end) {
+        if (end == TSlicedTask::TEnd::Done) {
             auto* data = new QMimeData;
-            data->setData(QStringLiteral("text/plain"), text);
+            data->setData(QStringLiteral("text/plain"), FCopying->Text());
             QApplication::clipboard()->setMimeData(data);
         }
         FCopyToClipboard->setEnabled(true);
@@ -721,12 +722,13 @@ void TFormLogViewer::CancelCopy() {
 
 TRowsCopy::TRowsCopy(QWidget* window, const TLogViewerModel& model, std::vector<int> rows,
                      std::vector<int> columns)
-    : QObject(window), Window(window), Model(model), Rows(std::move(rows)),
-      Columns(std::move(columns)) {}
-
-TRowsCopy::~TRowsCopy() {
-    delete ProgressDialog.data();
-}
+    : TSlicedTask(window), Model(model), Rows(std::move(rows)), Columns(std::move(columns)),
+      Shown(new TSlicedProgress(
+          this, window, QStringLiteral("ProgressCopyRows"), window->windowTitle(),
+          QString::fromStdString(sCancelCopy.Text()), [](std::int64_t done, std::int64_t total) {
+              return QString::fromStdString(FormatText(
+                  sCopyingRows.Text(), {IntToThousands(done, ','), IntToThousands(total, ',')}));
+          })) {}
 
 void TRowsCopy::AppendRows(QByteArray& text, const TLogViewerModel& model,
                            const std::vector<int>& rows, const std::vector<int>& columns,
@@ -753,65 +755,17 @@ void TRowsCopy::AppendRows(QByteArray& text, const TLogViewerModel& model,
 }
 
 QProgressDialog* TRowsCopy::Progress() const {
-    return ProgressDialog;
+    return Shown->Dialog();
 }
 
-void TRowsCopy::Start(QElapsedTimer begun) {
-    if (!begun.isValid())
-        begun.start();
-    Clock = begun;
-    Step(begun);
+bool TRowsCopy::StepOnce() {
+    const std::size_t next = std::min(Rows.size(), Cursor + 512);
+    AppendRows(Copied, Model, Rows, Columns, Cursor, next);
+    Cursor = next;
+    return Cursor < Rows.size();
 }
 
-void TRowsCopy::Cancel() {
-    if (!Over)
-        Stop(false);
-}
-
-void TRowsCopy::Step(const QElapsedTimer& slice) {
-    if (Over)
-        return;
-    do {
-        const std::size_t next = std::min(Rows.size(), Cursor + 512);
-        AppendRows(Text, Model, Rows, Columns, Cursor, next);
-        Cursor = next;
-    } while (Cursor < Rows.size() && slice.elapsed() < SliceMs);
-    if (Cursor == Rows.size()) {
-        Stop(true);
-        return;
-    }
-    if (!ProgressDialog && Clock.elapsed() >= ShowAfterMs) {
-        // Not modal: a modal progress dialog runs the event loop inside setValue.
-        ProgressDialog = new QProgressDialog(Window);
-        ProgressDialog->setObjectName(QStringLiteral("ProgressCopyRows"));
-        ProgressDialog->setWindowModality(Qt::NonModal);
-        ProgressDialog->setWindowTitle(Window->windowTitle());
-        ProgressDialog->setCancelButtonText(QString::fromStdString(sCancelCopy.Text()));
-        ProgressDialog->setAutoClose(false);
-        ProgressDialog->setAutoReset(false);
-        ProgressDialog->setMinimumDuration(0);
-        ProgressDialog->setRange(0, int(Rows.size()));
-        connect(ProgressDialog, &QProgressDialog::canceled, this, &TRowsCopy::Cancel);
-        ProgressDialog->show();
-    }
-    if (ProgressDialog) {
-        ProgressDialog->setLabelText(QString::fromStdString(
-            FormatText(sCopyingRows.Text(), {IntToThousands(std::int64_t(Cursor), ','),
-                                             IntToThousands(std::int64_t(Rows.size()), ',')})));
-        ProgressDialog->setValue(int(Cursor));
-    }
-    QTimer::singleShot(0, this, [this] {
-        QElapsedTimer slice;
-        slice.start();
-        Step(slice);
-    });
-}
-
-void TRowsCopy::Stop(bool copied) {
-    Over = true;
-    if (ProgressDialog)
-        ProgressDialog->hide();
-    if (!copied)
-        Text = {};
-    emit Finished(copied, Text);
+void TRowsCopy::Stopping(TEnd end) {
+    if (end != TEnd::Done)
+        Copied = {};
 }

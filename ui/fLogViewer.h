@@ -2,6 +2,7 @@
 
 #include "engine/HashTypes.h"
 #include "session/HashJob.h"
+#include "session/SlicedTask.h"
 
 #include <QAbstractTableModel>
 #include <QElapsedTimer>
@@ -26,6 +27,7 @@ class QToolButton;
 class THashFile;
 class THashFileList;
 class TColumnFitter;
+class TSlicedProgress;
 
 // The rows of the log viewer over the hash log itself: one per record, in log order, its texts
 // made when a cell is drawn or copied. Column 0 is the number, 1 the path, 2 the size, 3 why a
@@ -130,47 +132,35 @@ private:
 // clipboard must hold the text whole, so it is made in memory and handed over at the end.
 // The rows are the model's, taken when the copy began; the viewer cancels the copy when its
 // log is cleared or replaced.
-class TRowsCopy : public QObject {
+class TRowsCopy : public TSlicedTask {
     Q_OBJECT
 public:
     TRowsCopy(QWidget* window, const TLogViewerModel& model, std::vector<int> rows,
               std::vector<int> columns);
-    ~TRowsCopy() override;
-
-    // How long one turn writes (at least one row), and how long a copy runs before its
-    // progress shows; tests make them 0.
-    static inline int SliceMs = 80;
-    static inline int ShowAfterMs = 500;
 
     // Appends rows [from, to) of rows to text as TAB-separated lines with CR LF.
     static void AppendRows(QByteArray& text, const TLogViewerModel& model,
                            const std::vector<int>& rows, const std::vector<int>& columns,
                            std::size_t from, std::size_t to);
 
-    // Copies for one slice, then goes on in later turns; begun, when valid, is when the copy
-    // was asked for: what picking the rows took counts against the first slice.
-    void Start(QElapsedTimer begun = {});
-    void Cancel();
+    // The rows copied, once Finished says Done.
+    const QByteArray& Text() const { return Copied; }
     // The progress dialog, once shown.
     QProgressDialog* Progress() const;
 
-signals:
-    // Once; text holds the rows when copied.
-    void Finished(bool copied, const QByteArray& text);
+protected:
+    bool StepOnce() override;
+    void Stopping(TEnd end) override;
+    std::int64_t DoneCount() const override { return std::int64_t(Cursor); }
+    std::int64_t TotalCount() const override { return std::int64_t(Rows.size()); }
 
 private:
-    void Step(const QElapsedTimer& slice);
-    void Stop(bool copied);
-
-    QWidget* Window;
     const TLogViewerModel& Model;
     const std::vector<int> Rows;
     const std::vector<int> Columns;
-    QByteArray Text;
-    QPointer<QProgressDialog> ProgressDialog;
-    QElapsedTimer Clock;
+    QByteArray Copied;
+    TSlicedProgress* Shown;
     std::size_t Cursor = 0;
-    bool Over = false;
 };
 
 class TFormLogViewer : public QWidget {

@@ -12,6 +12,7 @@
 #include "pipeline/uFunctions.h"
 #include "pipeline/uThreads.h"
 #include "session/HashJob.h"
+#include "session/LogSave.h"
 #include "texts/ResourceStrings.h"
 #include "ui/Dialogs.h"
 #include "ui/FormLocationQt.h"
@@ -1203,15 +1204,15 @@ void TFormMain::ActionSaveLogExecute() {
     writer.LineEnds = FormSaveLog->LineEnds();
     try {
         // Entries the worker still fills are read through their snapshot by the writer.
-        LogSave = std::make_unique<TLogSave>(this, writer, toPath(FormSaveLog->TargetPath()), log,
-                                             FormSaveLog->windowTitle());
+        LogSave = std::make_unique<TLogSave>(writer, toPath(FormSaveLog->TargetPath()), log);
     } catch (const std::exception& e) {
-        LogSaveFinished(int(TLogSave::TOutcome::Failed), QString::fromStdString(e.what()));
+        LogSaveFinished(int(TSlicedTask::TEnd::Failed), QString::fromStdString(e.what()));
         return;
     }
-    connect(LogSave.get(), &TLogSave::Finished, this,
-            [this](TLogSave::TOutcome outcome, const QString& failure) {
-                LogSaveFinished(int(outcome), failure);
+    FollowLogSave(LogSave.get(), this, FormSaveLog->windowTitle());
+    connect(LogSave.get(), &TSlicedTask::Finished, this,
+            [this](TSlicedTask::TEnd end, const QString& failure) {
+                LogSaveFinished(int(end), failure);
             });
     UpdateActions(); // no second save, and the log stays as it is until this one ends
     LogSave->Start();
@@ -1221,9 +1222,9 @@ void TFormMain::LogSaveFinished(int outcome, const QString& failure) {
     if (LogSave)
         LogSave.release()->deleteLater(); // it is still on the stack that reports
     UpdateActions();
-    const auto how = TLogSave::TOutcome(outcome);
-    SetStatusText(tr8(how == TLogSave::TOutcome::Saved ? sLogFileSaved : sLogFileNotSaved));
-    if (how == TLogSave::TOutcome::Failed)
+    const auto how = TSlicedTask::TEnd(outcome);
+    SetStatusText(tr8(how == TSlicedTask::TEnd::Done ? sLogFileSaved : sLogFileNotSaved));
+    if (how == TSlicedTask::TEnd::Failed)
         Dialogs::Message(this, Dialogs::TMessageKind::Error,
                          tr8(sFailedToSaveLog) + QLatin1String("\r\n") + failure);
 }

@@ -4,10 +4,12 @@
 #include "engine/HashResults.h"
 #include "export/ChecksumFile.h"
 #include "pipeline/DisplayText.h"
+#include "session/LogSave.h"
 #include "texts/ResourceStrings.h"
 #include "ui/Dialogs.h"
 #include "ui/FormTranslator.h"
 #include "ui/Images.h"
+#include "ui/SlicedProgress.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -15,11 +17,9 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QProgressDialog>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QStandardItemModel>
-#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -322,95 +322,13 @@ void TFormSaveLog::SpeedButton_BrowseClick() {
 
 // ---- Saving in slices -----------------------------------------------------------------------
 
-TLogSave::TLogSave(QWidget* window, TVerificationWriter writer, const std::string& path,
-                   const THashFileList& log, const QString& title)
-    : QObject(window), Window(window), Log(log), Title(title), End(log.Count()) {
-    writer.OnNextFile = [this](const THashFile*& entry) {
-        // A log emptied under the save has nothing more to give.
-        if (Cursor >= End || Cursor >= Log.Count())
-            return false;
-        entry = Log.Items(Cursor++);
-        return true;
-    };
-    Save = std::make_unique<TVerificationFileSave>(writer, path);
-    QApplication::setOverrideCursor(Qt::BusyCursor);
-    CursorSet = true;
-}
-
-TLogSave::~TLogSave() {
-    delete ProgressDialog.data();
-    if (CursorSet)
-        QApplication::restoreOverrideCursor();
-}
-
-std::int64_t TLogSave::Written() const {
-    return Save ? Save->EntriesWritten() : WrittenAtEnd;
-}
-
-void TLogSave::Start() {
-    Clock.start();
-    Step();
-}
-
-void TLogSave::Cancel() {
-    if (!Over)
-        Stop(TOutcome::Cancelled, {});
-}
-
-void TLogSave::Step() {
-    if (Over)
-        return;
-    QElapsedTimer slice;
-    slice.start();
-    try {
-        bool more = true;
-        do
-            more = Save->WriteSome(512);
-        while (more && slice.elapsed() < SliceMs);
-        if (!more && Cursor < End) { // the log was emptied meanwhile
-            Stop(TOutcome::Cancelled, {});
-            return;
-        }
-        if (!more) {
-            Save->Finish();
-            Stop(TOutcome::Saved, {});
-            return;
-        }
-    } catch (const std::exception& e) {
-        Stop(TOutcome::Failed, QString::fromStdString(e.what()));
-        return;
-    }
-    if (!ProgressDialog && Clock.elapsed() >= ShowAfterMs) {
-        // Not modal: a modal progress dialog runs the event loop inside setValue.
-        ProgressDialog = new QProgressDialog(Window);
-        ProgressDialog->setObjectName(QStringLiteral("ProgressSaveLog"));
-        ProgressDialog->setWindowModality(Qt::NonModal);
-        ProgressDialog->setWindowTitle(Title);
-        ProgressDialog->setCancelButtonText(QString::fromStdString(sCancelSave.Text()));
-        ProgressDialog->setAutoClose(false);
-        ProgressDialog->setAutoReset(false);
-        ProgressDialog->setMinimumDuration(0);
-        ProgressDialog->setRange(0, End);
-        connect(ProgressDialog, &QProgressDialog::canceled, this, &TLogSave::Cancel);
-        ProgressDialog->show();
-    }
-    if (ProgressDialog) {
-        ProgressDialog->setLabelText(QString::fromStdString(FormatText(
-            sSavingLog.Text(), {IntToThousands(Written(), ','), IntToThousands(End, ',')})));
-        ProgressDialog->setValue(int(Written()));
-    }
-    QTimer::singleShot(0, this, &TLogSave::Step);
-}
-
-void TLogSave::Stop(TOutcome outcome, const QString& failure) {
-    Over = true;
-    WrittenAtEnd = Written();
-    Save.reset(); // an unfinished file goes before anyone hears of the end
-    if (ProgressDialog)
-        ProgressDialog->hide();
-    if (CursorSet) {
-        QApplication::restoreOverrideCursor();
-        CursorSet = false;
-    }
-    emit Finished(outcome, failure);
+TSlicedProgress* FollowLogSave(TLogSave* save, QWidget* window, const QString& title) {
+    return new TSlicedProgress(
+        save, window, QStringLiteral("ProgressSaveLog"), title,
+        QString::fromStdString(sCancelSave.Text()),
+        [](std::int64_t done, std::int64_t total) {
+            return QString::fromStdString(FormatText(
+                sSavingLog.Text(), {IntToThousands(done, ','), IntToThousands(total, ',')}));
+        },
+        true);
 }

@@ -5,12 +5,6 @@
 #include "export/VerificationWriter.h"
 
 #include <QDialog>
-#include <QElapsedTimer>
-#include <QPointer>
-#include <QProgressDialog>
-
-#include <cstdint>
-#include <memory>
 
 class QCheckBox;
 class QComboBox;
@@ -19,6 +13,8 @@ class QPushButton;
 class QRadioButton;
 class QToolButton;
 class THashFileList;
+class TLogSave;
+class TSlicedProgress;
 
 // Chooses how the hash log is saved as a verification file; writes nothing itself.
 //
@@ -96,56 +92,6 @@ private:
     THashTypes HeldTypes = AllHashTypes();
 };
 
-// Saves the log a slice of entries per event-loop turn on the window's thread, so a log of a
-// million files neither freezes the window nor is built as one text: the entries go through
-// the writer's buffer into a new file that replaces the target only when complete (see
-// TVerificationFileSave). A save that outlasts half a second shows its progress in a
-// dialog whose Cancel stops it; no event loop of its own runs meanwhile. It writes the
-// entries the log held when it began; the log must keep them until Finished (the main window
-// refuses Clear Log meanwhile, and cancels the save when the log is emptied anyway).
-class TLogSave : public QObject {
-    Q_OBJECT
-public:
-    enum class TOutcome { Saved, Failed, Cancelled };
-
-    // Opens the new file: throws what TVerificationFileSave throws. writer's OnNextFile is
-    // replaced by the walk over log.
-    TLogSave(QWidget* window, TVerificationWriter writer, const std::string& path,
-             const THashFileList& log, const QString& title);
-    // Unfinished, the new file goes and the target stays as it was; Finished is not sent.
-    ~TLogSave() override;
-
-    // How long one turn writes (at least one batch of entries), and how long a save runs
-    // before its progress shows; tests make them 0.
-    static inline int SliceMs = 80;
-    static inline int ShowAfterMs = 500;
-
-    // Writes for one slice, then goes on in later turns; Finished ends it, at once when the
-    // log is short.
-    void Start();
-    void Cancel();
-    int Total() const { return End; }
-    std::int64_t Written() const;
-    // The progress dialog, once shown.
-    QProgressDialog* Progress() const { return ProgressDialog; }
-
-signals:
-    // Once; failure holds the reason of a failed save.
-    void Finished(TLogSave::TOutcome outcome, const QString& failure);
-
-private:
-    void Step();
-    void Stop(TOutcome outcome, const QString& failure);
-
-    QWidget* Window;
-    const THashFileList& Log;
-    QString Title;
-    std::unique_ptr<TVerificationFileSave> Save;
-    QPointer<QProgressDialog> ProgressDialog;
-    QElapsedTimer Clock;
-    int Cursor = 0;
-    int End = 0;
-    std::int64_t WrittenAtEnd = 0;
-    bool Over = false;
-    bool CursorSet = false;
-};
+// Shows a save's progress over window (the dialog "ProgressSaveLog", titled title), with the
+// busy cursor while it runs.
+TSlicedProgress* FollowLogSave(TLogSave* save, QWidget* window, const QString& title);

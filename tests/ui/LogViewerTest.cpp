@@ -264,9 +264,9 @@ private slots:
     // clipboard changes only when it is whole; Cancel, and a log cleared under it, leave the
     // clipboard as it was.
     void aLongCopyGoesInSlicesAndCanBeStopped() {
-        const int sliceMs = TRowsCopy::SliceMs, showAfterMs = TRowsCopy::ShowAfterMs;
-        TRowsCopy::SliceMs = 0;
-        TRowsCopy::ShowAfterMs = 0;
+        const int sliceMs = TSlicedTask::SliceMs, showAfterMs = TSlicedTask::ShowAfterMs;
+        TSlicedTask::SliceMs = 0;
+        TSlicedTask::ShowAfterMs = 0;
         TFormLogViewer v;
         v.Show(&Log);
         v.show();
@@ -307,8 +307,8 @@ private slots:
         QVERIFY(!v.Copying());
         QTest::qWait(20);
         QCOMPARE(clipboard->text(), QString("before"));
-        TRowsCopy::SliceMs = sliceMs;
-        TRowsCopy::ShowAfterMs = showAfterMs;
+        TSlicedTask::SliceMs = sliceMs;
+        TSlicedTask::ShowAfterMs = showAfterMs;
     }
 
     void clearRestartsNumberingAndKeepsColumns() {

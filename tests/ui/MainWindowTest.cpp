@@ -5,6 +5,7 @@
 #include "pipeline/FolderExpansion.h"
 #include "pipeline/uThreads.h"
 #include "session/HashJob.h"
+#include "session/SlicedTask.h"
 #include "texts/ResourceStrings.h"
 #include "ui/Dialogs.h"
 #include "ui/FileView.h"
@@ -1187,9 +1188,9 @@ private slots:
         Config.SaveLogHashType = htMD5;
         Config.SaveLogFileName = target.toStdString();
         FormSaveLog = new TFormSaveLog(Main.get());
-        const auto sliceMs = TLogSave::SliceMs, showAfterMs = TLogSave::ShowAfterMs;
-        TLogSave::SliceMs = 0; // one batch of entries per turn
-        TLogSave::ShowAfterMs = 0;
+        const auto sliceMs = TSlicedTask::SliceMs, showAfterMs = TSlicedTask::ShowAfterMs;
+        TSlicedTask::SliceMs = 0; // one batch of entries per turn
+        TSlicedTask::ShowAfterMs = 0;
         const auto partials = [&] {
             return QDir(Dir.path()).entryList({".slices.md5.*"}, QDir::Files | QDir::Hidden);
         };
@@ -1271,8 +1272,8 @@ private slots:
         QVERIFY(Script.Shown.isEmpty());
         QCOMPARE(readTarget(), saved);
         QVERIFY(partials().isEmpty());
-        TLogSave::SliceMs = sliceMs;
-        TLogSave::ShowAfterMs = showAfterMs;
+        TSlicedTask::SliceMs = sliceMs;
+        TSlicedTask::ShowAfterMs = showAfterMs;
         FormSaveLog = nullptr;
     }
 
