@@ -15,8 +15,6 @@
 #include <array>
 #include <memory>
 
-#include <sys/stat.h>
-
 SUMORA_RESOURCESTRING(sListMatches, "fmain.slistmatches", "%s matches the list %s");
 SUMORA_RESOURCESTRING(sListDiffers, "fmain.slistdiffers", "%s does NOT match the list %s");
 SUMORA_RESOURCESTRING(sListsDisagree, "fmain.slistsdisagree",
@@ -83,17 +81,11 @@ TFileView::TFileView(QMenu* typesMenu, QWidget* parent) : QWidget(parent) {
     layout->addLayout(infoMargins);
     layout->addWidget(FGrid);
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
-    connect(this, &TFileView::ListingsReady, this, &TFileView::TakeListings, Qt::QueuedConnection);
+    Lookup = new TSidecarLookup(this);
+    connect(Lookup, &TSidecarLookup::Listed, this, &TFileView::FolderListed);
 }
 
-TFileView::~TFileView() {
-    {
-        std::lock_guard lock(ApartLock);
-        ApartStop = true;
-    }
-    if (ApartThread.joinable())
-        ApartThread.join();
-}
+TFileView::~TFileView() = default;
 
 void TFileView::Follow(const THashFile* file) {
     File = file;
@@ -151,9 +143,7 @@ bool TFileView::ShownHashes(THashList& shown) const {
 }
 
 void TFileView::ForgetLists() {
-    Sidecars.Forget();
-    ListingApart.clear();
-    ++ListGeneration;
+    Lookup->Forget();
 }
 
 void TFileView::CheckLists(const THashList& shown) {
@@ -163,15 +153,10 @@ void TFileView::CheckLists(const THashList& shown) {
             withDigest |= HashTypeBit(t);
     if (withDigest == 0)
         return;
-    // Listing a folder of a million files would hold the window for a quarter of a second.
-    const std::string folder = TSidecarFinder::FolderOf(File->FileName);
-    struct stat st {};
-    if (!folder.empty() && !Sidecars.Listed(folder) && ::stat(folder.c_str(), &st) == 0 &&
-        st.st_size > ListApartBytes) {
-        if (ListingApart.insert(folder).second)
-            ListApart(folder);
+    // A large folder is listed apart; FolderListed checks again.
+    const auto found = Lookup->Find(File->FileName);
+    if (!found)
         return;
-    }
     // Every list has its say: one that disagrees makes the row red, whatever the others say,
     // and each is named.
     std::array<std::vector<std::string>, htLast + 1> agree, differ;
@@ -179,7 +164,7 @@ void TFileView::CheckLists(const THashList& shown) {
         if (std::find(names.begin(), names.end(), name) == names.end())
             names.push_back(name);
     };
-    for (const TSidecarDigest& d : Sidecars.Find(File->FileName)) {
+    for (const TSidecarDigest& d : *found) {
         const THashTypes candidates = d.Types & withDigest;
         THashType match = htNone, only = htNone;
         int count = 0;
@@ -226,48 +211,11 @@ void TFileView::CheckLists(const THashList& shown) {
     }
 }
 
-void TFileView::ListApart(const std::string& folder) {
-    std::lock_guard lock(ApartLock);
-    ApartWanted.emplace_back(folder, ListGeneration);
-    if (ApartRunning)
-        return;
-    if (ApartThread.joinable())
-        ApartThread.join(); // it has ended, or is about to
-    ApartRunning = true;
-    ApartThread = std::thread([this] { ListingMain(); });
-}
-
-void TFileView::ListingMain() {
-    std::unique_lock lock(ApartLock);
-    while (!ApartWanted.empty() && !ApartStop) {
-        const auto [folder, generation] = ApartWanted.front();
-        ApartWanted.pop_front();
-        lock.unlock();
-        TSidecarFinder::TListing listing = TSidecarFinder::ListFolder(folder);
-        lock.lock();
-        ApartDone.emplace_back(std::move(listing), generation);
-        emit ListingsReady();
-    }
-    ApartRunning = false;
-}
-
-void TFileView::TakeListings() {
-    std::vector<std::pair<TSidecarFinder::TListing, int>> done;
-    {
-        std::lock_guard lock(ApartLock);
-        done.swap(ApartDone);
-    }
-    for (auto& [listing, generation] : done) {
-        if (generation != ListGeneration)
-            continue; // listed before the lists were to be read anew
-        ListingApart.erase(listing.Folder());
-        const std::string folder = listing.Folder();
-        Sidecars.Adopt(std::move(listing));
-        // The file shown may have come while its folder was listed.
-        if (File && DoneOut && TSidecarFinder::FolderOf(File->FileName) == folder)
-            if (THashList shown; ShownHashes(shown))
-                CheckLists(shown);
-    }
+void TFileView::FolderListed(const std::string& folder) {
+    // The file shown may have come while its folder was listed.
+    if (File && DoneOut && TSidecarFinder::FolderOf(File->FileName) == folder)
+        if (THashList shown; ShownHashes(shown))
+            CheckLists(shown);
 }
 
 void TFileView::Clear() {

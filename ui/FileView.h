@@ -5,16 +5,12 @@
 #include <QWidget>
 
 #include <cstdint>
-#include <deque>
 #include <functional>
-#include <mutex>
-#include <set>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "engine/DateTime.h"
-#include "export/SidecarList.h"
+#include "session/SidecarLookup.h"
 
 class QGroupBox;
 class QLabel;
@@ -53,11 +49,10 @@ public:
 
     // A new batch of files: folders are listed and lists beside files read anew.
     void ForgetLists();
-    const TSidecarFinder& Lists() const { return Sidecars; }
-    // A folder whose directory file is larger than this (some ten thousand names on ext4 or
-    // tmpfs) is listed on another thread, and the rows of its file shown are marked when the
-    // listing comes; a smaller one at once.
-    void SetListApartBytes(std::int64_t bytes) { ListApartBytes = bytes; }
+    const TSidecarFinder& Lists() const { return Lookup->Finder(); }
+    // A folder whose directory file is larger than this is listed on another thread, and the
+    // rows of its file shown are marked when the listing comes; a smaller one at once.
+    void SetListApartBytes(std::int64_t bytes) { Lookup->SetListApartBytes(bytes); }
 
     // Called for each row a list beside the file disagrees with, with the row's verdict.
     std::function<void(const THashFile& file, const QString& verdict)> OnListMismatch;
@@ -77,29 +72,12 @@ private:
     bool ShownHashes(THashList& shown) const;
     // Marks the shown rows that a list beside the file gives a digest for.
     void CheckLists(const THashList& shown);
-    // Lists folder on the listing thread, which is started if it is not running.
-    void ListApart(const std::string& folder);
-    void ListingMain();
-    // Takes over the listings the listing thread has made.
-    void TakeListings();
+    // A folder listed apart: the file shown may be in it.
+    void FolderListed(const std::string& folder);
 
     THashGrid* FGrid;
-    TSidecarFinder Sidecars;
-    std::int64_t ListApartBytes = 256 * 1024;
-    std::set<std::string> ListingApart; // folders being listed on another thread
-    int ListGeneration = 0;             // ForgetLists calls: older listings are stale
-    // Shared with the listing thread, which lists the folders asked for in turn and ends when
-    // none is left.
-    std::mutex ApartLock;
-    std::deque<std::pair<std::string, int>> ApartWanted; // folder, ListGeneration
-    std::vector<std::pair<TSidecarFinder::TListing, int>> ApartDone;
-    bool ApartRunning = false, ApartStop = false;
-    std::thread ApartThread;
+    TSidecarLookup* Lookup;
     const THashFile* File = nullptr;
     bool InfoIn = false, DoneIn = false;                  // what arrived
     bool Stale = false, InfoOut = false, DoneOut = false; // what is drawn
-
-signals:
-    // From the listing thread: listings wait in ApartDone.
-    void ListingsReady();
 };
