@@ -39,13 +39,9 @@
 #include <unordered_set>
 
 SUMORA_RESOURCESTRING(sReadingLists, "fverify.sreadinglists", "Reading the checksum files...");
-SUMORA_RESOURCESTRING(sCannotReadChecksumFile, "fverify.scannotreadchecksumfile",
-                      "Cannot read %s: %s");
 SUMORA_RESOURCESTRING(sBadLine, "fverify.sbadline", "%s: line %s");
 SUMORA_RESOURCESTRING(sStatusNew, "fverify.sstatusnew", "NEW");
 SUMORA_RESOURCESTRING(sSummaryNew, "fverify.ssummarynew", "%d NEW");
-SUMORA_RESOURCESTRING(sAddCancelled, "fverify.saddcancelled",
-                      "%s: cancelled; it was left as it was");
 SUMORA_RESOURCESTRING(sBadLines, "fverify.sbadlines", "%s: lines %s");
 SUMORA_RESOURCESTRING(sListsTitle, "fverify.sliststitle", "%d lists");
 SUMORA_RESOURCESTRING(sListUnreadable, "fverify.slistunreadable",
@@ -55,12 +51,6 @@ SUMORA_RESOURCESTRING(sListsUnreadable, "fverify.slistsunreadable",
 
 namespace {
 
-// Paths waiting in the job's queue are topped up to this many, in steps of kFeedStep: the
-// queue never runs dry between two deliveries, and no event-loop turn looks at more than a
-// step of paths.
-constexpr int kQueueTarget = 2000;
-constexpr std::size_t kFeedStep = 1000;
-constexpr std::size_t kFeedMost = 2000;
 // Improperly formatted lines named per checksum file; the count says the rest.
 constexpr std::size_t kBadLinesNamed = 1000;
 
@@ -401,7 +391,8 @@ void TVerifyModel::Reset() {
 // ---- The window -------------------------------------------------------------------------------
 
 TFormVerify::TFormVerify(THashJob* job, QWidget* mainWindow)
-    : QWidget(mainWindow, Qt::Window), Job(job), FModel(new TVerifyModel(FVerifier, this)) {
+    : QWidget(mainWindow, Qt::Window), Job(job), Check(new TVerification(job, this)),
+      FModel(new TVerifyModel(Check->Verifier(), this)) {
     setObjectName(QStringLiteral("FormVerify"));
     setWindowTitle(QStringLiteral("Verify Checksum File"));
     setWindowIcon(QIcon(Images::GoodPicture(32)));
@@ -499,12 +490,9 @@ TFormVerify::TFormVerify(THashJob* job, QWidget* mainWindow)
     connect(CB_ShowNew, &QCheckBox::toggled, FModel, &TVerifyModel::SetNewShown);
     connect(BB_CopyFailed, &QPushButton::clicked, this, &TFormVerify::BB_CopyFailedClick);
     connect(BB_VerifyAgain, &QPushButton::clicked, this, &TFormVerify::VerifyAgain);
-    connect(BB_AddNew, &QPushButton::clicked, this, &TFormVerify::AddNewFiles);
-    connect(this, &TFormVerify::NewFilesReady, this, &TFormVerify::NewFilesFound,
-            Qt::QueuedConnection);
+    connect(BB_AddNew, &QPushButton::clicked, Check, &TVerification::AddNewFiles);
     connect(BB_Cancel, &QPushButton::clicked, this, &TFormVerify::Cancel);
     connect(BB_Close, &QPushButton::clicked, this, &QWidget::close);
-    connect(this, &TFormVerify::ListsReady, this, &TFormVerify::ListsRead, Qt::QueuedConnection);
 
     TranslateForm(this, "TFormVerify");
     BaseTitle = windowTitle();
@@ -517,31 +505,21 @@ TFormVerify::TFormVerify(THashJob* job, QWidget* mainWindow)
     }
     FitColumns();
 
-    if (Job) {
-        connect(Job, &THashJob::FileEnded, this,
-                [this](THashFile* file, THashJob::TRunId run, THashJob::TFileEnd how) {
-                    if (FActive && run == Run)
-                        FileEnded(file, how);
-                    else if (Adding.contains(run))
-                        NewFileEnded(file, run, how);
-                });
-        connect(Job, &THashJob::RunCancelled, this, [this](THashJob::TRunId run) {
-            if (run == Run) {
-                Cancel();
-            } else if (const auto it = Adding.find(run); it != Adding.end()) {
-                AddedNotes << QString::fromStdString(
-                    FormatText(sAddCancelled, {it->second.Updater->Shown()}));
-                Adding.erase(it);
-                UpdateControls();
-            }
-        });
-        connect(Job, &THashJob::Flushed, this, [this] {
-            if (FActive)
-                Advance(); // the queue may want topping up
-            FModel->Flush();
-            UpdateControls();
-        });
-    }
+    // The check's events: entries are shown once per delivery (Changed), not once per file.
+    connect(Check, &TVerification::ListsChanged, this, [this] {
+        FModel->SetLists(Check->Lists());
+        Label_Unreadable->setText(UnreadableText());
+        setWindowTitle(TitleText());
+    });
+    connect(Check, &TVerification::EntriesReset, FModel, &TVerifyModel::Reset);
+    connect(Check, &TVerification::EntriesDecided, FModel, &TVerifyModel::Decided);
+    connect(Check, &TVerification::NewFilesChanged, this,
+            [this] { FModel->SetNewFiles(Check->NewFiles()); });
+    connect(Check, &TVerification::Changed, this, [this] {
+        FModel->Flush();
+        UpdateControls();
+    });
+    connect(Check, &TVerification::Finished, this, &TFormVerify::Finished);
     UpdateControls();
 }
 
@@ -585,380 +563,22 @@ void TFormVerify::showEvent(QShowEvent* event) {
     Placed = true;
 }
 
-TFormVerify::~TFormVerify() {
-    // The read ends within one wait of its own (a tenth of a second).
-    CancelRead = true;
-    CancelNew = true;
-    if (ReadThread.joinable())
-        ReadThread.join();
-    if (NewThread.joinable())
-        NewThread.join();
-}
+TFormVerify::~TFormVerify() = default;
 
 void TFormVerify::LeaveEntriesToExit() {
-    CancelRead = true;
-    // Never freed: the process ends next, and the system takes the memory back at once.
-    [[maybe_unused]] auto* left = new TChecksumVerifier(std::move(FVerifier));
-    FVerifier = TChecksumVerifier();
-    FModel->Reset();
+    Check->LeaveEntriesToExit();
 }
 
 void TFormVerify::Verify(const std::vector<std::string>& checksumFiles) {
-    if (checksumFiles.empty())
-        return;
-    if (Running()) {
-        Waiting.insert(Waiting.end(), checksumFiles.begin(), checksumFiles.end());
-        return;
-    }
-    // The last verification's entries are freed on the reading thread: a million took seconds.
-    auto previous = std::make_unique<TChecksumVerifier>(std::move(FVerifier));
-    FVerifier = TChecksumVerifier();
-    ++Searches;
-    if (!Reverifying)
-        AddedNotes.clear();
-    FModel->SetNewFiles({});
-    FModel->SetLists({});
-    ChecksumFiles.clear();
-    Unreadable.clear();
-    NameWarnings.clear();
-    BadLines.clear();
-    std::vector<std::string> paths;
-    for (const std::string& name : checksumFiles)
-        paths.push_back(AbsolutePath(name));
-    CancelRead = false;
-    if (Job)
-        Run = Job->Open(); // what is added meanwhile waits for this verification
-    ReadThread = std::thread([this, paths, previous = std::move(previous)]() mutable {
-        previous.reset();
-        std::vector<TReadList> lists;
-        auto verifier = std::make_unique<TChecksumVerifier>();
-        for (const std::string& path : paths) {
-            TReadList& list = lists.emplace_back();
-            list.Path = path;
-            verifier->BeginList();
-            // Each entry goes into the verifier as it is read: a million lines are never held
-            // twice. Those read before an error are checked too.
-            const auto take = [&](TChecksumEntry&& entry) {
-                // Names from a pipe are relative to the folder the program was started in.
-                if (!entry.Path.starts_with('/'))
-                    entry.Path = AbsolutePath(entry.Path);
-                verifier->Add(std::move(entry));
-                ++list.Entries;
-            };
-            if (LoadChecksumFile(path, list.File, list.Error, &CancelRead, take))
-                verifier->AddBadLines(int(list.File.BadLines.size()));
-        }
-        {
-            const std::lock_guard<std::mutex> lock(ReadLock);
-            ReadLists = std::move(lists);
-            ReadVerifier = std::move(verifier);
-        }
-        emit ListsReady();
-    });
-    UpdateControls();
-}
-
-void TFormVerify::ListsRead() {
-    ReadThread.join();
-    std::vector<TReadList> lists;
-    std::unique_ptr<TChecksumVerifier> verifier;
-    {
-        const std::lock_guard<std::mutex> lock(ReadLock);
-        lists.swap(ReadLists);
-        verifier = std::move(ReadVerifier);
-    }
-    FVerifier = std::move(*verifier);
-    std::vector<std::pair<int, std::string>> ranges; // each list's first entry
-    int first = 0;
-    for (TReadList& list : lists) {
-        // A list that failed part way keeps the entries read before: they are checked too.
-        if (list.Entries > 0)
-            ranges.emplace_back(first, list.Path);
-        first += list.Entries;
-        if (list.Error != 0) {
-            Unreadable << QString::fromStdString(FormatText(
-                sCannotReadChecksumFile.Text(), {list.Path, SystemErrorText(list.Error)}));
-            continue;
-        }
-        ChecksumFiles << fromPath(list.Path);
-        if (list.File.NameMismatches > 0)
-            NameWarnings << QString::fromStdString(
-                ChecksumNameMismatchText(list.Path, list.File.NameType));
-        if (!list.File.BadLines.empty())
-            BadLines.emplace_back(list.Path, list.File.BadLines);
-    }
-    Label_Unreadable->setText(UnreadableText());
-    setWindowTitle(TitleText());
-    FModel->SetLists(std::move(ranges));
-    if (CancelRead) {
-        // Cancelled while reading: what was read stays unchecked.
-        FVerifier.Cancel();
-        Finish();
-        return;
-    }
-    Start();
+    Check->Verify(checksumFiles);
 }
 
 void TFormVerify::VerifyAgain() {
-    if (Running())
-        return;
-    ++Searches;
-    FModel->SetNewFiles({});
-    FVerifier.Restart();
-    FModel->Reset();
-    if (Job)
-        Run = Job->Open();
-    Start();
-}
-
-void TFormVerify::Start() {
-    if (FVerifier.Count() == 0 || !Job) {
-        Finish();
-        return;
-    }
-    FActive = true;
-    Batch.clear();
-    Fed = 0;
-    Advance();
-    UpdateControls();
-}
-
-void TFormVerify::FileEnded(THashFile* file, THashJob::TFileEnd how) {
-    switch (how) {
-    case THashJob::TFileEnd::Done:
-        Report(FVerifier.FileDone(file->FileName, file->Hashes));
-        break;
-    case THashJob::TFileEnd::Failed:
-        Report(FVerifier.FileFailed(file->FileName, file->ErrorText));
-        break;
-    case THashJob::TFileEnd::Skipped:
-    case THashJob::TFileEnd::Cancelled:
-        FVerifier.FileSkipped(file->FileName);
-        Report({});
-        break;
-    }
-}
-
-void TFormVerify::Report(const std::vector<int>& decided) {
-    FModel->Decided(decided);
-    // A file's end only matters here when it ends its batch; the queue is topped up once per
-    // delivery (Advance from Flushed), not once per file.
-    if (FActive && FVerifier.Outstanding() == 0)
-        Advance();
-}
-
-void TFormVerify::Advance() {
-    if (!FActive || Advancing)
-        return;
-    Advancing = true;
-    for (;;) {
-        Feed();
-        if (!FActive || Fed < Batch.size())
-            break;
-        // The batch is queued whole. The next may join it at once when it has the same types;
-        // others wait until the job is done, since it takes its types as it opens a file.
-        const bool idle = FVerifier.Outstanding() == 0;
-        if (!idle && FVerifier.NextTypes() != BatchTypes)
-            break;
-        THashTypes types = 0;
-        if (!FVerifier.NextBatch(types, Batch, BatchMost)) {
-            Batch.clear();
-            Fed = 0;
-            if (idle)
-                Finish();
-            break;
-        }
-        Fed = 0;
-        BatchTypes = types;
-    }
-    Advancing = false;
-}
-
-void TFormVerify::Feed() {
-    // A few steps per call at most: the next come with the next delivery, or from the event
-    // loop's next turn when the job has nothing to deliver (missing files queue nothing).
-    for (std::size_t looked = 0;
-         looked < kFeedMost && Fed < Batch.size() && Job->Waiting(Run) < kQueueTarget;
-         looked += kFeedStep) {
-        const std::size_t end = std::min(Batch.size(), Fed + kFeedStep);
-        std::vector<std::string> files;
-        files.reserve(end - Fed);
-        for (; Fed < end; ++Fed) {
-            const std::string& path = Batch[Fed];
-            int error = 0;
-            switch (GetPathKind(path, &error)) {
-            case TPathKind::None:
-                FModel->Decided(FVerifier.FileFailed(path, SystemErrorText(error)));
-                break;
-            case TPathKind::Folder: // the job would hash the files below it
-                FModel->Decided(FVerifier.FileFailed(path, SystemErrorText(EISDIR)));
-                break;
-            case TPathKind::File:
-                files.push_back(path);
-                break;
-            }
-        }
-        // Gone since it was looked at: the job names it.
-        for (const THashJob::TMissing& missing : Job->Add(Run, files, BatchTypes))
-            FModel->Decided(FVerifier.FileFailed(missing.Path, SystemErrorText(missing.Error)));
-    }
-    if (Fed < Batch.size() && Job->Waiting(Run) < kQueueTarget && !FeedScheduled) {
-        FeedScheduled = true;
-        QTimer::singleShot(0, this, [this] {
-            FeedScheduled = false;
-            Advance();
-            FModel->Flush();
-            UpdateControls();
-        });
-    }
+    Check->VerifyAgain();
 }
 
 void TFormVerify::Cancel() {
-    Waiting.clear();
-    if (!Adding.empty()) {
-        // Nothing is written: each list stays as it was.
-        std::vector<THashJob::TRunId> runs;
-        for (const auto& adding : Adding)
-            runs.push_back(adding.first);
-        for (THashJob::TRunId run : runs) {
-            Job->Cancel(run);
-            if (const auto it = Adding.find(run); it != Adding.end()) {
-                AddedNotes << QString::fromStdString(
-                    FormatText(sAddCancelled, {it->second.Updater->Shown()}));
-                Adding.erase(it);
-            }
-        }
-        UpdateControls();
-        return;
-    }
-    if (Reading()) {
-        CancelRead = true; // ListsRead ends the run
-        return;
-    }
-    if (!FActive)
-        return;
-    Job->Cancel(Run);
-    FVerifier.Cancel();
-    Finish();
-}
-
-void TFormVerify::Finish() {
-    FActive = false;
-    if (Job && Run != 0)
-        Job->Close(Run);
-    Run = 0;
-    Batch.clear();
-    Fed = 0;
-    FModel->Flush();
-    UpdateControls();
-    emit Finished();
-    if (!Waiting.empty()) {
-        const std::vector<std::string> next = std::move(Waiting);
-        Waiting.clear();
-        Verify(next);
-        return;
-    }
-    FindNewFiles();
-}
-
-void TFormVerify::FindNewFiles() {
-    const std::vector<std::string> lists = FModel->ListPaths();
-    if (NewThread.joinable() || lists.empty())
-        return; // a search still going on starts this one when it ends
-    NewThread = std::thread([this, lists, search = Searches] {
-        std::vector<TVerifyModel::TNewFile> found;
-        for (std::size_t i = 0; i < lists.size() && !CancelNew; ++i) {
-            // Only lists that could take the files: a read-only list or one that does not tell
-            // its type shows none.
-            TListUpdater updater;
-            if (!updater.Open(lists[i], {}, 0))
-                continue;
-            updater.FindNew({}, &CancelNew);
-            for (const std::string& path : updater.NewFiles())
-                found.push_back({path, int(i)});
-        }
-        {
-            const std::lock_guard<std::mutex> lock(ReadLock);
-            FoundNew = std::move(found);
-            FoundFor = search;
-        }
-        emit NewFilesReady();
-    });
-}
-
-void TFormVerify::NewFilesFound() {
-    NewThread.join();
-    std::vector<TVerifyModel::TNewFile> found;
-    int search = 0;
-    {
-        const std::lock_guard<std::mutex> lock(ReadLock);
-        found.swap(FoundNew);
-        search = FoundFor;
-    }
-    if (search != Searches) { // for a verification since replaced
-        if (!Running())
-            FindNewFiles();
-        return;
-    }
-    FModel->SetNewFiles(std::move(found));
-    UpdateControls();
-}
-
-void TFormVerify::AddNewFiles() {
-    if (Running() || !Job || FModel->NewFiles().empty())
-        return;
-    const std::vector<std::string> lists = FModel->ListPaths();
-    std::map<int, std::vector<std::string>> byList;
-    for (const TVerifyModel::TNewFile& file : FModel->NewFiles())
-        byList[file.List].push_back(file.Path);
-    AddedNotes.clear();
-    for (auto& [list, paths] : byList) {
-        auto updater = std::make_unique<TListUpdater>();
-        if (!updater->Open(lists[std::size_t(list)], {}, 0, TListUpdater::TLock::Try)) {
-            AddedNotes << QString::fromStdString(updater->Problem());
-            continue;
-        }
-        // An open run, so that a cancel says so (RunCancelled) and nothing is written.
-        const THashJob::TRunId run = Job->Open();
-        const int missing = int(Job->Add(run, paths, updater->Types()).size());
-        TAdding& adding = Adding[run];
-        adding.Updater = std::move(updater);
-        adding.Left = int(paths.size()) - missing;
-        if (adding.Left == 0) {
-            Job->Close(run);
-            Adding.erase(run);
-        }
-    }
-    if (Adding.empty())
-        EndAdding();
-    UpdateControls();
-}
-
-void TFormVerify::NewFileEnded(THashFile* file, THashJob::TRunId run, THashJob::TFileEnd how) {
-    TAdding& adding = Adding[run];
-    if (how == THashJob::TFileEnd::Done && !adding.Updater->Add(*file))
-        AddedNotes << QString::fromStdString(adding.Updater->Problem());
-    else if (how == THashJob::TFileEnd::Failed)
-        AddedNotes << fromPath(file->FileName) + QStringLiteral(": ") +
-                          QString::fromStdString(ExceptionMessage(file->ErrorText));
-    if (--adding.Left > 0)
-        return;
-    Job->Close(run);
-    if (adding.Updater->Write())
-        AddedNotes << QString::fromStdString(adding.Updater->AddedText());
-    else
-        AddedNotes << QString::fromStdString(adding.Updater->Problem());
-    Adding.erase(run);
-    if (Adding.empty())
-        EndAdding();
-}
-
-void TFormVerify::EndAdding() {
-    // The lists are read again, so the files just added show among their entries.
-    const std::vector<std::string> lists = FModel->ListPaths();
-    Reverifying = true;
-    Verify(lists);
-    Reverifying = false;
+    Check->Cancel();
 }
 
 void TFormVerify::UpdateControls() {
@@ -967,21 +587,21 @@ void TFormVerify::UpdateControls() {
         summary = tr8(sReadingLists);
     } else {
         // With no entry at all, "0 OK" would say nothing of what went wrong.
-        if (FVerifier.Count() > 0 || Unreadable.isEmpty())
-            summary = QString::fromStdString(VerifySummaryText(FVerifier.Counts()));
+        if (Verifier().Count() > 0 || Check->Unreadable().empty())
+            summary = QString::fromStdString(VerifySummaryText(Verifier().Counts()));
         if (!FModel->NewFiles().empty())
             summary += QStringLiteral(", ") +
                        QString::fromStdString(
                            FormatText(sSummaryNew, {std::to_string(FModel->NewFiles().size())}));
-        if (!Unreadable.isEmpty())
+        if (const std::size_t unreadable = Check->Unreadable().size(); unreadable > 0)
             summary += (summary.isEmpty() ? QString() : QStringLiteral(", ")) +
-                       QString::fromStdString(FormatText(
-                           (Unreadable.size() == 1 ? sListUnreadable : sListsUnreadable).Text(),
-                           {std::to_string(Unreadable.size())}));
+                       QString::fromStdString(
+                           FormatText((unreadable == 1 ? sListUnreadable : sListsUnreadable).Text(),
+                                      {std::to_string(unreadable)}));
     }
     Label_Summary->setText(summary);
-    const TVerifyCounts& c = FVerifier.Counts();
-    const bool problems = c.Failed + c.Missing + c.Error > 0 || !Unreadable.isEmpty();
+    const TVerifyCounts& c = Verifier().Counts();
+    const bool problems = c.Failed + c.Missing + c.Error > 0 || !Check->Unreadable().empty();
     QPalette palette = Label_Summary->palette();
     palette.setColor(QPalette::WindowText,
                      problems ? QColor(192, 0, 0)
@@ -991,12 +611,12 @@ void TFormVerify::UpdateControls() {
     Label_Summary->setPalette(palette);
     ShowLines(Label_BadLines, Memo_BadLines, BadLinesText());
     ShowLines(Label_Notes, Memo_Notes, NotesText());
-    Label_Unreadable->setVisible(!Unreadable.isEmpty() && !Reading());
+    Label_Unreadable->setVisible(!Check->Unreadable().empty() && !Reading());
     BB_CopyFailed->setEnabled(c.Failed + c.Missing + c.Error > 0);
     if (FModel->WidestGeneration() != FittedGeneration)
         FitColumns();
-    BB_VerifyAgain->setEnabled(!Running() && FVerifier.Count() > 0);
-    BB_AddNew->setEnabled(!Running() && Job && !FModel->NewFiles().empty());
+    BB_VerifyAgain->setEnabled(!Running() && Verifier().Count() > 0);
+    BB_AddNew->setEnabled(!Running() && Job && !Check->NewFiles().empty());
     BB_Cancel->setEnabled(Running());
 }
 
@@ -1009,15 +629,19 @@ QString TFormVerify::FailedNamesText() const {
     // the name relative to the list's folder, which a user can pass on or look up.
     QString text;
     std::unordered_set<std::string_view> named;
-    for (int i = 0; i < FVerifier.Count(); ++i)
-        if (TVerifyModel::IsProblem(FVerifier.Status(i)) &&
-            named.insert(FVerifier.EntryPath(i)).second)
-            text += QString::fromUtf8(FVerifier.EntryName(i)) + QLatin1Char('\n');
+    const TChecksumVerifier& verifier = Verifier();
+    for (int i = 0; i < verifier.Count(); ++i)
+        if (TVerifyModel::IsProblem(verifier.Status(i)) &&
+            named.insert(verifier.EntryPath(i)).second)
+            text += QString::fromUtf8(verifier.EntryName(i)) + QLatin1Char('\n');
     return text;
 }
 
 QString TFormVerify::UnreadableText() const {
-    return Unreadable.join(QLatin1Char('\n'));
+    QStringList lines;
+    for (const std::string& line : Check->Unreadable())
+        lines << QString::fromStdString(line);
+    return lines.join(QLatin1Char('\n'));
 }
 
 void TFormVerify::ShowLines(QLabel* heading, QPlainTextEdit* box, const QString& text) {
@@ -1033,29 +657,34 @@ void TFormVerify::ShowLines(QLabel* heading, QPlainTextEdit* box, const QString&
 }
 
 QString TFormVerify::NotesText() const {
-    return AddedNotes.join(QLatin1Char('\n'));
+    QStringList lines;
+    for (const std::string& line : Check->Notes())
+        lines << fromPath(line);
+    return lines.join(QLatin1Char('\n'));
 }
 
 QString TFormVerify::TitleText() const {
     // Every list is named, as a user checking several at once tells the windows apart by them.
-    if (ChecksumFiles.isEmpty())
+    const std::vector<std::string>& lists = Check->ReadLists();
+    if (lists.empty())
         return BaseTitle;
     QStringList names;
-    for (const QString& file : ChecksumFiles)
-        names << QFileInfo(file).fileName();
+    for (const std::string& file : lists)
+        names << QFileInfo(fromPath(file)).fileName();
     names.removeDuplicates();
     const QString named = names.join(QStringLiteral(", "));
-    if (ChecksumFiles.size() == 1)
+    if (lists.size() == 1)
         return BaseTitle + QStringLiteral(" - ") + named;
     return BaseTitle + QStringLiteral(" - ") +
-           QString::fromStdString(
-               FormatText(sListsTitle.Text(), {std::to_string(ChecksumFiles.size())})) +
+           QString::fromStdString(FormatText(sListsTitle.Text(), {std::to_string(lists.size())})) +
            QStringLiteral(": ") + named;
 }
 
 QString TFormVerify::BadLinesText() const {
-    QStringList lines = NameWarnings;
-    for (const auto& [path, numbers] : BadLines) {
+    QStringList lines;
+    for (const std::string& warning : Check->NameWarnings())
+        lines << QString::fromStdString(warning);
+    for (const auto& [path, numbers] : Check->BadLines()) {
         QStringList named;
         for (std::size_t k = 0; k < numbers.size() && k < kBadLinesNamed; ++k)
             named << QString::number(numbers[k]);

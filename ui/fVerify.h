@@ -1,20 +1,16 @@
 #pragma once
 
 #include "pipeline/ChecksumVerifier.h"
-#include "pipeline/ListUpdater.h"
 #include "session/HashJob.h"
+#include "session/Verification.h"
 
 #include <QAbstractTableModel>
 #include <QStringList>
 #include <QWidget>
 
 #include <array>
-#include <atomic>
-#include <map>
 #include <memory>
-#include <mutex>
 #include <string>
-#include <thread>
 #include <vector>
 
 class QBoxLayout;
@@ -53,11 +49,8 @@ public:
                        int role) override;
 
     // A file below a list's folder that the list does not name: shown after the entries, as
-    // NEW, also among the problems.
-    struct TNewFile {
-        std::string Path;
-        int List; // its index in the lists given to SetLists
-    };
+    // NEW, also among the problems. Its List is its index in the lists given to SetLists.
+    using TNewFile = TVerification::TNewFile;
     // The entry a row shows; -1 for a NEW file's row.
     int EntryOf(int row) const;
     const std::vector<TNewFile>& NewFiles() const { return New; }
@@ -107,25 +100,15 @@ private:
     QString Captions[ColumnCount];
 };
 
-// The verification window: checks the entries of checksum files as a run of the program's
+// The verification window: shows a check of checksum lists (TVerification, on the program's
 // hash job, so that the main window shows the file being read, its progress and speed, and its
-// Skip and Cancel act on the verification as on any work.
-//
-// Each verification is one open run of the job, from the start of the read to the last entry
-// (Running): work added meanwhile waits behind it. The checksum files are read on a thread of
-// their own first (Reading), so a list that is a FIFO without writer or an endless device
-// never holds up the window; Cancel stops the read. Then the entries' paths are handed to the
-// run a few thousand at a time as the worker drains them, each batch with its hash types, and
-// the window follows the ends of its own run's files.
+// Skip and Cancel act on the check as on any work) and calls its requests. It starts no
+// thread; its entries are shown by a model that takes each delivery in one update.
 class TFormVerify : public QWidget {
     Q_OBJECT
 public:
     explicit TFormVerify(THashJob* job, QWidget* mainWindow = nullptr);
     ~TFormVerify() override;
-
-    // Paths taken from the verifier at a time: a batch of a million paths held as strings
-    // cost some hundred bytes an entry. Tests make it small.
-    static inline std::size_t BatchMost = 8192;
 
     // Reads the checksum files (the system's bytes) in the background and verifies their
     // entries. While a run goes on, the files wait and are verified after it. Checksum files that
@@ -140,14 +123,14 @@ public:
     void LeaveEntriesToExit();
 
     // Checking entries, after the read.
-    bool Active() const { return FActive; }
+    bool Active() const { return Check->Active(); }
     // Reading the checksum files.
-    bool Reading() const { return ReadThread.joinable(); }
-    // Reading or checking.
+    bool Reading() const { return Check->Reading(); }
     // Reading, checking, or adding NEW files to their lists.
-    bool Running() const { return Reading() || FActive || !Adding.empty(); }
+    bool Running() const { return Check->Running(); }
 
-    const TChecksumVerifier& Verifier() const { return FVerifier; }
+    const TChecksumVerifier& Verifier() const { return Check->Verifier(); }
+    TVerification* Session() const { return Check; }
     TVerifyModel* Model() const { return FModel; }
     QTableView* ListView() const { return FListView; }
     QString SummaryText() const;
@@ -170,47 +153,19 @@ public slots:
 signals:
     // A run ended: every entry decided, or cancelled.
     void Finished();
-    // Sent by the reading thread; queued to ListsRead in the window's thread. A signal and not
-    // invokeMethod: the call's slot object is then made here, not in the reading thread.
-    void ListsReady();
-    // The same for the search for files the lists do not name (NewFilesFound).
-    void NewFilesReady();
 
 protected:
     void showEvent(QShowEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
 
 private:
-    // What the reading thread hands over: each checksum file, or why it could not be read.
-    struct TReadList {
-        std::string Path;
-        TChecksumFile File;
-        int Error = 0;
-        int Entries = 0; // how many it gave, all in ReadVerifier once read
-    };
-    void ListsRead();
-    // After a run, looks in the background for files below each list's folder that it does not
-    // name, and shows them as NEW.
-    void FindNewFiles();
-    void NewFilesFound();
-    // Hashes the NEW files with each list's types on the job and appends them to their lists
-    // ("Add New Files to the List"), then verifies the lists again.
-    void AddNewFiles();
-    void NewFileEnded(THashFile* file, THashJob::TRunId run, THashJob::TFileEnd how);
-    void EndAdding();
     // A heading and its box, shown with the text's lines when there are any.
     static void ShowLines(QLabel* heading, QPlainTextEdit* box, const QString& text);
-    void Start();
-    void Feed();
-    void Finish();
-    void FileEnded(THashFile* file, THashJob::TFileEnd how);
-    void Report(const std::vector<int>& decided);
-    void Advance();
     void UpdateControls();
     void FitColumns();
 
     THashJob* Job;
-    TChecksumVerifier FVerifier;
+    TVerification* Check;
     TVerifyModel* FModel;
     TColumnFitter* Fitter = nullptr;
     int FittedGeneration = -1;
@@ -231,35 +186,6 @@ private:
     QBoxLayout* ActionRow; // empty unless the buttons take two rows (see showEvent)
     QBoxLayout* ButtonRow;
 
-    QStringList ChecksumFiles; // of the entries shown
-    QStringList Unreadable;    // "file: reason" of checksum files that could not be read
-    QStringList NameWarnings;  // lists whose digests contradict their names, read by length
-    std::vector<std::pair<std::string, std::vector<int>>> BadLines;
-    std::vector<std::string> Waiting; // asked for while a run went on
     QString BaseTitle;
-    THashJob::TRunId Run = 0; // open from Verify or VerifyAgain until Finish
-    bool FActive = false, Placed = false, Advancing = false, FeedScheduled = false;
-    std::thread ReadThread;
-    std::atomic<bool> CancelRead{false};
-    std::atomic<bool> CancelNew{false}; // the window goes: the search for NEW files stops
-    std::mutex ReadLock;                // guards ReadLists until the thread has been joined
-    std::vector<TReadList> ReadLists;   // filled by ReadThread
-    // The verifier ReadThread builds from the lists it read, taken over whole by ListsRead: a
-    // million entries are added off the window's thread.
-    std::unique_ptr<TChecksumVerifier> ReadVerifier;
-    std::thread NewThread; // FindNewFiles' search
-    int Searches = 0;      // counts the verifications asked for: an older search's finds go
-    bool Reverifying = false;
-    std::vector<TVerifyModel::TNewFile> FoundNew; // filled by NewThread, read after joining
-    int FoundFor = 0;                             // the search FoundNew answers
-    // Adding: one run per list, each with the list's updater and the number of files to end.
-    struct TAdding {
-        std::unique_ptr<TListUpdater> Updater;
-        int Left = 0;
-    };
-    std::map<THashJob::TRunId, TAdding> Adding;
-    QStringList AddedNotes; // what the last adding did, until another verification is asked for
-    std::vector<std::string> Batch; // the paths of the batch, fed to the job in steps
-    THashTypes BatchTypes = 0;
-    std::size_t Fed = 0;
+    bool Placed = false;
 };

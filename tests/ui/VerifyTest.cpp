@@ -322,9 +322,9 @@ private slots:
     // part of the paths, the next of the same types queued while the last still runs.
     void thousandsOfEntriesFinishWithCorrectCounts() {
         constexpr int kFiles = 3000;
-        const std::size_t batchMost = TFormVerify::BatchMost;
-        TFormVerify::BatchMost = 97;
-        const auto restore = qScopeGuard([&] { TFormVerify::BatchMost = batchMost; });
+        const std::size_t batchMost = TVerification::BatchMost;
+        TVerification::BatchMost = 97;
+        const auto restore = qScopeGuard([&] { TVerification::BatchMost = batchMost; });
         QDir(Dir->path()).mkdir("many");
         QByteArray md5Text, tagText;
         for (int i = 0; i < kFiles; ++i) {
