@@ -37,6 +37,21 @@ class SaveLogTest : public QObject {
         return d.exec();
     }
 
+    // Clicks Save with the question it may ask answered so; a dialog still open is closed.
+    int saveAnswering(TFormSaveLog& d, int answer) {
+        Script = {};
+        Script.Answers.push_back(answer);
+        bool wasModal = false;
+        return runModal(
+            d,
+            [&] {
+                d.findChild<QPushButton*>("BitBtn_Save")->click();
+                if (d.isVisible())
+                    d.reject();
+            },
+            wasModal);
+    }
+
 private slots:
     void initTestCase() { Dialogs::UseScript(&Script); }
     void init() {
@@ -393,17 +408,7 @@ private slots:
         d.SetAutoTypes(THashTypes(autoTypes));
         QCOMPARE(d.NameContradiction(), warning);
         for (int answer : {int(QMessageBox::No), int(QMessageBox::Yes)}) {
-            Script = {};
-            Script.Answers.push_back(answer);
-            bool wasModal = false;
-            const int code = runModal(
-                d,
-                [&] {
-                    d.findChild<QPushButton*>("BitBtn_Save")->click();
-                    if (d.isVisible())
-                        d.reject();
-                },
-                wasModal);
+            const int code = saveAnswering(d, answer);
             const bool saved = warning.isEmpty() || answer == int(QMessageBox::Yes);
             QCOMPARE(code, saved ? int(QDialog::Accepted) : int(QDialog::Rejected));
             QCOMPARE(Script.Shown, warning.isEmpty() ? QStringList() : QStringList{warning});
@@ -427,17 +432,7 @@ private slots:
                                  "their names alone cannot find them. Save it anyway?";
         QCOMPARE(d.NamesOnlyProblem(), question);
         for (int answer : {int(QMessageBox::No), int(QMessageBox::Yes)}) {
-            Script = {};
-            Script.Answers.push_back(answer);
-            bool wasModal = false;
-            const int code = runModal(
-                d,
-                [&] {
-                    d.findChild<QPushButton*>("BitBtn_Save")->click();
-                    if (d.isVisible())
-                        d.reject();
-                },
-                wasModal);
+            const int code = saveAnswering(d, answer);
             QCOMPARE(code, answer == int(QMessageBox::Yes) ? int(QDialog::Accepted)
                                                            : int(QDialog::Rejected));
             QCOMPARE(Script.Shown, QStringList{question});
