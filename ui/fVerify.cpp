@@ -1,14 +1,10 @@
 #include "ui/fVerify.h"
 
 #include "config/Config.h"
-#include "engine/FileErrors.h"
 #include "engine/HashResults.h"
 #include "export/VerificationWriter.h"
-#include "pipeline/AbsolutePath.h"
-#include "pipeline/FolderExpansion.h"
 #include "session/HashJob.h"
 #include "texts/ResourceStrings.h"
-#include "texts/SystemErrors.h"
 #include "ui/ColumnFit.h"
 #include "ui/FormLocationQt.h"
 #include "ui/FormTranslator.h"
@@ -29,12 +25,9 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QTableView>
-#include <QTimer>
 #include <QVBoxLayout>
 
 #include <algorithm>
-#include <cerrno>
-#include <cstring>
 #include <string_view>
 #include <unordered_set>
 
