@@ -128,11 +128,16 @@ TEST_P(MalformedLists, SameAsMd5sum) {
 INSTANTIATE_TEST_SUITE_P(
     Lists, MalformedLists,
     testing::Values(
-        MalformedCase{"BinaryJunk", "head -c 65536 /dev/urandom | tr -d '\\n' > list", ""},
-        MalformedCase{"BinaryJunkWarned", "head -c 200000 /dev/urandom | tr -d '\\n' > list", "-w"},
-        MalformedCase{"JunkThenALine",
-                      "{ head -c 100000 /dev/urandom | tr -d '\\n'; echo; md5sum abc.txt; } > list",
-                      "-w --strict"},
+        // The junk starts with a fixed byte: a first ';' makes the line an SFV comment to us
+        // and a bad line to md5sum (see the README), one run in 256.
+        MalformedCase{"BinaryJunk",
+                      "{ printf x; head -c 65536 /dev/urandom | tr -d '\\n'; } > list", ""},
+        MalformedCase{"BinaryJunkWarned",
+                      "{ printf x; head -c 200000 /dev/urandom | tr -d '\\n'; } > list", "-w"},
+        MalformedCase{
+            "JunkThenALine",
+            "{ printf x; head -c 100000 /dev/urandom | tr -d '\\n'; echo; md5sum abc.txt; } > list",
+            "-w --strict"},
         MalformedCase{"OneMegabyteLine",
                       "{ head -c 1048576 /dev/zero | tr '\\0' a; echo; md5sum abc.txt; } > list",
                       "-w"},
