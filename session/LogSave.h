@@ -25,7 +25,6 @@ public:
     // Unfinished, the new file goes and the target stays as it was; Finished is not sent.
     ~TLogSave() override;
 
-    int Total() const { return End; }
     std::int64_t Written() const;
 
 protected:

@@ -130,7 +130,6 @@ public:
     bool Running() const { return Check->Running(); }
 
     const TChecksumVerifier& Verifier() const { return Check->Verifier(); }
-    TVerification* Session() const { return Check; }
     TVerifyModel* Model() const { return FModel; }
     QTableView* ListView() const { return FListView; }
     QString SummaryText() const;
