@@ -110,12 +110,12 @@ public:
                 First = TClock::now();
                 FirstCpu = threadCpuSeconds();
             }
-            Current = std::move(event.NewFile); // the worker is done with the one before
-        } else if (event.Kind == FileDone || event.Kind == WorkerMessage) {
+            Current = std::move(event.Record); // the worker is done with the one before
+        } else if (event.Kind == FileEnded) {
             Last = TClock::now();
             LastCpu = threadCpuSeconds();
             ++Done;
-            Failed += event.Kind == WorkerMessage;
+            Failed += event.End != TFileEnd::Done;
             Changed.notify_all();
         }
     }

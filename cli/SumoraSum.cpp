@@ -146,34 +146,26 @@ bool isStream(const std::string& path) {
            !S_ISDIR(st.st_mode);
 }
 
-// Prints what the worker reports: a file's digests at FileDone, its error at WorkerMessage.
+// Prints how each file ended, as the worker reports it: its digests, or its error.
 class TReport {
 public:
     TReport(std::ostream& out, std::ostream& err) : Out(out), Err(err) {}
 
-    void Handle(TWorkerEvent& event) {
-        switch (event.Kind) {
-        case FileStarted:
-            Current = std::move(event.NewFile);
-            CurrentIsInput = StandardInputAt.count(Started++) > 0;
-            break;
-        case FileDone:
-            if (OnDone)
-                OnDone(*Current);
-            else
-                Print(*Current);
-            Finish();
-            break;
-        case WorkerMessage:
-            if (Current)
-                Fail(Name(), ExceptionMessage(event.Text->Text));
-            else
-                Fail(ExceptionMessage(event.Text->Text));
-            Finish();
-            break;
-        default:
-            break;
+    void Handle(const TWorkerEvent& event) {
+        if (event.Kind == WorkerMessage) {
+            Fail(ExceptionMessage(event.Text->Text));
+            return;
         }
+        if (event.Kind != FileEnded)
+            return;
+        const THashFile& file = *event.File;
+        const std::string& name = StandardInputAt.count(Ended++) > 0 ? kDash : file.FileName;
+        if (event.End != TFileEnd::Done)
+            Fail(name, ExceptionMessage(file.ErrorText)); // nothing here skips or cancels
+        else if (OnDone)
+            OnDone(file);
+        else
+            Print(file, name);
     }
 
     void Fail(const std::string& path, const std::string& reason) { Fail(path + ": " + reason); }
@@ -194,12 +186,11 @@ public:
     std::function<void(const THashFile& file)> OnDone;
 
 private:
-    std::string Name() const { return CurrentIsInput ? std::string("-") : Current->FileName; }
+    inline static const std::string kDash = "-";
 
-    void Print(const THashFile& file) {
+    void Print(const THashFile& file, const std::string& raw) {
         // As md5sum: a name that could break the line is escaped, and the line then begins
         // with a backslash; with -z lines end in NUL and names stay as they are.
-        const std::string& raw = Name();
         const bool escape = !Zero && FileNameNeedsEscape(raw);
         const std::string name = escape ? EscapeFileName(raw) : raw;
         const char end = Zero ? '\0' : '\n';
@@ -217,14 +208,9 @@ private:
         }
     }
 
-    // The worker is done with a record once it has reported its end.
-    void Finish() { Current.reset(); }
-
     std::ostream& Out;
     std::ostream& Err;
-    std::unique_ptr<THashFile> Current;
-    bool CurrentIsInput = false;
-    int Started = 0;
+    int Ended = 0;
     std::set<int> StandardInputAt; // queue positions of "-"
 };
 
@@ -250,9 +236,10 @@ public:
     TLane& operator=(const TLane&) = delete;
 
     TFileQueue Queue;
-    // Only what the report reads; progress would cost a hand-over per buffer for nothing.
-    // Small files end faster than a thread wakes up: the events are taken in batches.
-    TWorkerMailbox Mailbox{1u << FileStarted | 1u << FileDone | 1u << WorkerMessage, 64};
+    // Only what the report reads; progress would cost a hand-over per buffer for nothing. Each
+    // record comes with its file's end. Small files end faster than a thread wakes up: the
+    // events are taken in batches.
+    TWorkerMailbox Mailbox{1u << FileEnded | 1u << WorkerMessage, 64};
     TSumoraThread Worker;
     std::deque<TWorkerEvent> Taken; // taken from the mailbox, not handled yet
     std::size_t Waiting = 0;        // files given to this lane and not yet reported
@@ -282,7 +269,7 @@ int hashPaths(const std::vector<std::string>& paths, THashTypes types, int threa
             lane.Taken.pop_front();
             const TWorkerNotification kind = event.Kind;
             report.Handle(event);
-            if (kind == FileDone || kind == WorkerMessage) {
+            if (kind == FileEnded) {
                 order.pop_front();
                 --lane.Waiting;
             }

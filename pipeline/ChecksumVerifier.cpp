@@ -597,6 +597,20 @@ void TChecksumVerifier::FileSkipped(const std::string& path) {
     EndQueuedRead(path);
 }
 
+std::vector<int> TChecksumVerifier::FileEnded(const THashFile& file, TFileEnd how) {
+    switch (how) {
+    case TFileEnd::Done:
+        return FileDone(file.FileName, file.Hashes);
+    case TFileEnd::Failed:
+        return FileFailed(file.FileName, file.ErrorText);
+    case TFileEnd::Skipped:
+    case TFileEnd::Cancelled:
+        break;
+    }
+    FileSkipped(file.FileName);
+    return {};
+}
+
 void TChecksumVerifier::Cancel() {
     for (TRead& read : Reads)
         read.State = TRead::Ended;
@@ -632,9 +646,9 @@ void RunVerification(TChecksumVerifier& verifier, const std::function<void(int e
     constexpr int kHeldMost = 4 * kReadAhead;
     const auto cancelled = [cancel] { return cancel && cancel->load(); };
     TFileQueue queue;
-    // Taken in batches: a list of small files ends faster than a thread wakes up.
-    TWorkerMailbox mailbox(
-        1u << FileStarted | 1u << FileDone | 1u << WorkerMessage | 1u << FileSkipped, 64);
+    // Taken in batches: a list of small files ends faster than a thread wakes up. Each record
+    // comes with its file's end.
+    TWorkerMailbox mailbox(1u << FileEnded, 64);
     TSumoraThread worker; // woken by each push
     worker.FileQueue = &queue;
     worker.AttachReceiver(&mailbox);
@@ -645,7 +659,6 @@ void RunVerification(TChecksumVerifier& verifier, const std::function<void(int e
             if (onResult)
                 onResult(i);
     };
-    std::unique_ptr<THashFile> current; // the record of the file being read
     THashTypes types = 0;
     std::vector<std::string> paths;
     bool reading = bool(more);
@@ -679,25 +692,8 @@ void RunVerification(TChecksumVerifier& verifier, const std::function<void(int e
         // wants reading, only what has come is taken.
         if (!mailbox.Take(event, std::chrono::milliseconds(wantsMore() ? 0 : 100)))
             continue;
-        switch (event.Kind) {
-        case FileStarted:
-            current = std::move(event.NewFile);
-            break;
-        case FileDone:
-            report(verifier.FileDone(current->FileName, current->Hashes));
-            current.reset();
-            break;
-        case WorkerMessage:
-            if (current)
-                report(verifier.FileFailed(current->FileName, event.Text->Text));
-            current.reset();
-            break;
-        case FileSkipped:
-            verifier.FileSkipped(event.Text->Text);
-            break;
-        default:
-            break;
-        }
+        if (event.Kind == FileEnded)
+            report(verifier.FileEnded(*event.File, event.End));
     }
     worker.DetachReceiver();
     worker.Terminate();

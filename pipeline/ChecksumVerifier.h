@@ -29,10 +29,9 @@
 //     verifier.Outstanding() is 0:
 //         if (!verifier.NextBatch(types, paths)) -> finished (Counts(), VerifySummaryText)
 //         worker.HashTypes = types; push paths onto the worker's queue
-//     FileStarted: keep the record; FileDone: verifier.FileDone(record->FileName,
-//     record->Hashes); WorkerMessage: verifier.FileFailed(record->FileName, text);
-//     FileSkipped: verifier.FileSkipped(path). Each returns the rows to repaint.
-//     Cancel: clear the queue, RequestSkip(), verifier.Cancel(). Verify Again: Restart().
+//     FileEnded: verifier.FileEnded(record, how), which returns the rows to repaint.
+//     Cancel: clear the queue, RequestSkip(TFileEnd::Cancelled), verifier.Cancel().
+//     Verify Again: Restart().
 //
 // Not thread-safe: one thread drives it.
 
@@ -48,7 +47,9 @@
 #include <unordered_map>
 #include <vector>
 
+class THashFile;
 class THashList;
+enum class TFileEnd;
 
 enum class TVerifyStatus { Pending, OK, Failed, Missing, Error };
 
@@ -133,6 +134,8 @@ public:
     std::vector<int> FileFailed(const std::string& path, const std::string& errorText);
     // The file was skipped: its entries stay Pending.
     void FileSkipped(const std::string& path);
+    // Any of the three, as the worker's FileEnded tells it.
+    std::vector<int> FileEnded(const THashFile& file, TFileEnd how);
 
     // The driver gave up (Cancel): files handed out and every file not yet handed out end
     // with their entries Pending, and NextBatch returns false until Restart.

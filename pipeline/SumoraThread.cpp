@@ -181,14 +181,13 @@ struct TSumoraThread::TFileWork {
     std::uint64_t Clears = 0; // the queue's clear count when the path was taken
     std::unique_ptr<THashFile> Record;
     THashFile* File = nullptr;
-    // The sequence number shifted left by one, with the low bit set by a skip request; 0 once
-    // the digests are taken, so that a request and the end of the file cannot cross.
+    // The sequence number above kRequestBits, which skip and cancel requests set; 0 once the
+    // digests are taken, so that a request and the end of the file cannot cross.
     std::atomic<std::uint64_t> SkipState{0};
     std::atomic<bool> Dropped{false}; // cancelled before it was shown: nothing of it is posted
     std::atomic<bool> Shown{false};   // its notifications go out as they come (set under GateLock)
     std::atomic<bool> Redo{false};    // shown after the selection changed: hashed again (GateLock)
     std::atomic<THashTypes> Types{0}; // the selection it is hashed with
-    bool Abandoned = false;           // hashing thread: a skip request stopped it
     // What the receiver reads, as it said when the file was taken.
     bool WantsInfo = true;
     bool WantsProgress = true;
@@ -309,7 +308,7 @@ TSumoraThread::TWorkPtr TSumoraThread::TakeFile(bool ahead) {
             RecentTypes = work->Item.Types;
             work->Sequence = ++Sequence;
             // Skippable from before its FileStarted until its digests are taken.
-            work->SkipState = std::uint64_t(std::uint32_t(work->Sequence)) << 1;
+            work->SkipState = std::uint64_t(std::uint32_t(work->Sequence)) << kSequenceShift;
             work->Record = std::make_unique<THashFile>(work->Path);
             work->File = work->Record.get();
             InFlight.push_back(work);
@@ -332,13 +331,13 @@ void TSumoraThread::ShowFile(TFileWork& work) {
         Busy = true;
         Notify(WorkerBusy);
     }
-    ReportSkipped();
     // The selection is read at the start of each file as the receiver sees it: a file worked
     // on ahead with another selection is hashed again, and the progress of the first pass is
     // not shown.
     const THashTypes types = work.Types.load();
-    const bool failed = std::any_of(work.Held.begin(), work.Held.end(),
-                                    [](const TWorkerEvent& e) { return e.Kind == WorkerMessage; });
+    const bool failed = std::any_of(work.Held.begin(), work.Held.end(), [](const TWorkerEvent& e) {
+        return e.Kind == FileEnded && e.End == TFileEnd::Failed;
+    });
     if (types != 0 && work.Item.Types == 0 && types != HashTypes.load() && !failed)
         work.Redo = true;
     work.Shown = true;
@@ -381,17 +380,6 @@ void TSumoraThread::GoIdle() {
         Busy = false;
         Notify(WorkerIdle);
     }
-    ReportSkipped();
-}
-
-// Under GateLock. Only a file that a request stopped is named: a request that came after its
-// file was done (or while the worker was idle) applied to no file, and naming one would report
-// a skip that never happened.
-void TSumoraThread::ReportSkipped() {
-    if (HasSkipped)
-        NotifyText(FileSkipped, std::move(SkippedPath));
-    HasSkipped = false;
-    SkippedPath.clear();
 }
 
 void TSumoraThread::FinishFile(const TWorkPtr& work) {
@@ -410,10 +398,6 @@ void TSumoraThread::Advance() {
         {
             std::lock_guard guard(SkipLock);
             Front = nullptr;
-        }
-        if (done->Abandoned) {
-            HasSkipped = true;
-            SkippedPath = done->Path;
         }
         DropCancelled();
         if (!InFlight.empty())
@@ -446,30 +430,30 @@ bool TSumoraThread::SkipPending() const {
     return Front && (Front->SkipState.load() & kSkipBit) != 0;
 }
 
-void TSumoraThread::RequestSkip() {
+void TSumoraThread::RequestSkip(TFileEnd how) {
     std::lock_guard guard(SkipLock);
-    if (!Front)
-        return;
-    auto& state = Front->SkipState;
-    std::uint64_t value = state.load();
-    while (value != 0 && !state.compare_exchange_weak(value, value | kSkipBit)) {
-    }
+    MarkSkip(0, how == TFileEnd::Cancelled ? kCancelBit : kSkipBit);
 }
 
-void TSumoraThread::RequestSkip(int sequence) {
-    const std::uint64_t file = std::uint64_t(std::uint32_t(sequence)) << 1;
+void TSumoraThread::RequestSkip(int sequence, TFileEnd how) {
+    const std::uint64_t file = std::uint64_t(std::uint32_t(sequence)) << kSequenceShift;
     std::lock_guard guard(SkipLock);
+    if (file != 0)
+        MarkSkip(file, how == TFileEnd::Cancelled ? kCancelBit : kSkipBit);
+}
+
+void TSumoraThread::MarkSkip(std::uint64_t file, std::uint64_t bits) {
     if (!Front)
         return;
     auto& state = Front->SkipState;
     std::uint64_t value = state.load();
-    while (file != 0 && (value & ~kSkipBit) == file &&
-           !state.compare_exchange_weak(value, value | kSkipBit)) {
+    while (value != 0 && (file == 0 || (value & ~kRequestBits) == file) &&
+           !state.compare_exchange_weak(value, value | bits)) {
     }
 }
 
 bool TSumoraThread::Skipping(const TFileWork& work) const {
-    return (work.SkipState.load() & kSkipBit) != 0 || Cancelled(work) || work.Redo.load();
+    return (work.SkipState.load() & kRequestBits) != 0 || Cancelled(work) || work.Redo.load();
 }
 
 // A file worked on ahead whose path the queue had when it was cleared: it is dropped before
@@ -478,22 +462,25 @@ bool TSumoraThread::Cancelled(const TFileWork& work) const {
     return work.Dropped.load() || (!work.Shown.load() && work.Clears != FileQueue->Clears());
 }
 
-bool TSumoraThread::EndSkippable(TFileWork& work) {
-    return (work.SkipState.exchange(0) & kSkipBit) != 0;
+TFileEnd TSumoraThread::EndSkippable(TFileWork& work) {
+    const std::uint64_t requests = work.SkipState.exchange(0);
+    if (requests & kCancelBit)
+        return TFileEnd::Cancelled;
+    return requests & kSkipBit ? TFileEnd::Skipped : TFileEnd::Done;
 }
 
 void TSumoraThread::ProcessFile(TFileWork& work, TSumoraList& algorithms) {
     const std::string& path = work.Path;
     THashFile* const record = work.File;
+    // A file stopped for any other reason than a request (the worker stops, or the queue was
+    // cleared before the file was shown) ends without a FileEnded; requests coming later find
+    // it no longer skippable.
     struct TSkippableGuard {
         TFileWork& Work;
-        ~TSkippableGuard() {
-            if (EndSkippable(Work))
-                Work.Abandoned = true;
-        }
+        ~TSkippableGuard() { EndSkippable(Work); }
     } skippable{work};
     // Every way out of this file ends the work on the record, and the record is not touched
-    // after that: a reader then sees it finished once the notification that follows arrives.
+    // after that: a reader then sees it finished once the FileEnded that follows arrives.
     struct TWorkGuard {
         THashFile* Record;
         ~TWorkGuard() { End(); }
@@ -564,21 +551,21 @@ void TSumoraThread::ProcessFile(TFileWork& work, TSumoraList& algorithms) {
                 return;
         } while (TakeRedo(work));
         // A request that comes after this applies to no file.
-        if (EndSkippable(work)) {
-            work.Abandoned = true;
+        if (const TFileEnd abandoned = EndSkippable(work); abandoned != TFileEnd::Done) {
+            guard.End();
+            EmitEnd(work, abandoned);
             return;
         }
         algorithms.GetDigests(record->Hashes);
         guard.End();
-        EmitFile(work, FileDone);
+        EmitEnd(work, TFileEnd::Done);
     } catch (const std::exception& e) {
+        // A file that failed while a skip was asked for failed all the same.
         TakeRedo(work);
-        if (EndSkippable(work))
-            work.Abandoned = true;
-        std::string text = ExceptionText(e);
-        record->ErrorText = text;
+        EndSkippable(work);
+        record->ErrorText = ExceptionText(e);
         guard.End();
-        EmitText(work, WorkerMessage, std::move(text));
+        EmitEnd(work, TFileEnd::Failed);
     }
 }
 
@@ -675,16 +662,18 @@ void TSumoraThread::EmitProgress(TFileWork& work, int percent, std::int64_t byte
     Emit(work, std::move(event));
 }
 
-void TSumoraThread::EmitText(TFileWork& work, TWorkerNotification kind, std::string text) {
-    TWorkerEvent event;
-    event.Kind = kind;
-    event.Text = std::make_unique<TStringObject>(std::move(text));
-    Emit(work, std::move(event));
-}
-
 void TSumoraThread::EmitFile(TFileWork& work, TWorkerNotification kind) {
     TWorkerEvent event;
     event.Kind = kind;
+    event.File = work.File;
+    Emit(work, std::move(event));
+}
+
+void TSumoraThread::EmitEnd(TFileWork& work, TFileEnd how) {
+    TWorkerEvent event;
+    event.Kind = FileEnded;
+    event.Number = work.Sequence;
+    event.End = how;
     event.File = work.File;
     Emit(work, std::move(event));
 }
@@ -706,11 +695,15 @@ void TSumoraThread::NotifyText(TWorkerNotification kind, std::string text) {
 void TSumoraThread::Send(TWorkerEvent&& event, TFileWork* work) {
     std::lock_guard guard(ReceiverLock);
     if (!Receiver)
-        return; // a FileStarted's record stays with the work and goes with it
-    if (event.Kind == FileStarted && work) {
+        return; // the record stays with the work and goes with it
+    // A receiver that does not read FileStarted takes the record with the file's end.
+    if (event.Kind == FileStarted && !Receiver->Wants(FileStarted))
+        return;
+    if (work && (event.Kind == FileStarted || event.Kind == FileEnded)) {
         event.File = work->File;
         event.Run = work->Item.Run;
-        event.NewFile = std::move(work->Record);
+        if (work->Record)
+            event.Record = std::move(work->Record);
     }
     Receiver->Post(std::move(event));
 }

@@ -14,23 +14,23 @@
 //     worker.AttachReceiver(&receiver);
 //     worker.HashTypes = selected;          // read at the start of each file
 //     worker.Start();                       // a file queued before this is taken at once
-//     ...                                   // handle events; RequestSkip() for Skip/Cancel
+//     ...                                   // handle events; RequestSkip for Skip, Cancel
 //     worker.DetachReceiver();                // no Post runs after this returns
 //     worker.Terminate();
 //     worker.WaitFor();                     // the worker touches no record after this
 //     log.Clear();                          // only now may the records go
 //
-// Records (THashFile): the worker creates one per path. With FileStarted its ownership passes
-// to the receiver (the hash job appends it to the hash log), yet the worker keeps writing into it
-// until it posts that file's FileDone, WorkerMessage or FileSkipped, or the next FileStarted.
-// The receiver reads a field only once the event that announces it has arrived, and releases
-// a record only after one of those events or after WaitFor() returned; a receiver that
-// discards undelivered events (a job being destroyed) does so after WaitFor(). When no receiver
-// is attached at FileStarted the worker keeps the record and frees it when it is done with the
-// file. A reader that does not wait for those events (saving the log while a file is hashed) asks
-// the record instead: it is InProgress() from before FileStarted until after the worker's last
-// write to it, which comes before the FileDone, WorkerMessage or FileSkipped that ends the file;
-// HashesSnapshot() gives its digests, or none while it is in progress.
+// Records (THashFile): the worker creates one per path, and its ownership passes to the
+// receiver once: with FileStarted when the receiver wants that kind (the hash job appends it to
+// the hash log at once), else with FileEnded. The worker keeps writing into it until it posts the
+// file's FileEnded, or the next FileStarted of a file it never ends (it stopped). The receiver
+// reads a field only once the event that announces it has arrived, and releases a record only
+// after its FileEnded or after WaitFor() returned; a receiver that discards undelivered events
+// (a job being destroyed) does so after WaitFor(). When no receiver is attached the worker keeps
+// the record and frees it when it is done with the file. A reader that does not wait for those
+// events (saving the log while a file is hashed) asks the record instead: it is InProgress()
+// from before FileStarted until after the worker's last write to it, which comes before the
+// FileEnded; HashesSnapshot() gives its digests, or none while it is in progress.
 
 #include "engine/SumoraList.h"
 #include "pipeline/Queues.h"
@@ -48,30 +48,35 @@
 
 class THashFile;
 
+// How a file's hashing ended: its digests are there, it failed (the record's ErrorText says
+// why), a skip request abandoned it, or a cancel did.
+enum class TFileEnd { Done, Failed, Skipped, Cancelled };
+
 // The kinds of notification, with their fixed numbers.
 enum TWorkerNotification : int {
     WorkerStarted = 0, // once, when the thread body begins
-    WorkerMessage = 1, // Text: an error text (a file's ErrorText, or a missing queue)
-    FileStarted = 2,   // NewFile: the new record of a path taken from the queue; Number: the
+    WorkerMessage = 1, // Text: an error of the worker's own (no queue); files end by FileEnded
+    FileStarted = 2,   // File: the new record of a path taken from the queue; Number: the
                        // file's sequence number (1, 2, ... for the worker's life), for RequestSkip
-    FileDone = 3,      // File: its Hashes now hold the digests
+    FileEnded = 3,     // File, End: every file started ends once, by this, before the next starts
     FileInfo = 4,      // File: its Properties were read
     FileProgress = 5,  // Number: percent done, 0 to 100; Bytes of Expected read (Expected -1:
                        // read to its end at a size not known; the last says Bytes == Expected)
-    FileSkipped = 6,   // Text: the path of the file a skip request stopped
-    WorkerBusy = 7,    // Busy turned true
-    WorkerIdle = 8,    // Busy turned false
+    WorkerBusy = 6,    // Busy turned true
+    WorkerIdle = 7,    // Busy turned false
 };
 
-// One notification. Whoever holds the event owns what it carries: Text and NewFile are
+// One notification. Whoever holds the event owns what it carries: Text and Record are
 // released with the event unless they are moved out of it.
 struct TWorkerEvent {
     TWorkerNotification Kind = WorkerStarted;
-    int Number = 0; // FileProgress: the percentage; FileStarted: the sequence number; else 0
-    std::unique_ptr<TStringObject> Text;  // WorkerMessage, FileSkipped
-    std::unique_ptr<THashFile> NewFile;   // FileStarted: the record; its ownership passes here
-    THashFile* File = nullptr;            // FileStarted, FileInfo, FileDone: the record (not owned)
-    std::uint64_t Run = 0;                // FileStarted: the run its path was queued with
+    int Number = 0; // FileProgress: the percentage; FileStarted, FileEnded: the sequence number
+    std::unique_ptr<TStringObject> Text; // WorkerMessage
+    // FileStarted or FileEnded: the record, when its ownership passes with this event.
+    std::unique_ptr<THashFile> Record;
+    THashFile* File = nullptr;            // every event about a file: its record (not owned)
+    std::uint64_t Run = 0;                // FileStarted, FileEnded: the run it was queued with
+    TFileEnd End = TFileEnd::Done;        // FileEnded
     std::int64_t Bytes = 0, Expected = 0; // FileProgress
 };
 
@@ -93,13 +98,13 @@ public:
 // in a locked queue until taken, in posting order.
 class TWorkerMailbox : public TWorkerReceiver {
 public:
-    // kinds: a mask with bit n for kind n; events of other kinds are dropped on arrival,
-    // except FileStarted, whose record must outlive the worker's use of it.
+    // kinds: a mask with bit n for kind n; events of other kinds are dropped on arrival. Without
+    // FileStarted, each record comes with its FileEnded.
     // batch: a waiting taker is woken once this many events wait or the worker goes idle,
     // and otherwise looks every Patience; a taker of many small files then wakes once a
     // batch instead of once an event.
-    explicit TWorkerMailbox(std::uint32_t kinds = 0x1FF, std::size_t batch = 1)
-        : Kinds(kinds | 1u << FileStarted), Batch(std::max<std::size_t>(batch, 1)) {}
+    explicit TWorkerMailbox(std::uint32_t kinds = 0xFF, std::size_t batch = 1)
+        : Kinds(kinds), Batch(std::max<std::size_t>(batch, 1)) {}
     void Post(TWorkerEvent event) noexcept override;
     bool Wants(TWorkerNotification kind) const noexcept override { return Kinds & 1u << kind; }
     // The oldest event; false when none arrives within timeout.
@@ -141,15 +146,15 @@ public:
     void AttachReceiver(TWorkerReceiver* receiver);
     // No Post is running or will run once this returns. Safe while the worker posts.
     void DetachReceiver() { AttachReceiver(nullptr); }
-    // Abandons the file in progress when the request is made, at its next buffer; FileSkipped
-    // with its path follows before the next FileStarted or after WorkerIdle. A file counts as
-    // in progress from its FileStarted until its digests are taken: a request that comes after
+    // Abandons the file in progress when the request is made, at its next buffer; its FileEnded
+    // says how (Skipped or Cancelled, the latter if both were asked for). A file counts as in
+    // progress from its FileStarted until its digests are taken: a request that comes after
     // that (the file finished or failed, the worker is between files or idle) applies to no
     // file and is dropped, so a finished file is never reported as skipped.
-    void RequestSkip();
+    void RequestSkip(TFileEnd how = TFileEnd::Skipped);
     // The same for one file only, named by the sequence number of its FileStarted: a driver
     // that acts on the file it has shown cannot hit the next one, which it has not seen yet.
-    void RequestSkip(int sequence);
+    void RequestSkip(int sequence, TFileEnd how = TFileEnd::Skipped);
     // A request that the file in progress has not answered yet.
     bool SkipPending() const;
     // Asks the thread to end: it stops after at most one more buffer, and wakes from its
@@ -190,7 +195,6 @@ private:
     void Advance();
     void ShowFile(TFileWork& work);
     void GoIdle();
-    void ReportSkipped();
     void DropCancelled();
     void ProcessFile(TFileWork& work, TSumoraList& algorithms);
     // stream: a pipe, FIFO or character device, read as its data comes, and given up while
@@ -202,26 +206,31 @@ private:
     bool Cancelled(const TFileWork& work) const;
     bool WaitShown(TFileWork& work);
     bool TakeRedo(TFileWork& work);
-    // Ends the file's skip requests; true when one had come for it.
-    static bool EndSkippable(TFileWork& work);
+    // Ends the file's skip requests: how they abandon it, or Done when none had come.
+    static TFileEnd EndSkippable(TFileWork& work);
+    // Under SkipLock: marks the file shown, if it is the given one (0: whichever it is).
+    void MarkSkip(std::uint64_t file, std::uint64_t bits);
 
     // Every notification about a file goes through Emit: posted at once for the file shown,
     // held back for a file worked on ahead of it.
     void Emit(TFileWork& work, TWorkerEvent&& event);
     void Emit(TFileWork& work, TWorkerNotification kind, int number = 0);
     void EmitProgress(TFileWork& work, int percent, std::int64_t bytes, std::int64_t expected);
-    void EmitText(TFileWork& work, TWorkerNotification kind, std::string text);
     void EmitFile(TFileWork& work, TWorkerNotification kind);
+    void EmitEnd(TFileWork& work, TFileEnd how);
     void Notify(TWorkerNotification kind, int number = 0);
     void NotifyText(TWorkerNotification kind, std::string text);
-    // Posts an event; a FileStarted takes the record of work along if a receiver is attached.
+    // Posts an event; a FileStarted or FileEnded takes the record of work along if a receiver is
+    // attached (see Records above).
     void Send(TWorkerEvent&& event, TFileWork* work = nullptr);
 
     TSumoraList Algorithms;      // the worker thread's
     TSumoraList AheadAlgorithms; // the second hashing thread's
     std::thread Ahead;
 
-    static constexpr std::uint64_t kSkipBit = 1;
+    // A file's skip state: its sequence number above these bits.
+    static constexpr std::uint64_t kSkipBit = 1, kCancelBit = 2, kRequestBits = 3;
+    static constexpr int kSequenceShift = 2;
 
     // The files taken from the queue and not yet ended for the receiver, in queue order; the
     // first is the one shown. At most two, one with Threads == 1.
@@ -241,8 +250,6 @@ private:
     std::atomic<std::uint64_t> RecentFileSize{1u << 20};
     std::atomic<THashTypes> RecentTypes{0}; // the types the newest file was queued with
     int Sequence = 0;                       // the number of the last file taken
-    std::string SkippedPath; // a file a request stopped, named before the next file or idle
-    bool HasSkipped = false;
 
     // The file shown, for skip requests; a receiver may ask for a skip from inside Post.
     mutable std::mutex SkipLock; // taken after GateLock, never before

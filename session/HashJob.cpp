@@ -452,23 +452,20 @@ int THashJob::Waiting(TRunId run) const {
 }
 
 void THashJob::Skip() {
-    if (CurrentNumber > 0) {
-        SkippedNumber = CurrentNumber;
-        FWorker->RequestSkip(CurrentNumber);
-    }
+    if (Shown.Number > 0)
+        FWorker->RequestSkip(Shown.Number);
 }
 
 void THashJob::Cancel() {
     WalksPending -= Walker->Cancel();
-    FWorker->RequestSkip();
+    // Whichever file the worker shows, delivered yet or not.
+    FWorker->RequestSkip(TFileEnd::Cancelled);
     std::vector<TRunId> open;
     for (const TRun& run : Runs)
         if (run.Open)
             open.push_back(run.Id);
     Runs.clear();
     Queued.clear();
-    if (Current && !CurrentEnded)
-        CurrentCancelled = true;
     CancelPending = true;
     UpdateBusy();
     SampleCounts();
@@ -480,10 +477,8 @@ void THashJob::Cancel(TRunId run) {
     std::erase_if(Runs, [run](const TRun& r) { return r.Id == run; });
     WalksPending -= Walker->Cancel(run);
     Queued.erase(run);
-    if (CurrentRun == run && Current && !CurrentEnded && CurrentNumber > 0) {
-        FWorker->RequestSkip(CurrentNumber);
-        CurrentCancelled = true;
-    }
+    if (Shown.Run == run && !Shown.Ended && Shown.Number > 0)
+        FWorker->RequestSkip(Shown.Number, TFileEnd::Cancelled);
     Pump();
     UpdateBusy();
     SampleCounts();
@@ -492,7 +487,7 @@ void THashJob::Cancel(TRunId run) {
 bool THashJob::ClearLog() {
     if (Busy() || WorkerBusy())
         return false;
-    Current = nullptr;
+    Shown = {};
     emit LogCleared();
     HashLog.Clear();
     SampleCounts();
@@ -542,48 +537,28 @@ void THashJob::Handle(TEntry& entry) {
     }
     TWorkerEvent& event = entry.Event;
     switch (event.Kind) {
-    case TWorkerNotification::WorkerMessage: {
-        // In plain words, as the command line says it: the file, then the reason.
-        QString text =
-            QString::fromStdString(event.Text ? ExceptionMessage(event.Text->Text) : std::string());
-        // The worker's only message while a file is in progress is that file's failure.
-        const bool fileFailed = Current && !CurrentEnded;
-        if (fileFailed)
-            text = decodeName(Current->FileName) + QLatin1String(": ") + text;
-        emit WorkerMessage(text);
-        if (fileFailed)
-            EndFile(TFileEnd::Failed);
+    case TWorkerNotification::WorkerMessage:
+        emit WorkerMessage(QString::fromStdString(event.Text ? ExceptionMessage(event.Text->Text)
+                                                             : std::string()));
         break;
-    }
     case TWorkerNotification::FileStarted: {
-        if (event.NewFile)
-            HashLog.Add(std::move(event.NewFile));
+        if (event.Record)
+            HashLog.Add(std::move(event.Record));
         ++ShownFiles;
-        Current = event.File;
-        CurrentRun = event.Run;
-        CurrentNumber = event.Number;
-        CurrentStartBytes = entry.StartBytes;
-        CurrentInfo = CurrentEnded = CurrentCancelled = CurrentAbandoned = false;
-        if (const auto it = Queued.find(CurrentRun); it != Queued.end() && --it->second <= 0)
+        Shown = {event.File, event.Run, event.Number, entry.StartBytes};
+        if (const auto it = Queued.find(Shown.Run); it != Queued.end() && --it->second <= 0)
             Queued.erase(it);
-        emit FileStarted(event.File, CurrentRun);
+        emit FileStarted(event.File, Shown.Run);
         break;
     }
     case TWorkerNotification::FileInfo:
-        if (event.File == Current)
-            CurrentInfo = true;
+        if (event.File == Shown.File)
+            Shown.Info = true;
         emit FileInfo(event.File);
         break;
-    case TWorkerNotification::FileDone:
-        if (event.File == Current && !CurrentEnded)
-            EndFile(TFileEnd::Done);
-        break;
-    case TWorkerNotification::FileSkipped:
-        // Reported before the next file starts: it is the file in progress. Only Skip names
-        // a file; a cancel may stop one whose start has not been delivered yet.
-        if (Current && !CurrentEnded)
-            EndFile(CurrentNumber == SkippedNumber && !CurrentCancelled ? TFileEnd::Skipped
-                                                                        : TFileEnd::Cancelled);
+    case TWorkerNotification::FileEnded:
+        if (event.File == Shown.File && !Shown.Ended)
+            EndFile(event.End);
         break;
     case TWorkerNotification::WorkerBusy:
         WorkerBusyState = true;
@@ -599,14 +574,17 @@ void THashJob::Handle(TEntry& entry) {
 }
 
 void THashJob::EndFile(TFileEnd how) {
-    CurrentEnded = true;
-    if (how == TFileEnd::Skipped || how == TFileEnd::Cancelled) {
-        // An abandoned file's progress is not shown again.
-        CurrentAbandoned = true;
+    Shown.Ended = true;
+    if (how == TFileEnd::Failed) {
+        // In plain words, as the command line says it: the file, then the reason.
+        emit WorkerMessage(decodeName(Shown.File->FileName) + QLatin1String(": ") +
+                           QString::fromStdString(ExceptionMessage(Shown.File->ErrorText)));
+    } else if (how == TFileEnd::Skipped || how == TFileEnd::Cancelled) {
+        Shown.Abandoned = true;
         LastDone = LastExpected = -1;
         emit Progress(-1, -1);
     }
-    emit FileEnded(Current, CurrentRun, how);
+    emit FileEnded(Shown.File, Shown.Run, how);
 }
 
 void THashJob::UpdateBusy() {
@@ -627,7 +605,7 @@ void THashJob::UpdateBusy() {
 void THashJob::SampleProgress() {
     // Progress of a file not delivered yet waits for its FileStarted.
     const TMailbox::TProgress p = Mailbox->LastProgress();
-    if (p.File == 0 || p.File != ShownFiles || CurrentAbandoned)
+    if (p.File == 0 || p.File != ShownFiles || Shown.Abandoned)
         return;
     if (p.Bytes == LastDone && p.Expected == LastExpected)
         return;
@@ -655,9 +633,9 @@ void THashJob::SampleSpeed() {
     const std::int64_t speed =
         now > then ? std::llround(double(bytes - before) * 1000.0 / double(now - then)) : 0;
     int left = -1;
-    if (speed > 0 && Current && CurrentInfo && !CurrentEnded && WorkerBusyState) {
-        const std::int64_t total = Current->Properties.Size;
-        const std::int64_t done = bytes - CurrentStartBytes;
+    if (speed > 0 && Shown.File && Shown.Info && !Shown.Ended && WorkerBusyState) {
+        const std::int64_t total = Shown.File->Properties.Size;
+        const std::int64_t done = bytes - Shown.StartBytes;
         if (total > done && done >= 0 && total / speed >= TimeLeftAfterSeconds)
             left = int(std::ceil(double(total - done) / double(speed)));
     }

@@ -2,6 +2,7 @@
 
 #include "engine/HashResults.h"
 #include "pipeline/Queues.h"
+#include "pipeline/SumoraThread.h"
 
 #include <QElapsedTimer>
 #include <QObject>
@@ -19,7 +20,6 @@
 class QSocketNotifier;
 class QTimer;
 class TFileQueue;
-class TSumoraThread;
 
 // The hashing of queued files as the windows see it: the worker, the background walk of added
 // folders, the hash log and the sampling of progress and speed. Windows subscribe to its
@@ -40,7 +40,7 @@ class TSumoraThread;
 //
 // Records: FileStarted hands over a record that the log owns from then on; its Properties may
 // be read from FileInfo on and its Hashes from a FileEnded that says Done (see SumoraThread.h).
-// The job is the one place that knows the file in progress.
+// The job is the one place that knows the file in progress; the worker says how each ended.
 class THashJob : public QObject {
     Q_OBJECT
 public:
@@ -50,10 +50,8 @@ public:
     ~THashJob() override;
 
     using TRunId = std::uint64_t; // from 1 on; 0 names no run
-    // How a file's hashing ended: its digests are there, it failed (the record's ErrorText
-    // says why), a skip abandoned it, or a cancel did.
-    enum class TFileEnd { Done, Failed, Skipped, Cancelled };
-    Q_ENUM(TFileEnd)
+    // How a file's hashing ended, as the worker says it (pipeline/SumoraThread.h).
+    using TFileEnd = ::TFileEnd;
     struct TMissing {
         std::string Path;
         int Error;
@@ -100,7 +98,7 @@ public:
     int Waiting(TRunId run) const;
     // The record of the file being hashed, as delivered; nullptr between files. Its
     // Properties and Hashes are the worker's until its FileEnded.
-    const THashFile* InProgress() const { return Current && !CurrentEnded ? Current : nullptr; }
+    const THashFile* InProgress() const { return !Shown.Ended ? Shown.File : nullptr; }
     THashFileList& Log() { return HashLog; }
     const THashFileList& Log() const { return HashLog; }
     TSumoraThread* Worker() const { return FWorker.get(); }
@@ -205,14 +203,15 @@ private:
     std::deque<TRun> Runs;                           // runs with paths or an opening still to come
     // Files of a run pushed onto the queue and not started yet, for Waiting(run).
     std::unordered_map<TRunId, int> Queued;
-    THashFile* Current = nullptr; // the file started last, as delivered
-    TRunId CurrentRun = 0;
-    int CurrentNumber = 0; // its sequence number at the worker
-    int SkippedNumber = 0; // the file Skip asked for last
-    std::int64_t CurrentStartBytes = 0;
-    bool CurrentInfo = false, CurrentEnded = false;
-    bool CurrentCancelled = false; // a Cancel came while it was in progress
-    bool CurrentAbandoned = false; // ended other than done: its progress is not shown again
+    // The file started last, as delivered: the one Skip acts on and the time left is given for.
+    struct TShownFile {
+        THashFile* File = nullptr;
+        TRunId Run = 0;
+        int Number = 0;              // its sequence number at the worker
+        std::int64_t StartBytes = 0; // bytes hashed before it
+        bool Info = false, Ended = false;
+        bool Abandoned = false; // skipped or cancelled: its progress is not shown again
+    } Shown;
     std::int64_t LastDone = -2, LastExpected = -2;
     int LastLogged = -1, LastWaiting = -1;
     std::int64_t LastSpeed = -1;

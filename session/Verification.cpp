@@ -203,19 +203,7 @@ void TVerification::Start() {
 }
 
 void TVerification::FileEnded(THashFile* file, THashJob::TFileEnd how) {
-    switch (how) {
-    case THashJob::TFileEnd::Done:
-        Report(FVerifier.FileDone(file->FileName, file->Hashes));
-        break;
-    case THashJob::TFileEnd::Failed:
-        Report(FVerifier.FileFailed(file->FileName, file->ErrorText));
-        break;
-    case THashJob::TFileEnd::Skipped:
-    case THashJob::TFileEnd::Cancelled:
-        FVerifier.FileSkipped(file->FileName);
-        Report({});
-        break;
-    }
+    Report(FVerifier.FileEnded(*file, how));
 }
 
 void TVerification::Report(const std::vector<int>& decided) {

@@ -135,7 +135,7 @@ TEST(VerificationWriterThreads, SavingWhileTheWorkerFillsTheNewestEntryReadsItSa
         return true;
     };
 
-    std::map<std::string, int> savesWhileHashed; // after FileStarted, before FileDone
+    std::map<std::string, int> savesWhileHashed; // after FileStarted, before FileEnded
     std::string current;
     int saves = 0;
     bool idle = false;
@@ -146,8 +146,8 @@ TEST(VerificationWriterThreads, SavingWhileTheWorkerFillsTheNewestEntryReadsItSa
         if (mailbox.Events.Take(event, 1ms)) {
             if (event.Kind == FileStarted) {
                 current = event.File->FileName;
-                log.Add(std::move(event.NewFile));
-            } else if (event.Kind == FileDone || event.Kind == WorkerMessage) {
+                log.Add(std::move(event.Record));
+            } else if (event.Kind == FileEnded) {
                 current.clear();
             } else if (event.Kind == WorkerIdle) {
                 idle = true;

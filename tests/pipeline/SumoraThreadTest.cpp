@@ -27,14 +27,19 @@ constexpr auto kPatience = 60s;
 
 const char* kindName(TWorkerNotification kind) {
     static const char* const kNames[] = {"WorkerStarted", "WorkerMessage", "FileStarted",
-                                         "FileDone",      "FileInfo",      "FileProgress",
-                                         "FileSkipped",   "WorkerBusy",    "WorkerIdle"};
+                                         "FileEnded",     "FileInfo",      "FileProgress",
+                                         "WorkerBusy",    "WorkerIdle"};
     return kNames[kind];
 }
 
-// Records every event as a line: the kind, then the progress, the text, or the record's file
-// name (without its folder). Hook runs on the worker thread inside Post, before recording, so
-// a test can act at an exact step of the worker.
+const char* endName(TFileEnd how) {
+    static const char* const kNames[] = {"Done", "Failed", "Skipped", "Cancelled"};
+    return kNames[int(how)];
+}
+
+// Records every event as a line: the kind, then how a file ended, the progress, the text, or
+// the record's file name (without its folder) and a failed file's error. Hook runs on the worker
+// thread inside Post, before recording, so a test can act at an exact step of the worker.
 class TRecorder : public TWorkerReceiver {
 public:
     void Post(TWorkerEvent event) noexcept override {
@@ -44,15 +49,19 @@ public:
         if (Detached)
             ++PostsAfterDetach;
         std::string line = kindName(event.Kind);
+        if (event.Kind == FileEnded)
+            line += std::string(" ") + endName(event.End);
         if (event.Kind == FileProgress)
             line += " " + std::to_string(event.Number);
         if (event.Text)
             line += " " + event.Text->Text;
         if (event.File)
             line += " " + fs::path(event.File->FileName).filename().string();
+        if (event.Kind == FileEnded && event.End == TFileEnd::Failed)
+            line += " " + static_cast<const std::string&>(event.File->ErrorText);
         Lines.push_back(line);
-        if (event.NewFile)
-            Log.Add(std::move(event.NewFile));
+        if (event.Record)
+            Log.Add(std::move(event.Record));
         Changed.notify_all();
     }
     bool Wants(TWorkerNotification kind) const noexcept override { return Wanted & 1u << kind; }
@@ -84,7 +93,7 @@ public:
     THashFileList Log;
     bool Detached = false;
     int PostsAfterDetach = 0;
-    std::uint32_t Wanted = 0x1FF; // the kinds Wants answers true for; Post records them all
+    std::uint32_t Wanted = 0xFF; // the kinds Wants answers true for; Post records them all
 };
 
 std::string patternBytes(std::int64_t size) {
@@ -210,27 +219,27 @@ INSTANTIATE_TEST_SUITE_P(
                      {0},
                      262144,
                      {"WorkerStarted", "WorkerBusy", "FileStarted f0", "FileInfo f0",
-                      "FileProgress 0", "FileProgress 100", "FileDone f0", "WorkerIdle"}},
+                      "FileProgress 0", "FileProgress 100", "FileEnded Done f0", "WorkerIdle"}},
         SequenceCase{"MillionBytesInFourBuffers",
                      {1000000},
                      262144,
                      {"WorkerStarted", "WorkerBusy", "FileStarted f0", "FileInfo f0",
                       "FileProgress 0", "FileProgress 26", "FileProgress 52", "FileProgress 78",
-                      "FileProgress 100", "FileProgress 100", "FileDone f0", "WorkerIdle"}},
+                      "FileProgress 100", "FileProgress 100", "FileEnded Done f0", "WorkerIdle"}},
         SequenceCase{"ExactlyOneBuffer",
                      {262144},
                      262144,
                      {"WorkerStarted", "WorkerBusy", "FileStarted f0", "FileInfo f0",
-                      "FileProgress 0", "FileProgress 100", "FileProgress 100", "FileDone f0",
+                      "FileProgress 0", "FileProgress 100", "FileProgress 100", "FileEnded Done f0",
                       "WorkerIdle"}},
         SequenceCase{"OneBusyStateForAWholeBatch",
                      {3, 5000},
                      2048,
                      {"WorkerStarted", "WorkerBusy", "FileStarted f0", "FileInfo f0",
-                      "FileProgress 0", "FileProgress 100", "FileProgress 100", "FileDone f0",
+                      "FileProgress 0", "FileProgress 100", "FileProgress 100", "FileEnded Done f0",
                       "FileStarted f1", "FileInfo f1", "FileProgress 0", "FileProgress 40",
-                      "FileProgress 81", "FileProgress 100", "FileProgress 100", "FileDone f1",
-                      "WorkerIdle"}}),
+                      "FileProgress 81", "FileProgress 100", "FileProgress 100",
+                      "FileEnded Done f1", "WorkerIdle"}}),
     [](const testing::TestParamInfo<SequenceCase>& info) { return info.param.Name; });
 
 // --- Skip, cancel and stop, each requested at an exact step ---
@@ -240,7 +249,7 @@ std::vector<std::string> hashedFile(const std::string& name, const std::vector<i
     std::vector<std::string> lines = {"FileStarted " + name, "FileInfo " + name};
     for (int p : progress)
         lines.push_back("FileProgress " + std::to_string(p));
-    lines.push_back("FileDone " + name);
+    lines.push_back("FileEnded Done " + name);
     return lines;
 }
 
@@ -271,7 +280,7 @@ TEST_F(WorkerTest, SkipOfTheSecondOfThreeFiles) {
     for (const std::string& line : hashedFile("a", {0, 40, 81, 100, 100}))
         expected.push_back(line);
     expected.insert(expected.end(), {"FileStarted b", "FileInfo b", "FileProgress 0",
-                                     "FileProgress 40", "FileSkipped " + (Dir / "b").string()});
+                                     "FileProgress 40", "FileEnded Skipped b"});
     for (const std::string& line : hashedFile("c", {0, 40, 81, 100, 100}))
         expected.push_back(line);
     expected.push_back("WorkerIdle");
@@ -284,7 +293,7 @@ TEST_F(WorkerTest, SkipOfTheSecondOfThreeFiles) {
     EXPECT_EQ(Recorder.Record("c")->Hashes.Types, ClassicHashTypes());
 }
 
-TEST_F(WorkerTest, CancelWithFilesWaitingReportsIdleBeforeTheSkippedFile) {
+TEST_F(WorkerTest, CancelWithFilesWaitingEndsTheFileBeforeIdle) {
     for (const char* name : {"a", "b", "c"})
         Queue.Push(MakeFile(name, 10000));
     TSumoraThread& worker = NewWorker();
@@ -292,13 +301,13 @@ TEST_F(WorkerTest, CancelWithFilesWaitingReportsIdleBeforeTheSkippedFile) {
     worker.BufferSize = 4096;
     Recorder.Hook = atFirstBufferOf("a", [&] {
         Queue.Clear();
-        worker.RequestSkip();
+        worker.RequestSkip(TFileEnd::Cancelled);
     });
     RunBatch();
     EXPECT_EQ(Recorder.Snapshot(),
               (std::vector<std::string>{"WorkerStarted", "WorkerBusy", "FileStarted a",
                                         "FileInfo a", "FileProgress 0", "FileProgress 40",
-                                        "WorkerIdle", "FileSkipped " + (Dir / "a").string()}));
+                                        "FileEnded Cancelled a", "WorkerIdle"}));
     EXPECT_EQ(Queue.Count(), 0);
     EXPECT_EQ(worker.BytesHashed, 4096);
 }
@@ -311,7 +320,7 @@ TEST_F(WorkerTest, ClearingTheQueueLetsTheCurrentFileFinish) {
     Recorder.Hook = atFirstBufferOf("a", [&] { Queue.Clear(); });
     RunBatch();
     const std::vector<std::string> lines = Recorder.Snapshot();
-    EXPECT_EQ(lines[lines.size() - 2], "FileDone a");
+    EXPECT_EQ(lines[lines.size() - 2], "FileEnded Done a");
     EXPECT_EQ(std::count(lines.begin(), lines.end(), "FileStarted b"), 0);
 }
 
@@ -327,11 +336,10 @@ TEST_F(WorkerTest, SkipAfterTheLastBufferLeavesTheFileWithoutDigests) {
         }
     };
     RunBatch();
-    EXPECT_EQ(Recorder.Snapshot(),
-              (std::vector<std::string>{"WorkerStarted", "WorkerBusy", "FileStarted a",
-                                        "FileInfo a", "FileProgress 0", "FileProgress 40",
-                                        "FileProgress 81", "FileProgress 100", "WorkerIdle",
-                                        "FileSkipped " + (Dir / "a").string()}));
+    EXPECT_EQ(Recorder.Snapshot(), (std::vector<std::string>{
+                                       "WorkerStarted", "WorkerBusy", "FileStarted a", "FileInfo a",
+                                       "FileProgress 0", "FileProgress 40", "FileProgress 81",
+                                       "FileProgress 100", "FileEnded Skipped a", "WorkerIdle"}));
     EXPECT_EQ(Recorder.Record("a")->Hashes.Types, 0u);
 }
 
@@ -341,10 +349,11 @@ TEST_F(WorkerTest, SkipRequestedWhileIdleIsDroppedNotReported) {
     worker.RequestSkip(); // the window saw Busy just before the worker turned idle
     RunBatch();
     const std::vector<std::string> lines = Recorder.Snapshot();
-    EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
-                            [](const std::string& l) { return l.starts_with("FileSkipped"); }),
-              0);
-    EXPECT_EQ(lines[lines.size() - 2], "FileDone a");
+    EXPECT_EQ(
+        std::count_if(lines.begin(), lines.end(),
+                      [](const std::string& l) { return l.starts_with("FileEnded Skipped"); }),
+        0);
+    EXPECT_EQ(lines[lines.size() - 2], "FileEnded Done a");
     EXPECT_FALSE(worker.SkipPending());
 }
 
@@ -386,8 +395,10 @@ public:
         std::string line = kindName(e.Kind);
         if (e.Kind == FileProgress)
             line += " " + std::to_string(e.Number);
+        if (e.Kind == FileEnded)
+            line += std::string(" ") + endName(e.End);
         if (e.Kind == FileStarted || e.Kind == FileInfo || e.Kind == FileProgress ||
-            e.Kind == FileDone)
+            e.Kind == FileEnded)
             line += " " + Current;
         return line;
     }
@@ -437,17 +448,20 @@ TEST_P(WorkerSkipTiming, SkipsExactlyTheNamedFile) {
     const std::vector<std::string> lines = Recorder.Snapshot();
     for (const char* name : {"a", "b", "c"}) {
         const bool skipped = c.Skipped == name;
-        const std::string skippedLine = "FileSkipped " + (Dir / name).string();
+        const std::string skippedLine = "FileEnded Skipped " + std::string(name);
         EXPECT_EQ(std::count(lines.begin(), lines.end(), skippedLine), skipped ? 1 : 0) << name;
-        EXPECT_EQ(std::count(lines.begin(), lines.end(), "FileDone " + std::string(name)),
+        EXPECT_EQ(std::count(lines.begin(), lines.end(), "FileEnded Done " + std::string(name)),
                   skipped ? 0 : 1)
             << name;
         EXPECT_EQ(Recorder.Record(name)->Hashes.Types, skipped ? 0u : ClassicHashTypes()) << name;
         if (skipped) {
-            // Named at the next gate: before the next file starts, or after the batch ends.
+            // It ends as it was: after its progress, before the next file starts or the worker
+            // turns idle.
             const auto at = std::find(lines.begin(), lines.end(), skippedLine);
-            const std::string before = *(at - 1);
-            EXPECT_TRUE(before.starts_with("FileProgress") || before == "WorkerIdle") << before;
+            const std::string before = *(at - 1), after = *(at + 1);
+            EXPECT_TRUE(before.starts_with("FileProgress") || before.starts_with("FileInfo"))
+                << before;
+            EXPECT_TRUE(after.starts_with("FileStarted") || after == "WorkerIdle") << after;
         }
     }
 }
@@ -459,8 +473,8 @@ INSTANTIATE_TEST_SUITE_P(
         // A file is in progress from before its FileStarted.
         SkipTimingCase{"AtFileStarted", "FileStarted b", TSkipTarget::InProgress, "b"},
         SkipTimingCase{"AfterTheLastBuffer", "FileProgress 100 c", TSkipTarget::InProgress, "c"},
-        // Its digests are taken before FileDone: too late for it, and the next is not begun.
-        SkipTimingCase{"JustAfterAFileFinished", "FileDone a", TSkipTarget::InProgress, ""},
+        // Its digests are taken before its end: too late for it, and the next is not begun.
+        SkipTimingCase{"JustAfterAFileFinished", "FileEnded Done a", TSkipTarget::InProgress, ""},
         SkipTimingCase{"AfterTheBatch", "WorkerIdle", TSkipTarget::InProgress, ""},
         SkipTimingCase{"ForTheFileBeingRead", "FileProgress 40 b", TSkipTarget::FileB, "b"},
         // The window still shows a when b has started: the request for a skips nothing.
@@ -474,15 +488,16 @@ TEST_F(WorkerTest, ASkipAfterAFailedFileIsDropped) {
     Queue.Push(MakeFile("b", 10));
     TSumoraThread& worker = NewWorker();
     Recorder.Hook = [&](const TWorkerEvent& e) {
-        if (e.Kind == WorkerMessage)
+        if (e.Kind == FileEnded && e.End == TFileEnd::Failed)
             worker.RequestSkip();
     };
     RunBatch();
     const std::vector<std::string> lines = Recorder.Snapshot();
-    EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
-                            [](const std::string& l) { return l.starts_with("FileSkipped"); }),
-              0);
-    EXPECT_EQ(std::count(lines.begin(), lines.end(), "FileDone b"), 1);
+    EXPECT_EQ(
+        std::count_if(lines.begin(), lines.end(),
+                      [](const std::string& l) { return l.starts_with("FileEnded Skipped"); }),
+        0);
+    EXPECT_EQ(std::count(lines.begin(), lines.end(), "FileEnded Done b"), 1);
 }
 
 // Many tiny files and a stream of requests at random moments: each file ends exactly once,
@@ -526,12 +541,9 @@ TEST_F(WorkerTest, RequestsAtRandomMomentsNeverNameAFinishedFile) {
                 EXPECT_TRUE(current.empty() || currentEnded) << current;
                 current = line.substr(12);
                 currentEnded = false;
-            } else if (line.starts_with("FileDone ")) {
-                EXPECT_EQ(line.substr(9), current);
-                ++endings[current];
-                currentEnded = true;
-            } else if (line.starts_with("FileSkipped ")) {
-                EXPECT_EQ(fs::path(line.substr(12)).filename().string(), current) << line;
+            } else if (line.starts_with("FileEnded Done ") ||
+                       line.starts_with("FileEnded Skipped ")) {
+                EXPECT_EQ(line.substr(line.rfind(' ') + 1), current) << line;
                 ++endings[current];
                 currentEnded = true;
             }
@@ -645,14 +657,14 @@ TEST_F(WorkerTest, AFileThatVanishesBeforeItsPropertiesAreReadIsReportedAndKept)
         Queue.Push(p);
     NewWorker().Threads = 1; // b must not be read ahead, before it vanishes
     Recorder.Hook = [&](const TWorkerEvent& e) {
-        if (e.Kind == FileDone && e.File->FileName == a)
+        if (e.Kind == FileEnded && e.File->FileName == a)
             fs::remove(b);
     };
     RunBatch();
     const std::vector<std::string> lines = Recorder.Snapshot();
     const auto started = std::find(lines.begin(), lines.end(), "FileStarted b");
     ASSERT_NE(started, lines.end());
-    EXPECT_EQ(*(started + 1), "WorkerMessage [ESumoraError] Failed to read file properties");
+    EXPECT_EQ(*(started + 1), "FileEnded Failed b [ESumoraError] Failed to read file properties");
     EXPECT_EQ(*(started + 2), "FileStarted c");
     const THashFile* record = Recorder.Record("b");
     EXPECT_FALSE(record->Properties.Valid);
@@ -678,9 +690,10 @@ TEST_P(WorkerNotRegular, IsRefusedWithoutBeingRead) {
     RunBatch();
     const std::string text = std::string("[EFOpenError] ") + GetParam().Reason;
     const std::string name = fs::path(path).filename().string();
-    EXPECT_EQ(Recorder.Snapshot(), (std::vector<std::string>{
-                                       "WorkerStarted", "WorkerBusy", "FileStarted " + name,
-                                       "FileInfo " + name, "WorkerMessage " + text, "WorkerIdle"}));
+    EXPECT_EQ(Recorder.Snapshot(),
+              (std::vector<std::string>{"WorkerStarted", "WorkerBusy", "FileStarted " + name,
+                                        "FileInfo " + name, "FileEnded Failed " + name + " " + text,
+                                        "WorkerIdle"}));
     EXPECT_EQ(Recorder.Record(name)->ErrorText, text);
     EXPECT_EQ(worker.BytesHashed, 0);
 }
@@ -759,9 +772,10 @@ TEST_F(WorkerTest, ANamedFifoWithoutWriterOrAnEndlessDeviceEndsOnSkipAndStop) {
         EXPECT_EQ(Recorder.Record(name)->Hashes.Types, 0u) << name;
 }
 
-// A receiver that reads neither properties nor progress (the command-line tool) gets the same
-// digests and refusals without those events, and the records keep only the size and type.
-TEST_F(WorkerTest, AReceiverThatWantsNoPropertiesOrProgressGetsTheRestUnchanged) {
+// A receiver that reads only the ends of files (the command-line tool) gets the same digests
+// and refusals without the other events, each record with its file's end, and the records keep
+// only the size and type.
+TEST_F(WorkerTest, AReceiverThatWantsOnlyTheEndsGetsEachRecordWithItsEnd) {
     const std::string data = patternBytes(70000);
     const std::string a = MakeFile("a", 70000);
     const std::string fifo = (Dir / "fifo").string();
@@ -769,16 +783,16 @@ TEST_F(WorkerTest, AReceiverThatWantsNoPropertiesOrProgressGetsTheRestUnchanged)
     fs::create_symlink(a, Dir / "link");
     for (const std::string& path : {a, fifo, (Dir / "link").string(), (Dir / "gone").string()})
         Queue.Push(path);
-    Recorder.Wanted = 0x1FF & ~(1u << FileInfo | 1u << FileProgress);
+    Recorder.Wanted = 0xFF & ~(1u << FileStarted | 1u << FileInfo | 1u << FileProgress);
     TSumoraThread& worker = NewWorker();
     worker.BufferSize = 16384;
     RunBatch();
-    EXPECT_EQ(Recorder.Snapshot(),
-              (std::vector<std::string>{
-                  "WorkerStarted", "WorkerBusy", "FileStarted a", "FileDone a", "FileStarted fifo",
-                  "WorkerMessage [EFOpenError] Not a regular file", "FileStarted link",
-                  "FileDone link", "FileStarted gone",
-                  "WorkerMessage [ESumoraError] Failed to read file properties", "WorkerIdle"}));
+    EXPECT_EQ(
+        Recorder.Snapshot(),
+        (std::vector<std::string>{
+            "WorkerStarted", "WorkerBusy", "FileEnded Done a",
+            "FileEnded Failed fifo [EFOpenError] Not a regular file", "FileEnded Done link",
+            "FileEnded Failed gone [ESumoraError] Failed to read file properties", "WorkerIdle"}));
     const THashList expected = HashBytes(data, ClassicHashTypes());
     for (const char* name : {"a", "link"}) {
         THashFile* record = Recorder.Record(name);
@@ -804,7 +818,7 @@ TEST_F(WorkerTest, AFileThatShrinksWhileReadGivesAReadErrorAndKeepsItsCount) {
     EXPECT_EQ(Recorder.Snapshot(),
               (std::vector<std::string>{"WorkerStarted", "WorkerBusy", "FileStarted a",
                                         "FileInfo a", "FileProgress 0", "FileProgress 40",
-                                        "WorkerMessage " + text, "WorkerIdle"}));
+                                        "FileEnded Failed a " + text, "WorkerIdle"}));
     const THashFile* record = Recorder.Record("a");
     EXPECT_EQ(record->ErrorText, text);
     EXPECT_EQ(record->Hashes.Types, 0u);
@@ -948,7 +962,7 @@ TEST_F(WorkerTest, SkipWithTwoFilesInFlightStopsTheFileShown) {
     ASSERT_TRUE(Recorder.WaitFor("WorkerIdle"));
     Stop();
     std::vector<std::string> lines = Recorder.Snapshot();
-    const auto skipped = std::find(lines.begin(), lines.end(), "FileSkipped " + a);
+    const auto skipped = std::find(lines.begin(), lines.end(), "FileEnded Skipped a");
     ASSERT_NE(skipped, lines.end());
     EXPECT_EQ(
         std::vector<std::string>(lines.begin(), lines.begin() + 4),
@@ -970,14 +984,14 @@ TEST_F(WorkerTest, CancelWithTwoFilesInFlightDropsTheFileAhead) {
     Queue.Push(MakeFile("c", 5000));
     TSumoraThread& worker = StartWithOneAhead(1);
     Queue.Clear();
-    worker.RequestSkip();
+    worker.RequestSkip(TFileEnd::Cancelled);
     ASSERT_TRUE(Recorder.WaitFor("WorkerIdle"));
     Stop();
     const std::vector<std::string> lines = Recorder.Snapshot();
     ASSERT_GE(lines.size(), 6u);
     EXPECT_EQ(lines[2], "FileStarted a");
-    EXPECT_EQ(lines[lines.size() - 2], "WorkerIdle");
-    EXPECT_EQ(lines.back(), "FileSkipped " + a);
+    EXPECT_EQ(lines[lines.size() - 2], "FileEnded Cancelled a");
+    EXPECT_EQ(lines.back(), "WorkerIdle");
     for (const std::string& line : lines)
         EXPECT_TRUE(line.find(" b") == std::string::npos && line.find(" c") == std::string::npos)
             << line;
@@ -1046,14 +1060,15 @@ TEST_F(WorkerTest, PathsPushedWhileTheWorkerPopsAreEachTakenOnceInOrder) {
     constexpr int kCount = 5000;
     TSumoraThread& worker = NewWorker();
     worker.Start();
-    // Paths that name nothing make each file cheap: FileStarted, then an error.
+    // Paths that name nothing make each file cheap: FileStarted, then its failure.
     std::thread pusher([&] {
         for (int i = 0; i < kCount; ++i)
             Queue.Push((Dir / ("missing" + std::to_string(i))).string());
     });
     pusher.join();
-    const std::string error = "WorkerMessage [ESumoraError] Failed to read file properties";
-    ASSERT_TRUE(Recorder.WaitFor(error, kCount));
+    // The files end in order: the last one's end comes after every other.
+    ASSERT_TRUE(Recorder.WaitFor("FileEnded Failed missing" + std::to_string(kCount - 1) +
+                                 " [ESumoraError] Failed to read file properties"));
     Stop();
     std::vector<std::string> started;
     for (const std::string& line : Recorder.Snapshot())
@@ -1066,13 +1081,14 @@ TEST_F(WorkerTest, PathsPushedWhileTheWorkerPopsAreEachTakenOnceInOrder) {
 
 // --- The record while the worker holds it ---
 
-enum class TEnding { Done, Skipped, Failed, Stopped };
+enum class TEnding { Done, Skipped, Cancelled, SkippedThenCancelled, Failed, Stopped };
 
 struct EndingCase {
     const char* Name;
     TEnding Ending;
     THashTypes Types;         // the digests the record ends with
-    bool EndedByNotification; // FileDone, FileSkipped or WorkerMessage; none after a stop
+    bool EndedByNotification; // FileEnded; none after a stop
+    TFileEnd End;             // what its FileEnded says
 };
 
 void PrintTo(const EndingCase& c, std::ostream* os) {
@@ -1082,7 +1098,7 @@ void PrintTo(const EndingCase& c, std::ostream* os) {
 class WorkerRecordState : public WorkerTest, public testing::WithParamInterface<EndingCase> {};
 
 // The worker is held at its first buffer while the test thread looks at the record, then the
-// file ends in one of its four ways.
+// file ends in one of its ways, said by its one FileEnded.
 TEST_P(WorkerRecordState, IsInProgressUntilTheWorkerIsDoneWithIt) {
     const EndingCase& c = GetParam();
     const std::string a = MakeFile("a", 10000);
@@ -1100,8 +1116,10 @@ TEST_P(WorkerRecordState, IsInProgressUntilTheWorkerIsDoneWithIt) {
             gate.notify_all();
             gate.wait(lock, [&] { return released; });
         }
-        if (c.Ending == TEnding::Skipped)
+        if (c.Ending == TEnding::Skipped || c.Ending == TEnding::SkippedThenCancelled)
             worker.RequestSkip();
+        if (c.Ending == TEnding::Cancelled || c.Ending == TEnding::SkippedThenCancelled)
+            worker.RequestSkip(TFileEnd::Cancelled);
         else if (c.Ending == TEnding::Failed)
             fs::resize_file(a, 5000);
         else if (c.Ending == TEnding::Stopped)
@@ -1110,13 +1128,15 @@ TEST_P(WorkerRecordState, IsInProgressUntilTheWorkerIsDoneWithIt) {
     // Seen by the worker itself as it posts the notification that ends the file.
     THashFile* current = nullptr;
     int endings = 0;
+    TFileEnd ended = TFileEnd::Done;
     bool inProgressAtEnding = true;
     Recorder.Hook = [&](const TWorkerEvent& e) {
         holdThenEnd(e);
         if (e.Kind == FileStarted)
             current = e.File;
-        if (e.Kind == FileDone || e.Kind == FileSkipped || e.Kind == WorkerMessage) {
+        if (e.Kind == FileEnded) {
             ++endings;
+            ended = e.End;
             inProgressAtEnding = current->InProgress();
         }
     };
@@ -1153,15 +1173,20 @@ TEST_P(WorkerRecordState, IsInProgressUntilTheWorkerIsDoneWithIt) {
     EXPECT_EQ(endings, c.EndedByNotification ? 1 : 0);
     if (c.EndedByNotification) {
         EXPECT_FALSE(inProgressAtEnding) << "finished before the notification is posted";
+        EXPECT_EQ(int(ended), int(c.End));
     }
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Endings, WorkerRecordState,
-    testing::Values(EndingCase{"Done", TEnding::Done, ClassicHashTypes(), true},
-                    EndingCase{"Skipped", TEnding::Skipped, 0, true},
-                    EndingCase{"Failed", TEnding::Failed, 0, true},
-                    EndingCase{"Stopped", TEnding::Stopped, 0, false}),
+    testing::Values(EndingCase{"Done", TEnding::Done, ClassicHashTypes(), true, TFileEnd::Done},
+                    EndingCase{"Skipped", TEnding::Skipped, 0, true, TFileEnd::Skipped},
+                    EndingCase{"Cancelled", TEnding::Cancelled, 0, true, TFileEnd::Cancelled},
+                    // A cancel outweighs a skip asked for before it.
+                    EndingCase{"SkippedThenCancelled", TEnding::SkippedThenCancelled, 0, true,
+                               TFileEnd::Cancelled},
+                    EndingCase{"Failed", TEnding::Failed, 0, true, TFileEnd::Failed},
+                    EndingCase{"Stopped", TEnding::Stopped, 0, false, TFileEnd::Done}),
     [](const testing::TestParamInfo<EndingCase>& info) { return info.param.Name; });
 
 TEST_F(WorkerTest, ARecordThatFailsBeforeItsPropertiesEndsItsWorkToo) {
@@ -1239,29 +1264,28 @@ TEST(WorkerMailbox, GivesEventsInPostingOrderAndDoesNotWaitWhenEmpty) {
                                                "FileProgress 100", "WorkerIdle 0"}));
 }
 
-TEST(WorkerMailbox, DropsUnchosenKindsButNeverARecord) {
-    TWorkerMailbox box(1u << FileDone);
-    auto started = event(FileStarted);
-    started.NewFile = std::make_unique<THashFile>("f");
-    started.File = started.NewFile.get();
-    for (TWorkerNotification kind : {WorkerStarted, WorkerBusy, FileInfo, FileProgress})
+// Without FileStarted, a record comes with its file's end (the worker hands it over there).
+TEST(WorkerMailbox, DropsUnchosenKindsAndKeepsTheRecordOfAnEnd) {
+    TWorkerMailbox box(1u << FileEnded);
+    auto ended = event(FileEnded);
+    ended.Record = std::make_unique<THashFile>("f");
+    ended.File = ended.Record.get();
+    for (TWorkerNotification kind :
+         {WorkerStarted, WorkerBusy, FileStarted, FileInfo, FileProgress})
         box.Post(event(kind));
-    box.Post(std::move(started));
-    box.Post(event(FileDone));
+    box.Post(std::move(ended));
     box.Post(event(WorkerIdle));
     TWorkerEvent e;
     ASSERT_TRUE(box.TryTake(e));
-    EXPECT_EQ(e.Kind, FileStarted);
-    ASSERT_NE(e.NewFile, nullptr);
-    EXPECT_EQ(e.NewFile->FileName, "f");
-    ASSERT_TRUE(box.TryTake(e));
-    EXPECT_EQ(e.Kind, FileDone);
+    EXPECT_EQ(e.Kind, FileEnded);
+    ASSERT_NE(e.Record, nullptr);
+    EXPECT_EQ(e.Record->FileName, "f");
     EXPECT_FALSE(box.TryTake(e));
 }
 
 // Events posted in a stream arrive whole and in order however the taker's batches fall.
 TEST(WorkerMailbox, ABatchedMailboxLosesAndReordersNothing) {
-    TWorkerMailbox box(1u << FileProgress | 1u << FileDone, 64);
+    TWorkerMailbox box(1u << FileProgress | 1u << FileEnded, 64);
     constexpr int kEvents = 5000;
     std::thread producer([&] {
         for (int i = 0; i < kEvents; ++i) {
@@ -1271,14 +1295,14 @@ TEST(WorkerMailbox, ABatchedMailboxLosesAndReordersNothing) {
             if (i % 1000 == 0)
                 std::this_thread::sleep_for(1ms); // the taker catches up and waits
         }
-        box.Post(event(FileDone));
+        box.Post(event(FileEnded));
     });
     std::vector<int> numbers;
     std::deque<TWorkerEvent> events;
     bool done = false;
     while (!done && box.TakeAll(events, kPatience)) {
         for (const TWorkerEvent& e : events) {
-            if (e.Kind == FileDone)
+            if (e.Kind == FileEnded)
                 done = true;
             else
                 numbers.push_back(e.Number);
@@ -1296,13 +1320,13 @@ TEST(WorkerMailbox, ABatchedMailboxLosesAndReordersNothing) {
 // otherwise within the mailbox's patience (far less than the taker's timeout).
 TEST(WorkerMailbox, ABatchThatDoesNotFillUpStillArrives) {
     for (const bool idle : {true, false}) {
-        TWorkerMailbox box(1u << FileDone, 64);
+        TWorkerMailbox box(1u << FileEnded, 64);
         std::atomic<bool> waiting{false};
         std::thread producer([&] {
             while (!waiting.load())
                 std::this_thread::yield();
             std::this_thread::sleep_for(5ms); // let the taker fall asleep
-            box.Post(event(FileDone));
+            box.Post(event(FileEnded));
             if (idle)
                 box.Post(event(WorkerIdle));
         });
@@ -1312,18 +1336,18 @@ TEST(WorkerMailbox, ABatchThatDoesNotFillUpStillArrives) {
         EXPECT_TRUE(box.TakeAll(events, kPatience)) << idle;
         producer.join();
         ASSERT_EQ(events.size(), 1u) << idle;
-        EXPECT_EQ(events.front().Kind, FileDone);
+        EXPECT_EQ(events.front().Kind, FileEnded);
         // Not a speed figure: a taker left waiting for the batch would sit out the whole
         // timeout.
         EXPECT_LT(std::chrono::steady_clock::now() - start, kPatience / 2) << idle;
     }
-    TWorkerMailbox box(1u << FileDone, 64);
+    TWorkerMailbox box(1u << FileEnded, 64);
     std::deque<TWorkerEvent> events;
     EXPECT_FALSE(box.TakeAll(events, 0ms));
     EXPECT_FALSE(box.TakeAll(events, 30ms));
     EXPECT_TRUE(events.empty());
-    EXPECT_TRUE(box.Wants(FileDone));
-    EXPECT_TRUE(box.Wants(FileStarted)); // a record is never dropped
+    EXPECT_TRUE(box.Wants(FileEnded));
+    EXPECT_FALSE(box.Wants(FileStarted));
     EXPECT_FALSE(box.Wants(FileProgress));
 }
 
