@@ -66,7 +66,7 @@ void WireText(TFormMain* main, TFormText* text) {
     };
     text->RowsArea = [main] { return main->RowsArea(); };
     // Text is hashed with the main window's rows, so its types are chosen there too.
-    QObject::connect(text->BB_HashTypes, &QPushButton::clicked, main->ActionHashTypes,
+    QObject::connect(text->HashTypesButton, &QPushButton::clicked, main->ActionHashTypes,
                      &QAction::trigger);
 }
 

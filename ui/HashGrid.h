@@ -32,7 +32,8 @@ struct THashTypeRow {
 // the types shown (SetShown, the ten at first) are visible: a select button (keeps only its
 // type), a tick box (pop-up menu: the one given), the read-only digest field, and copy and
 // compare buttons. A hidden row is never ticked.
-// Controls are named by type (CheckBoxMD5, EditMD5, SB_CopyMD5, SB_CompareMD5, SB_SelectMD5).
+// The controls' object names tell the type (CheckBoxMD5, EditMD5, SB_CopyMD5, SB_CompareMD5,
+// SB_SelectMD5).
 // The grid keeps the digests on screen; what a copy or compare means is its owner's business.
 class THashGrid : public QWidget {
     Q_OBJECT

@@ -38,32 +38,32 @@ TFormAbout::TFormAbout(QWidget* mainWindow) : QDialog(mainWindow) {
     setObjectName(QStringLiteral("FormAbout"));
     setWindowTitle(QStringLiteral("About"));
 
-    Panel_Header = new QWidget(this);
-    Panel_Header->setObjectName(QStringLiteral("Panel_Header"));
-    Panel_Header->setAutoFillBackground(true);
-    QPalette white = Panel_Header->palette();
+    HeaderPanel = new QWidget(this);
+    HeaderPanel->setObjectName(QStringLiteral("Panel_Header"));
+    HeaderPanel->setAutoFillBackground(true);
+    QPalette white = HeaderPanel->palette();
     white.setColor(QPalette::Window, Qt::white);
     white.setColor(QPalette::WindowText, Qt::black);
-    Panel_Header->setPalette(white);
-    Panel_Header->setFixedHeight(97);
-    Panel_Header->installEventFilter(this);
+    HeaderPanel->setPalette(white);
+    HeaderPanel->setFixedHeight(97);
+    HeaderPanel->installEventFilter(this);
 
-    auto* icon = named(new QLabel(Panel_Header), "Image_Icon");
+    auto* icon = named(new QLabel(HeaderPanel), "Image_Icon");
     icon->setPixmap(Images::AppPicture(64));
     icon->setAlignment(Qt::AlignCenter);
     icon->setFixedSize(82, 79);
-    auto* title = named(new QLabel(Panel_Header), "Label_Title");
+    auto* title = named(new QLabel(HeaderPanel), "Label_Title");
     QFont big = title->font();
     big.setPixelSize(29);
     title->setFont(big);
-    auto* version = named(new QLabel(QStringLiteral("Version:"), Panel_Header), "Label_Version");
-    auto* date = named(new QLabel(QStringLiteral("Date:"), Panel_Header), "Label_Date");
-    auto* bevel = new QFrame(Panel_Header);
+    auto* version = named(new QLabel(QStringLiteral("Version:"), HeaderPanel), "Label_Version");
+    auto* date = named(new QLabel(QStringLiteral("Date:"), HeaderPanel), "Label_Date");
+    auto* bevel = new QFrame(HeaderPanel);
     bevel->setObjectName(QStringLiteral("Bevel_Header"));
     bevel->setFrameShape(QFrame::HLine);
     bevel->setFrameShadow(QFrame::Sunken);
 
-    auto* header = new QGridLayout(Panel_Header);
+    auto* header = new QGridLayout(HeaderPanel);
     header->setContentsMargins(22, 8, 8, 0);
     header->addWidget(icon, 0, 0, 3, 1);
     header->addWidget(title, 0, 1);
@@ -94,7 +94,7 @@ TFormAbout::TFormAbout(QWidget* mainWindow) : QDialog(mainWindow) {
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(Panel_Header);
+    layout->addWidget(HeaderPanel);
     layout->addLayout(details);
 
     TranslateForm(this, "TFormAbout");
@@ -126,7 +126,7 @@ bool TFormAbout::event(QEvent* event) {
 bool TFormAbout::eventFilter(QObject* watched, QEvent* event) {
     if (event->type() == QEvent::MouseButtonRelease) {
         const auto* mouse = static_cast<QMouseEvent*>(event);
-        if (watched == Panel_Header && mouse->button() == Qt::RightButton) {
+        if (watched == HeaderPanel && mouse->button() == Qt::RightButton) {
             QApplication::clipboard()->setText(IdentificationLine());
             return true;
         }

@@ -23,5 +23,5 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    QWidget* Panel_Header;
+    QWidget* HeaderPanel;
 };

@@ -113,56 +113,56 @@ TFormCompare::TFormCompare(QWidget* mainWindow) : QDialog(mainWindow) {
     EditHashUser = new QLineEdit(this);
     EditHashUser->setObjectName(QStringLiteral("EditHashUser"));
     EditHashUser->setFont(digestFont());
-    Label_Pasted = new QLabel(this);
-    Label_Pasted->setObjectName(QStringLiteral("Label_Pasted"));
+    PastedLabel = new QLabel(this);
+    PastedLabel->setObjectName(QStringLiteral("Label_Pasted"));
     auto* label2 = new QLabel(QStringLiteral("Comparing to:"), this);
     label2->setObjectName(QStringLiteral("Label2"));
     EditHashCompare = new QLineEdit(this);
     EditHashCompare->setObjectName(QStringLiteral("EditHashCompare"));
     EditHashCompare->setReadOnly(true);
     EditHashCompare->setFont(digestFont());
-    Label_HashType = new QLabel(this);
-    Label_HashType->setObjectName(QStringLiteral("Label_HashType"));
-    for (QLabel* small : {Label_Pasted, Label_HashType}) {
+    HashTypeLabel = new QLabel(this);
+    HashTypeLabel->setObjectName(QStringLiteral("Label_HashType"));
+    for (QLabel* small : {PastedLabel, HashTypeLabel}) {
         QFont f = small->font();
         f.setPointSizeF(f.pointSizeF() * 0.85);
         small->setFont(f);
         small->setAlignment(Qt::AlignRight | Qt::AlignBottom);
     }
-    Image_Good = resultPicture(this, "Image_Good", Images::GoodPicture());
-    Image_Bad = resultPicture(this, "Image_Bad", Images::BadPicture());
-    Label_Result = new QLabel(this);
-    Label_Result->setObjectName(QStringLiteral("Label_Result"));
-    QFont bold = Label_Result->font();
+    GoodImage = resultPicture(this, "Image_Good", Images::GoodPicture());
+    BadImage = resultPicture(this, "Image_Bad", Images::BadPicture());
+    ResultLabel = new QLabel(this);
+    ResultLabel->setObjectName(QStringLiteral("Label_Result"));
+    QFont bold = ResultLabel->font();
     bold.setBold(true);
-    Label_Result->setFont(bold);
-    CB_CompareToAnyHash =
+    ResultLabel->setFont(bold);
+    CompareToAnyHashCheck =
         new QCheckBox(QStringLiteral("Compare to any of the available hash types"), this);
-    CB_CompareToAnyHash->setObjectName(QStringLiteral("CB_CompareToAnyHash"));
+    CompareToAnyHashCheck->setObjectName(QStringLiteral("CB_CompareToAnyHash"));
 
     auto* pictures = new QStackedLayout;
     pictures->setStackingMode(QStackedLayout::StackAll);
-    pictures->addWidget(Image_Good);
-    pictures->addWidget(Image_Bad);
+    pictures->addWidget(GoodImage);
+    pictures->addWidget(BadImage);
 
     auto* grid = new QGridLayout(this);
     grid->addWidget(label1, 0, 0);
-    grid->addWidget(Label_Pasted, 0, 1);
+    grid->addWidget(PastedLabel, 0, 1);
     grid->addWidget(EditHashUser, 1, 0, 1, 2);
     grid->addWidget(label2, 2, 0);
-    grid->addWidget(Label_HashType, 2, 1);
+    grid->addWidget(HashTypeLabel, 2, 1);
     grid->addWidget(EditHashCompare, 3, 0, 1, 2);
     grid->addLayout(pictures, 0, 2, 4, 1, Qt::AlignCenter);
-    grid->addWidget(Label_Result, 4, 0, 1, 3);
-    grid->addWidget(CB_CompareToAnyHash, 5, 0, 1, 3);
+    grid->addWidget(ResultLabel, 4, 0, 1, 3);
+    grid->addWidget(CompareToAnyHashCheck, 5, 0, 1, 3);
     grid->setColumnStretch(0, 1);
-    Image_Good->hide();
+    GoodImage->hide();
     TranslateForm(this, "TFormCompare");
     // A fixed dialog; sized after translation, which may lengthen the captions.
     setFixedSize(sizeHint().expandedTo(QSize(481, 0)));
     connect(EditHashUser, &QLineEdit::textChanged, this, &TFormCompare::HandleHashChange);
-    connect(CB_CompareToAnyHash, &QCheckBox::toggled, this,
-            &TFormCompare::CB_CompareToAnyHashChange);
+    connect(CompareToAnyHashCheck, &QCheckBox::toggled, this,
+            &TFormCompare::CompareToAnyHashCheckChange);
 }
 
 QString FindDigestInText(const QString& text, THashType type) {
@@ -192,7 +192,7 @@ QString FindDigestInText(const QString& text, THashType type) {
 
 void TFormCompare::SetCompareToAnyHash(bool on) {
     Updating = true;
-    CB_CompareToAnyHash->setChecked(on);
+    CompareToAnyHashCheck->setChecked(on);
     Updating = false;
 }
 
@@ -216,21 +216,21 @@ void TFormCompare::showEvent(QShowEvent* event) {
     const QString digest = FindDigestInText(clipboard, CompareHashType);
     const QString pasted = digest.isEmpty() ? clipboard : digest;
     if (pasted.isEmpty()) {
-        Label_Pasted->clear();
+        PastedLabel->clear();
         return;
     }
     EditHashUser->setText(pasted);
-    Label_Pasted->setText(QString::fromStdString(sAutoPastedFromClipboard.Text()));
+    PastedLabel->setText(QString::fromStdString(sAutoPastedFromClipboard.Text()));
 }
 
 void TFormCompare::HandleHashChange() {
-    Label_Pasted->clear();
+    PastedLabel->clear();
     UpdateComparison();
 }
 
-void TFormCompare::CB_CompareToAnyHashChange() {
+void TFormCompare::CompareToAnyHashCheckChange() {
     if (!Updating && OnCompareToAnyHashChanged)
-        OnCompareToAnyHashChanged(CB_CompareToAnyHash->isChecked());
+        OnCompareToAnyHashChanged(CompareToAnyHashCheck->isChecked());
     UpdateComparison();
 }
 
@@ -243,7 +243,7 @@ void TFormCompare::UpdateComparison() {
                            ? QString::fromStdString(HashTypeName(CompareHashType))
                            : QString();
     bool match = SameHash(user, CompareHash.toStdString());
-    if (!match && CB_CompareToAnyHash->isChecked()) {
+    if (!match && CompareToAnyHashCheck->isChecked()) {
         THashType found = HashList.FindType(user);
         // A line typed or pasted into the field may hold another type's digest.
         for (THashType t = htFirst; found == htNone && t <= htLast; ++t) {
@@ -258,20 +258,20 @@ void TFormCompare::UpdateComparison() {
         }
     }
     EditHashCompare->setText(shown);
-    Label_HashType->setText(typeName);
-    Image_Good->setVisible(match);
-    Image_Bad->setVisible(!match);
+    HashTypeLabel->setText(typeName);
+    GoodImage->setVisible(match);
+    BadImage->setVisible(!match);
     const QString verdict =
         QString::fromStdString((match ? sHashesMatch : sHashesDoNotMatch).Text());
-    Label_Result->setText(verdict);
-    Label_Result->setStyleSheet(match ? QStringLiteral("color: darkgreen")
-                                      : QStringLiteral("color: darkred"));
-    for (QLabel* picture : {Image_Good, Image_Bad})
+    ResultLabel->setText(verdict);
+    ResultLabel->setStyleSheet(match ? QStringLiteral("color: darkgreen")
+                                     : QStringLiteral("color: darkred"));
+    for (QLabel* picture : {GoodImage, BadImage})
         picture->setAccessibleName(verdict);
     if (EditHashUser->isVisible() && EditHashUser->isEnabled())
         EditHashUser->setFocus();
 }
 
 bool TFormCompare::Matched() const {
-    return !Image_Good->isHidden();
+    return !GoodImage->isHidden();
 }

@@ -35,19 +35,19 @@ protected:
 
 private slots:
     void HandleHashChange();
-    void CB_CompareToAnyHashChange();
+    void CompareToAnyHashCheckChange();
 
 private:
     void UpdateComparison();
 
     QLineEdit* EditHashUser;
     QLineEdit* EditHashCompare;
-    QLabel* Label_Pasted;
-    QLabel* Label_HashType;
-    QLabel* Image_Good;
-    QLabel* Image_Bad;
-    QLabel* Label_Result; // the picture's verdict in words, for every reader
-    QCheckBox* CB_CompareToAnyHash;
+    QLabel* PastedLabel;
+    QLabel* HashTypeLabel;
+    QLabel* GoodImage;
+    QLabel* BadImage;
+    QLabel* ResultLabel; // the picture's verdict in words, for every reader
+    QCheckBox* CompareToAnyHashCheck;
     THashType CompareHashType = htNone;
     QString CompareHash;
     bool Updating = false;

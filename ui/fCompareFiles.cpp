@@ -64,47 +64,47 @@ TFormCompareFiles::TFormCompareFiles(QWidget* mainWindow) : QDialog(mainWindow) 
     labelA->setObjectName(QStringLiteral("Label_FileA"));
     auto* labelB = new QLabel(QStringLiteral("File B:"), this);
     labelB->setObjectName(QStringLiteral("Label_FileB"));
-    Edit_FileA = new QLineEdit(this);
-    Edit_FileA->setObjectName(QStringLiteral("Edit_FileA"));
-    Edit_FileB = new QLineEdit(this);
-    Edit_FileB->setObjectName(QStringLiteral("Edit_FileB"));
-    for (QLineEdit* e : {Edit_FileA, Edit_FileB})
+    FileAEdit = new QLineEdit(this);
+    FileAEdit->setObjectName(QStringLiteral("Edit_FileA"));
+    FileBEdit = new QLineEdit(this);
+    FileBEdit->setObjectName(QStringLiteral("Edit_FileB"));
+    for (QLineEdit* e : {FileAEdit, FileBEdit})
         e->setReadOnly(true);
-    Image_Good = new QLabel(this);
-    Image_Good->setObjectName(QStringLiteral("Image_Good"));
-    Image_Good->setPixmap(Images::GoodPicture());
-    Image_Bad = new QLabel(this);
-    Image_Bad->setObjectName(QStringLiteral("Image_Bad"));
-    Image_Bad->setPixmap(Images::BadPicture());
-    for (QLabel* p : {Image_Good, Image_Bad}) {
+    GoodImage = new QLabel(this);
+    GoodImage->setObjectName(QStringLiteral("Image_Good"));
+    GoodImage->setPixmap(Images::GoodPicture());
+    BadImage = new QLabel(this);
+    BadImage->setObjectName(QStringLiteral("Image_Bad"));
+    BadImage->setPixmap(Images::BadPicture());
+    for (QLabel* p : {GoodImage, BadImage}) {
         p->setAlignment(Qt::AlignCenter);
         p->setFixedSize(56, 82);
     }
     auto* label1 = new QLabel(QStringLiteral("Additional information:"), this);
     label1->setObjectName(QStringLiteral("Label1"));
-    Memo_Notes = new QPlainTextEdit(this);
-    Memo_Notes->setObjectName(QStringLiteral("Memo_Notes"));
-    Memo_Notes->setReadOnly(true);
+    NotesBox = new QPlainTextEdit(this);
+    NotesBox->setObjectName(QStringLiteral("Memo_Notes"));
+    NotesBox->setReadOnly(true);
     // Long lines (a list of every type, a SHA512 digest) wrap rather than run out of sight.
-    Memo_Notes->setLineWrapMode(QPlainTextEdit::WidgetWidth);
-    Memo_Notes->setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    NotesBox->setLineWrapMode(QPlainTextEdit::WidgetWidth);
+    NotesBox->setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
 
     auto* pictures = new QStackedLayout;
     pictures->setStackingMode(QStackedLayout::StackAll);
-    pictures->addWidget(Image_Good);
-    pictures->addWidget(Image_Bad);
+    pictures->addWidget(GoodImage);
+    pictures->addWidget(BadImage);
 
     auto* grid = new QGridLayout(this);
     grid->addWidget(labelA, 0, 0);
-    grid->addWidget(Edit_FileA, 1, 0);
+    grid->addWidget(FileAEdit, 1, 0);
     grid->addWidget(labelB, 2, 0);
-    grid->addWidget(Edit_FileB, 3, 0);
+    grid->addWidget(FileBEdit, 3, 0);
     grid->addLayout(pictures, 0, 1, 4, 1, Qt::AlignCenter);
     grid->addWidget(label1, 4, 0, 1, 2);
-    grid->addWidget(Memo_Notes, 5, 0, 1, 2);
+    grid->addWidget(NotesBox, 5, 0, 1, 2);
     grid->setColumnStretch(0, 1);
     grid->setRowStretch(5, 1);
-    Image_Good->hide();
+    GoodImage->hide();
     TranslateForm(this, "TFormCompareFiles");
     // A fixed dialog; sized after translation, which may lengthen the captions.
     setFixedSize(sizeHint().expandedTo(QSize(481, 257)));
@@ -120,17 +120,17 @@ bool TFormCompareFiles::Compare(const THashFile& latest, const THashFile& previo
     // File A is the one hashed first, as a user who drops A and then B reads it.
     const THashFile& fileA = previous;
     const THashFile& fileB = latest;
-    Memo_Notes->clear();
-    Edit_FileA->setText(QFile::decodeName(QByteArray::fromStdString(fileA.FileName)));
-    Edit_FileB->setText(QFile::decodeName(QByteArray::fromStdString(fileB.FileName)));
+    NotesBox->clear();
+    FileAEdit->setText(QFile::decodeName(QByteArray::fromStdString(fileA.FileName)));
+    FileBEdit->setText(QFile::decodeName(QByteArray::fromStdString(fileB.FileName)));
     bool matched = false;
     const QStringList report = CompareFilesReport(fileA, fileB, matched);
-    Image_Good->setVisible(matched);
-    Image_Bad->setVisible(!matched);
-    Memo_Notes->setPlainText(report.join(QLatin1Char('\n')));
+    GoodImage->setVisible(matched);
+    BadImage->setVisible(!matched);
+    NotesBox->setPlainText(report.join(QLatin1Char('\n')));
     return matched;
 }
 
 bool TFormCompareFiles::Matched() const {
-    return !Image_Good->isHidden();
+    return !GoodImage->isHidden();
 }

@@ -21,11 +21,11 @@ public:
     bool Matched() const;
 
 private:
-    QLineEdit* Edit_FileA;
-    QLineEdit* Edit_FileB;
-    QLabel* Image_Good;
-    QLabel* Image_Bad;
-    QPlainTextEdit* Memo_Notes;
+    QLineEdit* FileAEdit;
+    QLineEdit* FileBEdit;
+    QLabel* GoodImage;
+    QLabel* BadImage;
+    QPlainTextEdit* NotesBox;
 };
 
 // The report lines of a comparison, as the dialog shows them.

@@ -16,18 +16,18 @@ TFormGuide::TFormGuide(QWidget* mainWindow) : QWidget(mainWindow, Qt::Window) {
     setWindowIcon(Images::AppIcon());
     resize(720, 640);
 
-    Browser_Guide = new QTextBrowser(this);
-    Browser_Guide->setObjectName(QStringLiteral("Browser_Guide"));
-    Browser_Guide->setOpenExternalLinks(true);
-    BB_Close = new QPushButton(QStringLiteral("Close"), this);
-    BB_Close->setObjectName(QStringLiteral("BB_Close"));
-    connect(BB_Close, &QPushButton::clicked, this, &QWidget::close);
+    GuideBrowser = new QTextBrowser(this);
+    GuideBrowser->setObjectName(QStringLiteral("Browser_Guide"));
+    GuideBrowser->setOpenExternalLinks(true);
+    CloseButton = new QPushButton(QStringLiteral("Close"), this);
+    CloseButton->setObjectName(QStringLiteral("BB_Close"));
+    connect(CloseButton, &QPushButton::clicked, this, &QWidget::close);
 
     auto* buttons = new QHBoxLayout;
     buttons->addStretch(1);
-    buttons->addWidget(BB_Close);
+    buttons->addWidget(CloseButton);
     auto* layout = new QVBoxLayout(this);
-    layout->addWidget(Browser_Guide, 1);
+    layout->addWidget(GuideBrowser, 1);
     layout->addLayout(buttons);
     TranslateForm(this, "TFormGuide");
 }
@@ -36,7 +36,7 @@ bool TFormGuide::Load(const QString& path) {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return false;
-    Browser_Guide->setMarkdown(QString::fromUtf8(file.readAll()));
+    GuideBrowser->setMarkdown(QString::fromUtf8(file.readAll()));
     return true;
 }
 

@@ -15,12 +15,12 @@ public:
 
     // Reads the guide afresh; false when it cannot be read.
     bool Load(const QString& path);
-    QTextBrowser* Browser() const { return Browser_Guide; }
+    QTextBrowser* Browser() const { return GuideBrowser; }
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
 
 private:
-    QTextBrowser* Browser_Guide;
-    QPushButton* BB_Close;
+    QTextBrowser* GuideBrowser;
+    QPushButton* CloseButton;
 };

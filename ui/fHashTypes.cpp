@@ -30,20 +30,20 @@ TFormHashTypes::TFormHashTypes(QWidget* mainWindow) : QDialog(mainWindow) {
         grid->addWidget(box, row, classic ? 0 : 1);
     }
 
-    BB_Defaults = new QPushButton(QStringLiteral("&Defaults"), this);
-    BB_Defaults->setObjectName(QStringLiteral("BB_Defaults"));
-    BB_Defaults->setAutoDefault(false);
-    BB_OK = new QPushButton(QStringLiteral("OK"), this);
-    BB_OK->setObjectName(QStringLiteral("BB_OK"));
-    BB_OK->setDefault(true);
-    BB_Cancel = new QPushButton(QStringLiteral("Cancel"), this);
-    BB_Cancel->setObjectName(QStringLiteral("BB_Cancel"));
-    BB_Cancel->setAutoDefault(false);
+    DefaultsButton = new QPushButton(QStringLiteral("&Defaults"), this);
+    DefaultsButton->setObjectName(QStringLiteral("BB_Defaults"));
+    DefaultsButton->setAutoDefault(false);
+    OkButton = new QPushButton(QStringLiteral("OK"), this);
+    OkButton->setObjectName(QStringLiteral("BB_OK"));
+    OkButton->setDefault(true);
+    CancelButton = new QPushButton(QStringLiteral("Cancel"), this);
+    CancelButton->setObjectName(QStringLiteral("BB_Cancel"));
+    CancelButton->setAutoDefault(false);
     auto* buttons = new QHBoxLayout;
-    buttons->addWidget(BB_Defaults);
+    buttons->addWidget(DefaultsButton);
     buttons->addStretch(1);
-    buttons->addWidget(BB_OK);
-    buttons->addWidget(BB_Cancel);
+    buttons->addWidget(OkButton);
+    buttons->addWidget(CancelButton);
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(16, 12, 16, 12);
@@ -54,9 +54,9 @@ TFormHashTypes::TFormHashTypes(QWidget* mainWindow) : QDialog(mainWindow) {
     layout->addStretch(1);
     layout->addLayout(buttons);
 
-    connect(BB_Defaults, &QPushButton::clicked, this, [this] { SetChosen(ClassicHashTypes()); });
-    connect(BB_OK, &QPushButton::clicked, this, &QDialog::accept);
-    connect(BB_Cancel, &QPushButton::clicked, this, &QDialog::reject);
+    connect(DefaultsButton, &QPushButton::clicked, this, [this] { SetChosen(ClassicHashTypes()); });
+    connect(OkButton, &QPushButton::clicked, this, &QDialog::accept);
+    connect(CancelButton, &QPushButton::clicked, this, &QDialog::reject);
 
     TranslateForm(this, "TFormHashTypes");
     SetChosen(ClassicHashTypes());
@@ -77,5 +77,5 @@ void TFormHashTypes::SetChosen(THashTypes types) {
 }
 
 void TFormHashTypes::UpdateOK() {
-    BB_OK->setEnabled(Chosen() != 0);
+    OkButton->setEnabled(Chosen() != 0);
 }

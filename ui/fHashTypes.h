@@ -21,9 +21,9 @@ public:
     void SetChosen(THashTypes types);
     QCheckBox* Box(THashType t) const { return Boxes[std::size_t(t)]; }
 
-    QPushButton* BB_Defaults;
-    QPushButton* BB_OK;
-    QPushButton* BB_Cancel;
+    QPushButton* DefaultsButton;
+    QPushButton* OkButton;
+    QPushButton* CancelButton;
 
 private:
     // A main window without a single row could show nothing: OK waits for a tick.

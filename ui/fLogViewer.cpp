@@ -500,8 +500,7 @@ TFormLogViewer::TFormLogViewer(QWidget* mainWindow)
     FFilter->setPlaceholderText(QStringLiteral("Part of a file name"));
     FFilter->setClearButtonEnabled(true);
     connect(FFilter, &QLineEdit::textChanged, FProxy, &TLogViewerProxy::SetNeedle);
-    connect(FCopyToClipboard, &QToolButton::clicked, this,
-            &TFormLogViewer::TB_CopyToClipboardClick);
+    connect(FCopyToClipboard, &QToolButton::clicked, this, &TFormLogViewer::CopyToClipboardClick);
     // Esc closes the viewer as it closes the program's dialogs; in a Find field that holds a
     // text it clears the text first, as search fields do.
     auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
@@ -580,7 +579,7 @@ TFormLogViewer::~TFormLogViewer() {
 bool TFormLogViewer::eventFilter(QObject* watched, QEvent* event) {
     if (watched == FListView && event->type() == QEvent::KeyPress &&
         static_cast<QKeyEvent*>(event)->matches(QKeySequence::Copy)) {
-        TB_CopyToClipboardClick();
+        CopyToClipboardClick();
         return true;
     }
     return QWidget::eventFilter(watched, event);
@@ -692,7 +691,7 @@ QString TFormLogViewer::SelectedRowsText() const {
     return QString::fromUtf8(SelectedRowsBytes());
 }
 
-void TFormLogViewer::TB_CopyToClipboardClick() {
+void TFormLogViewer::CopyToClipboardClick() {
     if (FCopying)
         return;
     QElapsedTimer begun;

@@ -196,7 +196,7 @@ public:
     QTableView* ListView() const { return FListView; }
 
 public slots:
-    void TB_CopyToClipboardClick();
+    void CopyToClipboardClick();
 
 protected:
     void showEvent(QShowEvent* event) override;

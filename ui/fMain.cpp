@@ -167,7 +167,7 @@ TFormMain::TFormMain(const std::vector<std::string>& arguments, QWidget* parent)
         row.Edit->setAccessibleName(
             QString::fromStdString(FormatText(sDigestFieldName.Text(), {HashTypeName(t)})));
     }
-    SB_Rehash->setAccessibleName(ActionRehashFile->statusTip());
+    RehashButton->setAccessibleName(ActionRehashFile->statusTip());
 
     ShowProgress(-1);
     ShowSpeed(-1);
@@ -334,7 +334,7 @@ void TFormMain::CreateMenus() {
          {ActionSkip, ActionCancel, nullptr, ActionSelectAll, ActionSelectNone, ActionHashTypes,
           nullptr, ActionCompareToNextFile, ActionCompareNextTwoFiles, nullptr,
           ActionExportToClipboard});
-    MI_Language = menu("MI_Language", "L&anguage", {});
+    LanguageMenu = menu("MI_Language", "L&anguage", {});
     menu("MI_Help", "&Help",
          {ActionHelp, ActionForum, nullptr, ActionHistory, ActionCopyrights, ActionAbout});
 }
@@ -350,14 +350,14 @@ void TFormMain::BuildLanguageMenu() {
                              QString::fromStdString(message));
     };
     Languages.Scan(LanguagesFolder(), FlagsFolder());
-    auto* group = new QActionGroup(MI_Language);
+    auto* group = new QActionGroup(LanguageMenu);
     group->setExclusionPolicy(QActionGroup::ExclusionPolicy::ExclusiveOptional);
     for (const TLanguageMenuItem& item : Languages.BuildMenu()) {
         if (item.Separator) {
-            MI_Language->addSeparator();
+            LanguageMenu->addSeparator();
             continue;
         }
-        QAction* a = MI_Language->addAction(QString::fromStdString(item.Caption));
+        QAction* a = LanguageMenu->addAction(QString::fromStdString(item.Caption));
         a->setCheckable(true);
         a->setChecked(item.Checked);
         a->setActionGroup(group);
@@ -427,11 +427,11 @@ void TFormMain::CreateControls() {
         QStringLiteral("Hold SHIFT to compare to next or CTRL to compare two files"));
     EditFile->installEventFilter(this);
     EditFile->setFocus();
-    SB_Rehash = NewPictureButton(pathRow);
-    SB_Rehash->setObjectName(QStringLiteral("SB_Rehash"));
-    SB_Rehash->setDefaultAction(ActionRehashFile);
+    RehashButton = NewPictureButton(pathRow);
+    RehashButton->setObjectName(QStringLiteral("SB_Rehash"));
+    RehashButton->setDefaultAction(ActionRehashFile);
     pathLayout->addWidget(EditFile);
-    pathLayout->addWidget(SB_Rehash);
+    pathLayout->addWidget(RehashButton);
     pathRow->setFixedHeight(48);
     layout->addWidget(pathRow);
 
@@ -467,55 +467,55 @@ void TFormMain::CreateControls() {
     layout->addWidget(progressBox);
 
     // Shown while one ticked type takes most of a long file's time (ShowSlowType).
-    Panel_SlowType = new QWidget(central);
-    Panel_SlowType->setObjectName(QStringLiteral("Panel_SlowType"));
-    auto* slow = new QHBoxLayout(Panel_SlowType);
+    SlowTypePanel = new QWidget(central);
+    SlowTypePanel->setObjectName(QStringLiteral("Panel_SlowType"));
+    auto* slow = new QHBoxLayout(SlowTypePanel);
     slow->setContentsMargins(16, 0, 16, 8);
-    Label_SlowType = new QLabel(Panel_SlowType);
-    Label_SlowType->setObjectName(QStringLiteral("Label_SlowType"));
-    Label_SlowType->setWordWrap(true);
-    BB_UntickSlowType = new QPushButton(Panel_SlowType);
-    BB_UntickSlowType->setObjectName(QStringLiteral("BB_UntickSlowType"));
-    BB_UntickSlowType->setAutoDefault(false);
-    slow->addWidget(Label_SlowType, 1);
-    slow->addWidget(BB_UntickSlowType);
-    Panel_SlowType->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
-    Panel_SlowType->hide();
-    connect(BB_UntickSlowType, &QPushButton::clicked, this, [this] {
+    SlowTypeLabel = new QLabel(SlowTypePanel);
+    SlowTypeLabel->setObjectName(QStringLiteral("Label_SlowType"));
+    SlowTypeLabel->setWordWrap(true);
+    UntickSlowTypeButton = new QPushButton(SlowTypePanel);
+    UntickSlowTypeButton->setObjectName(QStringLiteral("BB_UntickSlowType"));
+    UntickSlowTypeButton->setAutoDefault(false);
+    slow->addWidget(SlowTypeLabel, 1);
+    slow->addWidget(UntickSlowTypeButton);
+    SlowTypePanel->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    SlowTypePanel->hide();
+    connect(UntickSlowTypeButton, &QPushButton::clicked, this, [this] {
         // The file being read keeps its types; the next ones go without it.
         Grid->SetSelected(Grid->Selected() & ~HashTypeBit(SlowType));
         HideSlowType();
     });
-    layout->addWidget(Panel_SlowType);
+    layout->addWidget(SlowTypePanel);
 
     // Every change of the window's height lands here, so growing or shrinking the window by
     // 80 pixels shows or hides the messages and moves nothing else.
-    Panel_Messages = new QWidget(central);
-    Panel_Messages->setObjectName(QStringLiteral("Panel_Messages"));
-    Panel_Messages->setMinimumHeight(0);
-    Panel_Messages->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Ignored);
-    auto* messages = new QVBoxLayout(Panel_Messages);
+    MessagesPanel = new QWidget(central);
+    MessagesPanel->setObjectName(QStringLiteral("Panel_Messages"));
+    MessagesPanel->setMinimumHeight(0);
+    MessagesPanel->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Ignored);
+    auto* messages = new QVBoxLayout(MessagesPanel);
     messages->setContentsMargins(0, 0, 0, 0);
     messages->setSpacing(0);
-    auto* border = new QFrame(Panel_Messages);
+    auto* border = new QFrame(MessagesPanel);
     border->setObjectName(QStringLiteral("Bevel_Border"));
     border->setFrameShape(QFrame::HLine);
     border->setFrameShadow(QFrame::Sunken);
     FMessages = new TMessageList(this);
-    ListBox_Messages = new TMessageView(Panel_Messages);
-    ListBox_Messages->setObjectName(QStringLiteral("ListBox_Messages"));
-    ListBox_Messages->setModel(FMessages);
-    ListBox_Messages->setContextMenuPolicy(Qt::CustomContextMenu);
+    MessagesView = new TMessageView(MessagesPanel);
+    MessagesView->setObjectName(QStringLiteral("ListBox_Messages"));
+    MessagesView->setModel(FMessages);
+    MessagesView->setContextMenuPolicy(Qt::CustomContextMenu);
     auto* messagesMenu = new QMenu(this);
     messagesMenu->setObjectName(QStringLiteral("PopupMenu_Messages"));
     messagesMenu->addActions({ActionCopyMessages, ActionClearMessages});
-    connect(ListBox_Messages, &QWidget::customContextMenuRequested, this,
+    connect(MessagesView, &QWidget::customContextMenuRequested, this,
             [this, messagesMenu](const QPoint& p) {
-                messagesMenu->popup(ListBox_Messages->mapToGlobal(p));
+                messagesMenu->popup(MessagesView->mapToGlobal(p));
             });
     messages->addWidget(border);
-    messages->addWidget(ListBox_Messages);
-    layout->addWidget(Panel_Messages, 1);
+    messages->addWidget(MessagesView);
+    layout->addWidget(MessagesPanel, 1);
 
     StatusBar = new TStatusBar(central);
     connect(StatusBar, &TStatusBar::PanelClicked, this, &TFormMain::StatusBarClick);
@@ -732,7 +732,7 @@ void TFormMain::ReportMissing(const std::vector<THashJob::TMissing>& gone) {
         FMessages->AddLine(fromPath(missing.Path));
     }
     SetMessagesVisible(true, false);
-    ListBox_Messages->scrollToBottom();
+    MessagesView->scrollToBottom();
 }
 
 void TFormMain::ProcessCommandLine() {
@@ -876,26 +876,26 @@ void TFormMain::ShowSlowType(int secondsLeft) {
     }
     SlowType = costliest;
     const std::string name = HashTypeName(costliest);
-    Label_SlowType->setText(QString::fromStdString(
+    SlowTypeLabel->setText(QString::fromStdString(
         FormatText(sSlowType.Text(), {name, durationText(taken), durationText(secondsLeft)})));
-    BB_UntickSlowType->setText(QString::fromStdString(FormatText(sUntickType.Text(), {name})));
-    if (Panel_SlowType->isVisibleTo(this))
+    UntickSlowTypeButton->setText(QString::fromStdString(FormatText(sUntickType.Text(), {name})));
+    if (SlowTypePanel->isVisibleTo(this))
         return;
-    Panel_SlowType->show();
+    SlowTypePanel->show();
     // The line takes its room from the messages; with those hidden, the window grows by it
     // rather than squeeze the rows, and shrinks back when it goes.
     const bool normal =
         !(windowState() & (Qt::WindowMaximized | Qt::WindowMinimized | Qt::WindowFullScreen));
     if (normal && !MessagesVisible()) {
-        SlowTypeGrowth = Panel_SlowType->sizeHint().height();
+        SlowTypeGrowth = SlowTypePanel->sizeHint().height();
         resize(width(), height() + SlowTypeGrowth);
     }
 }
 
 void TFormMain::HideSlowType() {
-    if (!Panel_SlowType->isVisibleTo(this))
+    if (!SlowTypePanel->isVisibleTo(this))
         return;
-    Panel_SlowType->hide();
+    SlowTypePanel->hide();
     if (SlowTypeGrowth > 0)
         resize(width(), height() - SlowTypeGrowth);
     SlowTypeGrowth = 0;
@@ -923,22 +923,22 @@ void TFormMain::SummariseRun(bool busy) {
 void TFormMain::AddMessage(TMessageKind kind, const QString& text) {
     FMessages->Add(kind, text); // the summary icon follows through StateChanged
     SetMessagesVisible(true, false);
-    ListBox_Messages->scrollToBottom();
+    MessagesView->scrollToBottom();
 }
 
 void TFormMain::AddMessageLine(const QString& text) {
     FMessages->AddLine(text);
     SetMessagesVisible(true, false);
-    ListBox_Messages->scrollToBottom();
+    MessagesView->scrollToBottom();
 }
 
 bool TFormMain::MessagesVisible() const {
-    return Panel_Messages->height() > 10;
+    return MessagesPanel->height() > 10;
 }
 
 int TFormMain::CollapsedHeight() const {
     // The client height at which the messages area has no height at all.
-    return Panel_Messages->mapTo(this, QPoint(0, 0)).y() + StatusBar->height();
+    return MessagesPanel->mapTo(this, QPoint(0, 0)).y() + StatusBar->height();
 }
 
 void TFormMain::SetMessagesVisible(bool show, bool force) {

@@ -93,7 +93,7 @@ public:
     TMessageList* Messages() const { return FMessages; }
 
     // The language menu, filled by the language catalogue.
-    QMenu* MI_Language = nullptr;
+    QMenu* LanguageMenu = nullptr;
 
     QAction *ActionAddFiles, *ActionAddFolder, *ActionTextHash, *ActionSettings, *ActionExit,
         *ActionRehashFile, *ActionViewLog, *ActionSaveLog, *ActionClearLog, *ActionToggleMessages,
@@ -174,9 +174,9 @@ private:
     void HideSlowType();
     int SlowTypeGrowth = 0; // the height the window grew by for the line
     static constexpr int SlowTypeSeconds = 10;
-    QWidget* Panel_SlowType;
-    QLabel* Label_SlowType;
-    QPushButton* BB_UntickSlowType;
+    QWidget* SlowTypePanel;
+    QLabel* SlowTypeLabel;
+    QPushButton* UntickSlowTypeButton;
     THashType SlowType = htNone;
     std::uint64_t LastOwnRun = 0; // the paths the window last submitted
     bool CurrentRunIsOwn = false; // the file being read is of such a run
@@ -189,11 +189,11 @@ private:
 
     QToolBar* MainToolBar;
     QLineEdit* EditFile;
-    QToolButton* SB_Rehash;
+    QToolButton* RehashButton;
     QProgressBar* ProgressBar;
-    QWidget* Panel_Messages;
+    QWidget* MessagesPanel;
     TMessageList* FMessages;
-    TMessageView* ListBox_Messages;
+    TMessageView* MessagesView;
     TStatusBar* StatusBar;
     TFileView* FileView;
     THashGrid* Grid;             // FileView's

@@ -75,67 +75,65 @@ TFormSaveLog::TFormSaveLog(QWidget* mainWindow) : QDialog(mainWindow) {
     setWindowTitle(QStringLiteral("Save Log"));
 
     auto* labelFormat = named(new QLabel(QStringLiteral("File format:"), this), "Label_FileFormat");
-    ComboBox_FileFormat = named(new QComboBox(this), "ComboBox_FileFormat");
+    FileFormatCombo = named(new QComboBox(this), "ComboBox_FileFormat");
     auto* labelHashType = named(new QLabel(QStringLiteral("Hash type:"), this), "Label_HashType");
-    ComboBox_HashType = named(new QComboBox(this), "ComboBox_HashType");
-    RadioButton_UseFileNameOnly =
-        named(new QRadioButton(QStringLiteral("Use file names only"), this),
-              "RadioButton_UseFileNameOnly");
-    RadioButton_UseFilePath =
+    HashTypeCombo = named(new QComboBox(this), "ComboBox_HashType");
+    FileNameOnlyRadio = named(new QRadioButton(QStringLiteral("Use file names only"), this),
+                              "RadioButton_UseFileNameOnly");
+    FilePathRadio =
         named(new QRadioButton(QStringLiteral("Use file paths"), this), "RadioButton_UseFilePath");
-    RadioButton_UseRelativePath =
+    RelativePathRadio =
         named(new QRadioButton(QStringLiteral("Use paths relative to the list's folder"), this),
               "RadioButton_UseRelativePath");
-    RadioButton_UseFileNameOnly->setChecked(true);
-    CB_LineEndLF =
+    FileNameOnlyRadio->setChecked(true);
+    LfLineEndsCheck =
         named(new QCheckBox(QStringLiteral("End lines with LF, as Linux tools do"), this),
               "CB_LineEndLF");
     auto* labelTarget =
         named(new QLabel(QStringLiteral("Target file path:"), this), "Label_TargetPath");
-    Edit_TargetPath = named(new QLineEdit(this), "Edit_TargetPath");
-    SpeedButton_Browse = named(new QToolButton(this), "SpeedButton_Browse");
-    SpeedButton_Browse->setIcon(Images::Small(Images::AddFolder));
-    SpeedButton_Browse->setAutoRaise(true);
-    BitBtn_Save = named(new QPushButton(QStringLiteral("Save"), this), "BitBtn_Save");
-    BitBtn_Save->setIcon(Images::Small(Images::SaveLog));
-    BitBtn_Save->setDefault(true);
-    BitBtn_Cancel = named(new QPushButton(QStringLiteral("Cancel"), this), "BitBtn_Cancel");
-    labelFormat->setBuddy(ComboBox_FileFormat);
-    labelHashType->setBuddy(ComboBox_HashType);
-    labelTarget->setBuddy(Edit_TargetPath);
+    TargetPathEdit = named(new QLineEdit(this), "Edit_TargetPath");
+    BrowseButton = named(new QToolButton(this), "SpeedButton_Browse");
+    BrowseButton->setIcon(Images::Small(Images::AddFolder));
+    BrowseButton->setAutoRaise(true);
+    SaveButton = named(new QPushButton(QStringLiteral("Save"), this), "BitBtn_Save");
+    SaveButton->setIcon(Images::Small(Images::SaveLog));
+    SaveButton->setDefault(true);
+    CancelButton = named(new QPushButton(QStringLiteral("Cancel"), this), "BitBtn_Cancel");
+    labelFormat->setBuddy(FileFormatCombo);
+    labelHashType->setBuddy(HashTypeCombo);
+    labelTarget->setBuddy(TargetPathEdit);
 
     auto* target = new QHBoxLayout;
     target->setSpacing(2);
-    target->addWidget(Edit_TargetPath, 1);
-    target->addWidget(SpeedButton_Browse);
+    target->addWidget(TargetPathEdit, 1);
+    target->addWidget(BrowseButton);
     auto* buttons = new QHBoxLayout;
     buttons->addStretch(1);
-    buttons->addWidget(BitBtn_Save);
-    buttons->addWidget(BitBtn_Cancel);
+    buttons->addWidget(SaveButton);
+    buttons->addWidget(CancelButton);
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(16, 12, 16, 12);
     layout->addWidget(labelFormat);
-    layout->addWidget(ComboBox_FileFormat);
+    layout->addWidget(FileFormatCombo);
     layout->addSpacing(6);
     layout->addWidget(labelHashType);
-    layout->addWidget(ComboBox_HashType);
+    layout->addWidget(HashTypeCombo);
     layout->addSpacing(6);
-    layout->addWidget(RadioButton_UseFileNameOnly);
-    layout->addWidget(RadioButton_UseFilePath);
-    layout->addWidget(RadioButton_UseRelativePath);
+    layout->addWidget(FileNameOnlyRadio);
+    layout->addWidget(FilePathRadio);
+    layout->addWidget(RelativePathRadio);
     layout->addSpacing(6);
-    layout->addWidget(CB_LineEndLF);
+    layout->addWidget(LfLineEndsCheck);
     layout->addSpacing(6);
     layout->addWidget(labelTarget);
     layout->addLayout(target);
     layout->addStretch(1);
     layout->addLayout(buttons);
 
-    connect(BitBtn_Save, &QPushButton::clicked, this, &TFormSaveLog::BitBtn_SaveClick);
-    connect(BitBtn_Cancel, &QPushButton::clicked, this, &QDialog::reject);
-    connect(SpeedButton_Browse, &QToolButton::clicked, this,
-            &TFormSaveLog::SpeedButton_BrowseClick);
+    connect(SaveButton, &QPushButton::clicked, this, &TFormSaveLog::SaveButtonClick);
+    connect(CancelButton, &QPushButton::clicked, this, &QDialog::reject);
+    connect(BrowseButton, &QToolButton::clicked, this, &TFormSaveLog::BrowseButtonClick);
 
     // Translated before the lists and the path are filled: those are data, not captions.
     TranslateForm(this, "TFormSaveLog");
@@ -145,29 +143,29 @@ TFormSaveLog::TFormSaveLog(QWidget* mainWindow) : QDialog(mainWindow) {
 
 void TFormSaveLog::FormCreate() {
     for (const TFormatCaption& c : kFormatCaptions)
-        ComboBox_FileFormat->addItem(QString::fromLatin1(c.Caption), int(c.Format));
-    selectNumber(ComboBox_FileFormat, Config.SaveLogFormat, 0);
+        FileFormatCombo->addItem(QString::fromLatin1(c.Caption), int(c.Format));
+    selectNumber(FileFormatCombo, Config.SaveLogFormat, 0);
 
-    ComboBox_HashType->addItem(QString::fromStdString(sHashTypeAuto.Text()), int(htNone));
+    HashTypeCombo->addItem(QString::fromStdString(sHashTypeAuto.Text()), int(htNone));
     for (THashType t = htFirst; t <= htLast; ++t)
-        ComboBox_HashType->addItem(QString::fromStdString(HashTypeName(t)), int(t));
-    selectNumber(ComboBox_HashType, Config.SaveLogHashType, 0);
+        HashTypeCombo->addItem(QString::fromStdString(HashTypeName(t)), int(t));
+    selectNumber(HashTypeCombo, Config.SaveLogHashType, 0);
 
-    Edit_TargetPath->setText(QString::fromStdString(Config.SaveLogFileName));
-    (Config.SaveLogRelativePaths ? RadioButton_UseRelativePath
-     : Config.SaveLogUseFullPath ? RadioButton_UseFilePath
-                                 : RadioButton_UseFileNameOnly)
+    TargetPathEdit->setText(QString::fromStdString(Config.SaveLogFileName));
+    (Config.SaveLogRelativePaths ? RelativePathRadio
+     : Config.SaveLogUseFullPath ? FilePathRadio
+                                 : FileNameOnlyRadio)
         ->setChecked(true);
-    CB_LineEndLF->setChecked(Config.SaveLogLineEnding == TLineEnding::LF);
+    LfLineEndsCheck->setChecked(Config.SaveLogLineEnding == TLineEnding::LF);
     UpdateTypeChoices();
     UpdateLineEndChoice();
     // Connected once the choices are in place: what was stored is not renamed on opening.
-    connect(ComboBox_FileFormat, &QComboBox::currentIndexChanged, this, [this] {
+    connect(FileFormatCombo, &QComboBox::currentIndexChanged, this, [this] {
         UpdateTypeChoices();
         UpdateLineEndChoice();
         ProposeName();
     });
-    connect(ComboBox_HashType, &QComboBox::currentIndexChanged, this, [this] {
+    connect(HashTypeCombo, &QComboBox::currentIndexChanged, this, [this] {
         UpdateLineEndChoice();
         ProposeName();
     });
@@ -175,12 +173,12 @@ void TFormSaveLog::FormCreate() {
 
 void TFormSaveLog::SetSeveralFolders(bool several) {
     SeveralFolders = several;
-    if (several && RadioButton_UseFileNameOnly->isChecked())
-        RadioButton_UseRelativePath->setChecked(true);
+    if (several && FileNameOnlyRadio->isChecked())
+        RelativePathRadio->setChecked(true);
 }
 
 QString TFormSaveLog::NamesOnlyProblem() const {
-    if (!SeveralFolders || !RadioButton_UseFileNameOnly->isChecked())
+    if (!SeveralFolders || !FileNameOnlyRadio->isChecked())
         return {};
     return QString::fromStdString(sNamesOnlyProblem.Text());
 }
@@ -191,26 +189,26 @@ void TFormSaveLog::SetHeldTypes(THashTypes types) {
 }
 
 void TFormSaveLog::UpdateTypeChoices() {
-    auto* model = qobject_cast<QStandardItemModel*>(ComboBox_HashType->model());
+    auto* model = qobject_cast<QStandardItemModel*>(HashTypeCombo->model());
     const bool sfv = SelectedFormat() == vfSFV;
     const auto off = [&](THashType t) {
         return t != htNone && (!HasHashType(HeldTypes, t) ||
                                (sfv && t != htCRC32 && HashTypeInfo(t)->DigestBytes == 4));
     };
-    for (int i = 0; i < ComboBox_HashType->count(); ++i)
-        model->item(i)->setEnabled(!off(ComboBox_HashType->itemData(i).toInt()));
+    for (int i = 0; i < HashTypeCombo->count(); ++i)
+        model->item(i)->setEnabled(!off(HashTypeCombo->itemData(i).toInt()));
     if (const THashType chosen = SelectedHashType(); off(chosen))
-        selectNumber(ComboBox_HashType, sfv && !off(htCRC32) ? htCRC32 : htNone, 0);
+        selectNumber(HashTypeCombo, sfv && !off(htCRC32) ? htCRC32 : htNone, 0);
 }
 
 void TFormSaveLog::UpdateLineEndChoice() {
     const THashTypeInfo* info = HashTypeInfo(SelectedHashType());
-    CB_LineEndLF->setEnabled(
+    LfLineEndsCheck->setEnabled(
         !(SelectedFormat() == vfSUM && info && info->SumLines != TSumLines::Classic));
 }
 
 void TFormSaveLog::ProposeName() {
-    Edit_TargetPath->setText(ProposedPath(TargetPath(), SelectedFormat(), SelectedHashType()));
+    TargetPathEdit->setText(ProposedPath(TargetPath(), SelectedFormat(), SelectedHashType()));
 }
 
 QString TFormSaveLog::ProposedPath(const QString& path, TVerificationFormat format,
@@ -253,27 +251,27 @@ QString TFormSaveLog::NameContradiction() const {
 }
 
 TVerificationFormat TFormSaveLog::SelectedFormat() const {
-    return TVerificationFormat(selectedNumber(ComboBox_FileFormat));
+    return TVerificationFormat(selectedNumber(FileFormatCombo));
 }
 
 THashType TFormSaveLog::SelectedHashType() const {
-    return selectedNumber(ComboBox_HashType);
+    return selectedNumber(HashTypeCombo);
 }
 
 bool TFormSaveLog::UseFullPath() const {
-    return RadioButton_UseFilePath->isChecked();
+    return FilePathRadio->isChecked();
 }
 
 bool TFormSaveLog::UseRelativePaths() const {
-    return RadioButton_UseRelativePath->isChecked();
+    return RelativePathRadio->isChecked();
 }
 
 TLineEnding TFormSaveLog::LineEnds() const {
-    return CB_LineEndLF->isChecked() ? TLineEnding::LF : TLineEnding::CRLF;
+    return LfLineEndsCheck->isChecked() ? TLineEnding::LF : TLineEnding::CRLF;
 }
 
 QString TFormSaveLog::TargetPath() const {
-    return Edit_TargetPath->text();
+    return TargetPathEdit->text();
 }
 
 QString TFormSaveLog::TargetProblem() const {
@@ -286,7 +284,7 @@ QString TFormSaveLog::TargetProblem() const {
     return {};
 }
 
-void TFormSaveLog::BitBtn_SaveClick() {
+void TFormSaveLog::SaveButtonClick() {
     // Stored even when nothing is saved, so an emptied path is remembered as such.
     Config.SetSaveLogFileName(TargetPath().toStdString());
     Config.SetSaveLogFormat(SelectedFormat());
@@ -298,26 +296,26 @@ void TFormSaveLog::BitBtn_SaveClick() {
     const QString problem = TargetProblem();
     if (!problem.isEmpty()) {
         Dialogs::Message(this, Dialogs::TMessageKind::Warning, problem);
-        Edit_TargetPath->setFocus();
+        TargetPathEdit->setFocus();
         return;
     }
     const QString contradiction = NameContradiction();
     if (!contradiction.isEmpty() && !Dialogs::Ask(this, contradiction)) {
-        Edit_TargetPath->setFocus();
+        TargetPathEdit->setFocus();
         return;
     }
     if (const QString names = NamesOnlyProblem(); !names.isEmpty() && !Dialogs::Ask(this, names)) {
-        RadioButton_UseRelativePath->setFocus();
+        RelativePathRadio->setFocus();
         return;
     }
     accept();
 }
 
-void TFormSaveLog::SpeedButton_BrowseClick() {
+void TFormSaveLog::BrowseButtonClick() {
     const QString path =
         Dialogs::GetSaveFileName(this, QString(), QString::fromLatin1(kSaveDialogFilter));
     if (!path.isEmpty())
-        Edit_TargetPath->setText(path);
+        TargetPathEdit->setText(path);
 }
 
 // ---- Saving in slices -----------------------------------------------------------------------

@@ -65,8 +65,8 @@ public:
     static QString ProposedPath(const QString& path, TVerificationFormat format, THashType type);
 
 public slots:
-    void BitBtn_SaveClick();
-    void SpeedButton_BrowseClick();
+    void SaveButtonClick();
+    void BrowseButtonClick();
 
 private:
     void FormCreate();
@@ -77,16 +77,16 @@ private:
     // The box has no say where the type's own tools require LF.
     void UpdateLineEndChoice();
 
-    QComboBox* ComboBox_FileFormat;
-    QComboBox* ComboBox_HashType;
-    QRadioButton* RadioButton_UseFileNameOnly;
-    QRadioButton* RadioButton_UseFilePath;
-    QRadioButton* RadioButton_UseRelativePath;
-    QCheckBox* CB_LineEndLF;
-    QLineEdit* Edit_TargetPath;
-    QToolButton* SpeedButton_Browse;
-    QPushButton* BitBtn_Save;
-    QPushButton* BitBtn_Cancel;
+    QComboBox* FileFormatCombo;
+    QComboBox* HashTypeCombo;
+    QRadioButton* FileNameOnlyRadio;
+    QRadioButton* FilePathRadio;
+    QRadioButton* RelativePathRadio;
+    QCheckBox* LfLineEndsCheck;
+    QLineEdit* TargetPathEdit;
+    QToolButton* BrowseButton;
+    QPushButton* SaveButton;
+    QPushButton* CancelButton;
     THashTypes AutoTypes = 0;
     bool SeveralFolders = false;
     THashTypes HeldTypes = AllHashTypes();

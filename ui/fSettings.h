@@ -19,7 +19,7 @@ public:
     explicit TFormSettings(QWidget* mainWindow = nullptr);
 
 public slots:
-    void BB_SaveClick();
+    void SaveButtonClick();
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -28,10 +28,10 @@ private:
     void FormShow();
 
     QGroupBox* GroupBox1;
-    QCheckBox* CB_UpperCaseHash;
-    QCheckBox* CB_ShowToolbarCaptions;
-    QCheckBox* CB_RememberLocationMainWindow;
-    QCheckBox* CB_RememberLocationLogViewer;
-    QPushButton* BB_Save;
-    QPushButton* BB_Cancel;
+    QCheckBox* UpperCaseHashCheck;
+    QCheckBox* ShowToolbarCaptionsCheck;
+    QCheckBox* RememberMainWindowLocationCheck;
+    QCheckBox* RememberLogViewerLocationCheck;
+    QPushButton* SaveButton;
+    QPushButton* CancelButton;
 };

@@ -43,22 +43,23 @@ TFormText::TFormText(QWidget* mainWindow) : QWidget(mainWindow, Qt::Window) {
     BitBtnHash->setIcon(Images::Small(Images::HashText));
     BitBtnHash->setMinimumHeight(34);
     GroupBoxEncoding = named(new QGroupBox(QStringLiteral("Encoding:"), this), "GroupBoxEncoding");
-    RB_EncodingUTF8 =
+    Utf8Radio =
         named(new QRadioButton(QStringLiteral("UTF-8"), GroupBoxEncoding), "RB_EncodingUTF8");
-    RB_EncodingUnicode =
+    UnicodeRadio =
         named(new QRadioButton(QStringLiteral("Unicode"), GroupBoxEncoding), "RB_EncodingUnicode");
-    RB_EncodingANSI =
+    AnsiRadio =
         named(new QRadioButton(QStringLiteral("ANSI"), GroupBoxEncoding), "RB_EncodingANSI");
-    RB_EncodingUTF8->setChecked(true);
-    BB_HashTypes = named(new QPushButton(QStringLiteral("&Digest Types..."), this), "BB_HashTypes");
-    BB_HashTypes->setAutoDefault(false);
+    Utf8Radio->setChecked(true);
+    HashTypesButton =
+        named(new QPushButton(QStringLiteral("&Digest Types..."), this), "BB_HashTypes");
+    HashTypesButton->setAutoDefault(false);
     MemoText = named(new QPlainTextEdit(this), "MemoText");
     MemoText->setLineWrapMode(QPlainTextEdit::NoWrap);
 
     auto* radios = new QHBoxLayout(GroupBoxEncoding);
     radios->setContentsMargins(8, 0, 8, 2);
     radios->setSpacing(16);
-    for (QRadioButton* rb : {RB_EncodingUTF8, RB_EncodingUnicode, RB_EncodingANSI})
+    for (QRadioButton* rb : {Utf8Radio, UnicodeRadio, AnsiRadio})
         radios->addWidget(rb);
     auto* band = new QWidget(this);
     band->setFixedHeight(52);
@@ -67,7 +68,7 @@ TFormText::TFormText(QWidget* mainWindow) : QWidget(mainWindow, Qt::Window) {
     top->addWidget(BitBtnHash, 0, Qt::AlignBottom);
     top->addWidget(GroupBoxEncoding);
     top->addStretch(1);
-    top->addWidget(BB_HashTypes, 0, Qt::AlignBottom);
+    top->addWidget(HashTypesButton, 0, Qt::AlignBottom);
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(6, 2, 6, 6);
@@ -79,7 +80,7 @@ TFormText::TFormText(QWidget* mainWindow) : QWidget(mainWindow, Qt::Window) {
 
     connect(BitBtnHash, &QPushButton::clicked, this, &TFormText::BitBtnHashClick);
     // Each change toggles two buttons; hashing once, when the new one is on, is enough.
-    for (QRadioButton* rb : {RB_EncodingUTF8, RB_EncodingUnicode, RB_EncodingANSI})
+    for (QRadioButton* rb : {Utf8Radio, UnicodeRadio, AnsiRadio})
         connect(rb, &QRadioButton::toggled, this, &TFormText::HandleEncodingChange);
     // Key preview: Ctrl+Enter must reach the window before the text edit makes it a line break.
     for (QWidget* child : findChildren<QWidget*>())
@@ -87,9 +88,9 @@ TFormText::TFormText(QWidget* mainWindow) : QWidget(mainWindow, Qt::Window) {
 }
 
 TTextEncoding TFormText::Encoding() const {
-    if (RB_EncodingUnicode->isChecked())
+    if (UnicodeRadio->isChecked())
         return teUnicode;
-    if (RB_EncodingANSI->isChecked())
+    if (AnsiRadio->isChecked())
         return teANSI;
     return teUTF8;
 }
@@ -217,11 +218,11 @@ QRect TFormText::PlaceBeside(const QRect& main, const QRect& rows, const QSize& 
 }
 
 QString TFormText::SourceName() const {
-    QString encoding = RB_EncodingUTF8->text();
-    if (RB_EncodingUnicode->isChecked())
-        encoding = RB_EncodingUnicode->text();
-    else if (RB_EncodingANSI->isChecked())
-        encoding = RB_EncodingANSI->text();
+    QString encoding = Utf8Radio->text();
+    if (UnicodeRadio->isChecked())
+        encoding = UnicodeRadio->text();
+    else if (AnsiRadio->isChecked())
+        encoding = AnsiRadio->text();
     encoding.remove(QLatin1Char('&'));
     return QString::fromStdString(FormatText(sTextSource.Text(), {encoding.toStdString()}));
 }

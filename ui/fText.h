@@ -36,7 +36,7 @@ public:
     std::function<void(const QByteArray&)> OnHashData;
 
     // Opens the choice of the types the main window shows (wired by the caller).
-    QPushButton* BB_HashTypes;
+    QPushButton* HashTypesButton;
 
     // The main window's digest rows on the screen, which this window must not cover.
     std::function<QRect()> RowsArea;
@@ -66,9 +66,9 @@ private:
 
     QPushButton* BitBtnHash;
     QGroupBox* GroupBoxEncoding;
-    QRadioButton* RB_EncodingUTF8;
-    QRadioButton* RB_EncodingUnicode;
-    QRadioButton* RB_EncodingANSI;
+    QRadioButton* Utf8Radio;
+    QRadioButton* UnicodeRadio;
+    QRadioButton* AnsiRadio;
     QPlainTextEdit* MemoText;
     bool Placed = false;
 };

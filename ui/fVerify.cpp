@@ -391,12 +391,12 @@ TFormVerify::TFormVerify(THashJob* job, QWidget* mainWindow)
     setWindowIcon(QIcon(Images::GoodPicture(32)));
     resize(780, 440);
 
-    Label_Summary = new QLabel(this);
-    Label_Summary->setObjectName(QStringLiteral("Label_Summary"));
-    QFont bold = Label_Summary->font();
+    SummaryLabel = new QLabel(this);
+    SummaryLabel->setObjectName(QStringLiteral("Label_Summary"));
+    QFont bold = SummaryLabel->font();
     bold.setBold(true);
-    Label_Summary->setFont(bold);
-    Label_Summary->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    SummaryLabel->setFont(bold);
+    SummaryLabel->setTextInteractionFlags(Qt::TextSelectableByMouse);
 
     FListView = new QTableView(this);
     FListView->setObjectName(QStringLiteral("ListView"));
@@ -411,81 +411,82 @@ TFormVerify::TFormVerify(THashJob* job, QWidget* mainWindow)
     FListView->setTextElideMode(Qt::ElideMiddle);
 
     // Lists that could not be read are no badly formatted lines: nothing of them was checked.
-    Label_Unreadable = new QLabel(this);
-    Label_Unreadable->setObjectName(QStringLiteral("Label_Unreadable"));
-    Label_Unreadable->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    Label_Unreadable->setWordWrap(true);
-    Label_Unreadable->setTextFormat(Qt::PlainText);
-    QPalette red = Label_Unreadable->palette();
+    UnreadableLabel = new QLabel(this);
+    UnreadableLabel->setObjectName(QStringLiteral("Label_Unreadable"));
+    UnreadableLabel->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    UnreadableLabel->setWordWrap(true);
+    UnreadableLabel->setTextFormat(Qt::PlainText);
+    QPalette red = UnreadableLabel->palette();
     red.setColor(QPalette::WindowText, QColor(192, 0, 0));
-    Label_Unreadable->setPalette(red);
+    UnreadableLabel->setPalette(red);
 
-    Label_BadLines = new QLabel(QStringLiteral("Improperly formatted lines:"), this);
-    Label_BadLines->setObjectName(QStringLiteral("Label_BadLines"));
-    Memo_BadLines = new QPlainTextEdit(this);
-    Memo_BadLines->setObjectName(QStringLiteral("Memo_BadLines"));
-    Memo_BadLines->setReadOnly(true);
-    Memo_BadLines->setLineWrapMode(QPlainTextEdit::NoWrap);
+    BadLinesLabel = new QLabel(QStringLiteral("Improperly formatted lines:"), this);
+    BadLinesLabel->setObjectName(QStringLiteral("Label_BadLines"));
+    BadLinesBox = new QPlainTextEdit(this);
+    BadLinesBox->setObjectName(QStringLiteral("Memo_BadLines"));
+    BadLinesBox->setReadOnly(true);
+    BadLinesBox->setLineWrapMode(QPlainTextEdit::NoWrap);
     // What Add New Files did to each list: no formatting fault, so under a heading of its own.
-    Label_Notes = new QLabel(QStringLiteral("Notes:"), this);
-    Label_Notes->setObjectName(QStringLiteral("Label_Notes"));
-    Memo_Notes = new QPlainTextEdit(this);
-    Memo_Notes->setObjectName(QStringLiteral("Memo_Notes"));
-    Memo_Notes->setReadOnly(true);
-    Memo_Notes->setLineWrapMode(QPlainTextEdit::NoWrap);
+    NotesLabel = new QLabel(QStringLiteral("Notes:"), this);
+    NotesLabel->setObjectName(QStringLiteral("Label_Notes"));
+    NotesBox = new QPlainTextEdit(this);
+    NotesBox->setObjectName(QStringLiteral("Memo_Notes"));
+    NotesBox->setReadOnly(true);
+    NotesBox->setLineWrapMode(QPlainTextEdit::NoWrap);
 
-    CB_ProblemsOnly = new QCheckBox(QStringLiteral("Show only problems"), this);
-    CB_ProblemsOnly->setObjectName(QStringLiteral("CB_ProblemsOnly"));
-    CB_ShowNew = new QCheckBox(QStringLiteral("Show new files"), this);
-    CB_ShowNew->setObjectName(QStringLiteral("CB_ShowNew"));
-    CB_ShowNew->setChecked(true);
-    BB_CopyFailed = new QPushButton(QStringLiteral("Copy Failed Names"), this);
-    BB_CopyFailed->setObjectName(QStringLiteral("BB_CopyFailed"));
-    BB_CopyFailed->setIcon(Images::Icon(Images::CopyToClipboard));
-    BB_VerifyAgain = new QPushButton(QStringLiteral("Verify Again"), this);
-    BB_VerifyAgain->setObjectName(QStringLiteral("BB_VerifyAgain"));
-    BB_VerifyAgain->setIcon(Images::Icon(Images::Rehash));
-    BB_AddNew = new QPushButton(QStringLiteral("Add New Files to the List"), this);
-    BB_AddNew->setObjectName(QStringLiteral("BB_AddNew"));
-    BB_AddNew->setEnabled(false);
-    BB_Cancel = new QPushButton(QStringLiteral("Cancel"), this);
-    BB_Cancel->setObjectName(QStringLiteral("BB_Cancel"));
-    BB_Cancel->setIcon(Images::Icon(Images::Cancel));
-    BB_Close = new QPushButton(QStringLiteral("Close"), this);
-    BB_Close->setObjectName(QStringLiteral("BB_Close"));
+    ProblemsOnlyCheck = new QCheckBox(QStringLiteral("Show only problems"), this);
+    ProblemsOnlyCheck->setObjectName(QStringLiteral("CB_ProblemsOnly"));
+    ShowNewCheck = new QCheckBox(QStringLiteral("Show new files"), this);
+    ShowNewCheck->setObjectName(QStringLiteral("CB_ShowNew"));
+    ShowNewCheck->setChecked(true);
+    CopyFailedButton = new QPushButton(QStringLiteral("Copy Failed Names"), this);
+    CopyFailedButton->setObjectName(QStringLiteral("BB_CopyFailed"));
+    CopyFailedButton->setIcon(Images::Icon(Images::CopyToClipboard));
+    VerifyAgainButton = new QPushButton(QStringLiteral("Verify Again"), this);
+    VerifyAgainButton->setObjectName(QStringLiteral("BB_VerifyAgain"));
+    VerifyAgainButton->setIcon(Images::Icon(Images::Rehash));
+    AddNewButton = new QPushButton(QStringLiteral("Add New Files to the List"), this);
+    AddNewButton->setObjectName(QStringLiteral("BB_AddNew"));
+    AddNewButton->setEnabled(false);
+    CancelButton = new QPushButton(QStringLiteral("Cancel"), this);
+    CancelButton->setObjectName(QStringLiteral("BB_Cancel"));
+    CancelButton->setIcon(Images::Icon(Images::Cancel));
+    CloseButton = new QPushButton(QStringLiteral("Close"), this);
+    CloseButton->setObjectName(QStringLiteral("BB_Close"));
 
     // The check boxes above the buttons: in one row they made the window wider than a small
     // screen (or a larger scale) has room for.
     auto* boxes = new QHBoxLayout;
-    boxes->addWidget(CB_ProblemsOnly);
-    boxes->addWidget(CB_ShowNew);
+    boxes->addWidget(ProblemsOnlyCheck);
+    boxes->addWidget(ShowNewCheck);
     boxes->addStretch(1);
     ActionRow = new QHBoxLayout;
     ButtonRow = new QHBoxLayout;
     ButtonRow->addStretch(1);
-    for (QPushButton* b : {BB_CopyFailed, BB_VerifyAgain, BB_AddNew, BB_Cancel, BB_Close}) {
+    for (QPushButton* b :
+         {CopyFailedButton, VerifyAgainButton, AddNewButton, CancelButton, CloseButton}) {
         b->setAutoDefault(false);
         ButtonRow->addWidget(b);
     }
     auto* layout = new QVBoxLayout(this);
-    layout->addWidget(Label_Summary);
-    layout->addWidget(Label_Unreadable);
+    layout->addWidget(SummaryLabel);
+    layout->addWidget(UnreadableLabel);
     layout->addWidget(FListView, 1);
-    layout->addWidget(Label_Notes);
-    layout->addWidget(Memo_Notes);
-    layout->addWidget(Label_BadLines);
-    layout->addWidget(Memo_BadLines);
+    layout->addWidget(NotesLabel);
+    layout->addWidget(NotesBox);
+    layout->addWidget(BadLinesLabel);
+    layout->addWidget(BadLinesBox);
     layout->addLayout(boxes);
     layout->addLayout(ActionRow);
     layout->addLayout(ButtonRow);
 
-    connect(CB_ProblemsOnly, &QCheckBox::toggled, FModel, &TVerifyModel::SetProblemsOnly);
-    connect(CB_ShowNew, &QCheckBox::toggled, FModel, &TVerifyModel::SetNewShown);
-    connect(BB_CopyFailed, &QPushButton::clicked, this, &TFormVerify::BB_CopyFailedClick);
-    connect(BB_VerifyAgain, &QPushButton::clicked, this, &TFormVerify::VerifyAgain);
-    connect(BB_AddNew, &QPushButton::clicked, Check, &TVerification::AddNewFiles);
-    connect(BB_Cancel, &QPushButton::clicked, this, &TFormVerify::Cancel);
-    connect(BB_Close, &QPushButton::clicked, this, &QWidget::close);
+    connect(ProblemsOnlyCheck, &QCheckBox::toggled, FModel, &TVerifyModel::SetProblemsOnly);
+    connect(ShowNewCheck, &QCheckBox::toggled, FModel, &TVerifyModel::SetNewShown);
+    connect(CopyFailedButton, &QPushButton::clicked, this, &TFormVerify::CopyFailedButtonClick);
+    connect(VerifyAgainButton, &QPushButton::clicked, this, &TFormVerify::VerifyAgain);
+    connect(AddNewButton, &QPushButton::clicked, Check, &TVerification::AddNewFiles);
+    connect(CancelButton, &QPushButton::clicked, this, &TFormVerify::Cancel);
+    connect(CloseButton, &QPushButton::clicked, this, &QWidget::close);
 
     TranslateForm(this, "TFormVerify");
     BaseTitle = windowTitle();
@@ -501,7 +502,7 @@ TFormVerify::TFormVerify(THashJob* job, QWidget* mainWindow)
     // The check's events: entries are shown once per delivery (Changed), not once per file.
     connect(Check, &TVerification::ListsChanged, this, [this] {
         FModel->SetLists(Check->Lists());
-        Label_Unreadable->setText(UnreadableText());
+        UnreadableLabel->setText(UnreadableText());
         setWindowTitle(TitleText());
     });
     connect(Check, &TVerification::EntriesReset, FModel, &TVerifyModel::Reset);
@@ -537,7 +538,7 @@ void TFormVerify::showEvent(QShowEvent* event) {
     // actions above, Cancel and Close below.
     if (QScreen* screen = this->screen();
         screen && minimumSizeHint().width() > screen->availableGeometry().width()) {
-        for (QPushButton* b : {BB_CopyFailed, BB_VerifyAgain, BB_AddNew}) {
+        for (QPushButton* b : {CopyFailedButton, VerifyAgainButton, AddNewButton}) {
             ButtonRow->removeWidget(b);
             ActionRow->addWidget(b);
         }
@@ -592,29 +593,29 @@ void TFormVerify::UpdateControls() {
                            FormatText((unreadable == 1 ? sListUnreadable : sListsUnreadable).Text(),
                                       {std::to_string(unreadable)}));
     }
-    Label_Summary->setText(summary);
+    SummaryLabel->setText(summary);
     const TVerifyCounts& c = Verifier().Counts();
     const bool problems = c.Failed + c.Missing + c.Error > 0 || !Check->Unreadable().empty();
-    QPalette palette = Label_Summary->palette();
+    QPalette palette = SummaryLabel->palette();
     palette.setColor(QPalette::WindowText,
                      problems ? QColor(192, 0, 0)
                      : !Running() && c.Pending == 0 && c.OK > 0
                          ? QColor(0, 128, 0)
                          : QApplication::palette().color(QPalette::WindowText));
-    Label_Summary->setPalette(palette);
-    ShowLines(Label_BadLines, Memo_BadLines, BadLinesText());
-    ShowLines(Label_Notes, Memo_Notes, NotesText());
-    Label_Unreadable->setVisible(!Check->Unreadable().empty() && !Reading());
-    BB_CopyFailed->setEnabled(c.Failed + c.Missing + c.Error > 0);
+    SummaryLabel->setPalette(palette);
+    ShowLines(BadLinesLabel, BadLinesBox, BadLinesText());
+    ShowLines(NotesLabel, NotesBox, NotesText());
+    UnreadableLabel->setVisible(!Check->Unreadable().empty() && !Reading());
+    CopyFailedButton->setEnabled(c.Failed + c.Missing + c.Error > 0);
     if (FModel->WidestGeneration() != FittedGeneration)
         FitColumns();
-    BB_VerifyAgain->setEnabled(!Running() && Verifier().Count() > 0);
-    BB_AddNew->setEnabled(!Running() && Job && !Check->NewFiles().empty());
-    BB_Cancel->setEnabled(Running());
+    VerifyAgainButton->setEnabled(!Running() && Verifier().Count() > 0);
+    AddNewButton->setEnabled(!Running() && Job && !Check->NewFiles().empty());
+    CancelButton->setEnabled(Running());
 }
 
 QString TFormVerify::SummaryText() const {
-    return Label_Summary->text();
+    return SummaryLabel->text();
 }
 
 QString TFormVerify::FailedNamesText() const {
@@ -690,6 +691,6 @@ QString TFormVerify::BadLinesText() const {
     return lines.join(QLatin1Char('\n'));
 }
 
-void TFormVerify::BB_CopyFailedClick() {
+void TFormVerify::CopyFailedButtonClick() {
     QApplication::clipboard()->setText(FailedNamesText());
 }

@@ -147,7 +147,7 @@ public:
     QString UnreadableText() const;
 
 public slots:
-    void BB_CopyFailedClick();
+    void CopyFailedButtonClick();
 
 signals:
     // A run ended: every entry decided, or cancelled.
@@ -168,20 +168,20 @@ private:
     TVerifyModel* FModel;
     TColumnFitter* Fitter = nullptr;
     int FittedGeneration = -1;
-    QLabel* Label_Summary;
-    QLabel* Label_Unreadable;
-    QCheckBox* CB_ProblemsOnly;
-    QCheckBox* CB_ShowNew;
+    QLabel* SummaryLabel;
+    QLabel* UnreadableLabel;
+    QCheckBox* ProblemsOnlyCheck;
+    QCheckBox* ShowNewCheck;
     QTableView* FListView;
-    QLabel* Label_BadLines;
-    QPlainTextEdit* Memo_BadLines;
-    QLabel* Label_Notes;
-    QPlainTextEdit* Memo_Notes;
-    QPushButton* BB_CopyFailed;
-    QPushButton* BB_VerifyAgain;
-    QPushButton* BB_AddNew;
-    QPushButton* BB_Cancel;
-    QPushButton* BB_Close;
+    QLabel* BadLinesLabel;
+    QPlainTextEdit* BadLinesBox;
+    QLabel* NotesLabel;
+    QPlainTextEdit* NotesBox;
+    QPushButton* CopyFailedButton;
+    QPushButton* VerifyAgainButton;
+    QPushButton* AddNewButton;
+    QPushButton* CancelButton;
+    QPushButton* CloseButton;
     QBoxLayout* ActionRow; // empty unless the buttons take two rows (see showEvent)
     QBoxLayout* ButtonRow;
 

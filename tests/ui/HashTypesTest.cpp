@@ -23,7 +23,7 @@ private slots:
         QVERIFY(!dialog.Box(htMD5)->isChecked());
         dialog.Box(htCRC64)->click();
         QCOMPARE(dialog.Chosen(), chosen | HashTypeBit(htCRC64));
-        dialog.BB_Defaults->click();
+        dialog.DefaultsButton->click();
         QCOMPARE(dialog.Chosen(), ClassicHashTypes());
     }
 
@@ -31,11 +31,11 @@ private slots:
     void okWaitsForATick() {
         TFormHashTypes dialog;
         dialog.SetChosen(HashTypeBit(htMD5));
-        QVERIFY(dialog.BB_OK->isEnabled());
+        QVERIFY(dialog.OkButton->isEnabled());
         dialog.Box(htMD5)->click();
-        QVERIFY(!dialog.BB_OK->isEnabled());
+        QVERIFY(!dialog.OkButton->isEnabled());
         dialog.Box(htXXH128)->click();
-        QVERIFY(dialog.BB_OK->isEnabled());
+        QVERIFY(dialog.OkButton->isEnabled());
     }
 
     // The setting changes on OK only, to what the boxes said.
@@ -56,7 +56,7 @@ private slots:
         QTimer::singleShot(0, FormHashTypes, [] {
             FormHashTypes->Box(htMD2)->click();
             FormHashTypes->Box(htSHA3_512)->click();
-            FormHashTypes->BB_OK->click();
+            FormHashTypes->OkButton->click();
         });
         QTimer::singleShot(5000, FormHashTypes, &QDialog::reject);
         ChooseHashTypes();

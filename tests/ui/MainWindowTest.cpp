@@ -1013,7 +1013,7 @@ private slots:
 
     void languageMenuAsksForARestartOnlyOnChange() {
         createMain();
-        QMenu* menu = Main->MI_Language;
+        QMenu* menu = Main->LanguageMenu;
         QVERIFY(!menu->actions().isEmpty());
         QAction* english = menu->actions().first();
         QCOMPARE(english->text(), QString("Original (English)"));

@@ -271,7 +271,7 @@ private slots:
             opened = FormHashTypes->isVisible();
             FormHashTypes->reject();
         });
-        Window->BB_HashTypes->click();
+        Window->HashTypesButton->click();
         QVERIFY(opened);
         FormHashTypes = nullptr;
         Window.reset();

@@ -95,7 +95,7 @@ private slots:
             if (!menu)
                 continue;
             menus.first() << menu->title();
-            if (menu == FormMain->MI_Language)
+            if (menu == FormMain->LanguageMenu)
                 continue;
             QStringList items;
             for (QAction* a : menu->actions())

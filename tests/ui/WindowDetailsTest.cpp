@@ -325,7 +325,7 @@ private slots:
         QCOMPARE(titles.size(), 5);
         QVERIFY2(MnemonicsProblem(titles).isEmpty(), qPrintable(MnemonicsProblem(titles)));
         for (QMenu* menu : menus) {
-            if (menu == Main->MI_Language)
+            if (menu == Main->LanguageMenu)
                 continue; // the catalogues found decide its items
             QStringList items;
             for (QAction* a : menu->actions())
@@ -451,7 +451,7 @@ private slots:
         Languages.ApplyLanguage("/nonexistent", inEffect.toStdString());
         createMain();
         Config.LanguageCode = setting.toStdString();
-        QAction* english = Main->MI_Language->actions().first();
+        QAction* english = Main->LanguageMenu->actions().first();
         QCOMPARE(english->isChecked(), englishChecked);
         english->trigger();
         QCOMPARE(Script.Shown.size(), messages);
