@@ -110,17 +110,17 @@ TFormCompare::TFormCompare(QWidget* mainWindow) : QDialog(mainWindow) {
 
     auto* label1 = new QLabel(QStringLiteral("Your hash:"), this);
     label1->setObjectName(QStringLiteral("Label1"));
-    EditHashUser = new QLineEdit(this);
-    EditHashUser->setObjectName(QStringLiteral("EditHashUser"));
-    EditHashUser->setFont(digestFont());
+    YourHashEdit = new QLineEdit(this);
+    YourHashEdit->setObjectName(QStringLiteral("EditHashUser"));
+    YourHashEdit->setFont(digestFont());
     PastedLabel = new QLabel(this);
     PastedLabel->setObjectName(QStringLiteral("Label_Pasted"));
     auto* label2 = new QLabel(QStringLiteral("Comparing to:"), this);
     label2->setObjectName(QStringLiteral("Label2"));
-    EditHashCompare = new QLineEdit(this);
-    EditHashCompare->setObjectName(QStringLiteral("EditHashCompare"));
-    EditHashCompare->setReadOnly(true);
-    EditHashCompare->setFont(digestFont());
+    ComparedHashEdit = new QLineEdit(this);
+    ComparedHashEdit->setObjectName(QStringLiteral("EditHashCompare"));
+    ComparedHashEdit->setReadOnly(true);
+    ComparedHashEdit->setFont(digestFont());
     HashTypeLabel = new QLabel(this);
     HashTypeLabel->setObjectName(QStringLiteral("Label_HashType"));
     for (QLabel* small : {PastedLabel, HashTypeLabel}) {
@@ -148,10 +148,10 @@ TFormCompare::TFormCompare(QWidget* mainWindow) : QDialog(mainWindow) {
     auto* grid = new QGridLayout(this);
     grid->addWidget(label1, 0, 0);
     grid->addWidget(PastedLabel, 0, 1);
-    grid->addWidget(EditHashUser, 1, 0, 1, 2);
+    grid->addWidget(YourHashEdit, 1, 0, 1, 2);
     grid->addWidget(label2, 2, 0);
     grid->addWidget(HashTypeLabel, 2, 1);
-    grid->addWidget(EditHashCompare, 3, 0, 1, 2);
+    grid->addWidget(ComparedHashEdit, 3, 0, 1, 2);
     grid->addLayout(pictures, 0, 2, 4, 1, Qt::AlignCenter);
     grid->addWidget(ResultLabel, 4, 0, 1, 3);
     grid->addWidget(CompareToAnyHashCheck, 5, 0, 1, 3);
@@ -160,7 +160,7 @@ TFormCompare::TFormCompare(QWidget* mainWindow) : QDialog(mainWindow) {
     TranslateForm(this, "TFormCompare");
     // A fixed dialog; sized after translation, which may lengthen the captions.
     setFixedSize(sizeHint().expandedTo(QSize(481, 0)));
-    connect(EditHashUser, &QLineEdit::textChanged, this, &TFormCompare::HandleHashChange);
+    connect(YourHashEdit, &QLineEdit::textChanged, this, &TFormCompare::HandleHashChange);
     connect(CompareToAnyHashCheck, &QCheckBox::toggled, this,
             &TFormCompare::CompareToAnyHashCheckChange);
 }
@@ -219,7 +219,7 @@ void TFormCompare::showEvent(QShowEvent* event) {
         PastedLabel->clear();
         return;
     }
-    EditHashUser->setText(pasted);
+    YourHashEdit->setText(pasted);
     PastedLabel->setText(QString::fromStdString(sAutoPastedFromClipboard.Text()));
 }
 
@@ -235,7 +235,7 @@ void TFormCompare::CompareToAnyHashCheckChange() {
 }
 
 void TFormCompare::UpdateComparison() {
-    const QString typed = TrimControlAndSpace(EditHashUser->text());
+    const QString typed = TrimControlAndSpace(YourHashEdit->text());
     const QString digest = FindDigestInText(typed, CompareHashType);
     const std::string user = (digest.isEmpty() ? typed : digest).toStdString();
     QString shown = CompareHash;
@@ -257,7 +257,7 @@ void TFormCompare::UpdateComparison() {
             typeName = QString::fromStdString(HashTypeName(found));
         }
     }
-    EditHashCompare->setText(shown);
+    ComparedHashEdit->setText(shown);
     HashTypeLabel->setText(typeName);
     GoodImage->setVisible(match);
     BadImage->setVisible(!match);
@@ -268,8 +268,8 @@ void TFormCompare::UpdateComparison() {
                                      : QStringLiteral("color: darkred"));
     for (QLabel* picture : {GoodImage, BadImage})
         picture->setAccessibleName(verdict);
-    if (EditHashUser->isVisible() && EditHashUser->isEnabled())
-        EditHashUser->setFocus();
+    if (YourHashEdit->isVisible() && YourHashEdit->isEnabled())
+        YourHashEdit->setFocus();
 }
 
 bool TFormCompare::Matched() const {

@@ -40,8 +40,8 @@ private slots:
 private:
     void UpdateComparison();
 
-    QLineEdit* EditHashUser;
-    QLineEdit* EditHashCompare;
+    QLineEdit* YourHashEdit;
+    QLineEdit* ComparedHashEdit;
     QLabel* PastedLabel;
     QLabel* HashTypeLabel;
     QLabel* GoodImage;

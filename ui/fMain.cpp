@@ -152,7 +152,7 @@ TFormMain::TFormMain(const std::vector<std::string>& arguments, QWidget* parent)
     CreateMenus();
     CreateControls();
     TranslateForm(this, "TFormMain");
-    DropHint = EditFile->placeholderText();
+    DropHint = PathEdit->placeholderText();
 
     // Hints go to the status bar only: no pop-up tooltips anywhere in the program.
     QApplication::instance()->installEventFilter(this);
@@ -420,17 +420,17 @@ void TFormMain::CreateControls() {
     auto* pathLayout = new QHBoxLayout(pathRow);
     pathLayout->setContentsMargins(16, 8, 16, 8);
     pathLayout->setSpacing(2);
-    EditFile = new QLineEdit(pathRow);
-    EditFile->setObjectName(QStringLiteral("EditFile"));
-    EditFile->setPlaceholderText(QStringLiteral("Drag and drop your files and folders"));
-    EditFile->setStatusTip(
+    PathEdit = new QLineEdit(pathRow);
+    PathEdit->setObjectName(QStringLiteral("EditFile"));
+    PathEdit->setPlaceholderText(QStringLiteral("Drag and drop your files and folders"));
+    PathEdit->setStatusTip(
         QStringLiteral("Hold SHIFT to compare to next or CTRL to compare two files"));
-    EditFile->installEventFilter(this);
-    EditFile->setFocus();
+    PathEdit->installEventFilter(this);
+    PathEdit->setFocus();
     RehashButton = NewPictureButton(pathRow);
     RehashButton->setObjectName(QStringLiteral("SB_Rehash"));
     RehashButton->setDefaultAction(ActionRehashFile);
-    pathLayout->addWidget(EditFile);
+    pathLayout->addWidget(PathEdit);
     pathLayout->addWidget(RehashButton);
     pathRow->setFixedHeight(48);
     layout->addWidget(pathRow);
@@ -442,9 +442,9 @@ void TFormMain::CreateControls() {
     hashTypesMenu->addAction(ActionHashTypes);
     FileView = new TFileView(hashTypesMenu, central);
     FileView->OnFileShown = [this](const THashFile& file) {
-        EditFile->setText(fromPath(file.FileName));
-        EditFile->setPlaceholderText(DropHint);
-        EditFilePath = file.FileName;
+        PathEdit->setText(fromPath(file.FileName));
+        PathEdit->setPlaceholderText(DropHint);
+        PathEditBytes = file.FileName;
     };
     FileView->OnListMismatch = [this](const THashFile& file, const QString& verdict) {
         AddMessage(mkError, verdict);
@@ -594,7 +594,7 @@ void TFormMain::dropEvent(QDropEvent* e) {
 bool TFormMain::eventFilter(QObject* watched, QEvent* e) {
     if (e->type() == QEvent::ToolTip)
         return true; // hints appear in the status bar only, never as pop-ups
-    if (watched == EditFile && e->type() == QEvent::KeyPress) {
+    if (watched == PathEdit && e->type() == QEvent::KeyPress) {
         const int key = static_cast<QKeyEvent*>(e)->key();
         if (key == Qt::Key_Return || key == Qt::Key_Enter) {
             ActionRehashFile->trigger();
@@ -812,12 +812,12 @@ void TFormMain::ActionAddFolderExecute() {
 }
 
 void TFormMain::ActionRehashFileExecute() {
-    if (TrimControlAndSpace(EditFile->text()).isEmpty()) {
+    if (TrimControlAndSpace(PathEdit->text()).isEmpty()) {
         ActionAddFiles->trigger();
         return;
     }
     CheckModifierKeys(QGuiApplication::queryKeyboardModifiers());
-    const std::string path = PathOfField(EditFile->text(), EditFilePath);
+    const std::string path = PathOfField(PathEdit->text(), PathEditBytes);
     // What is shown belongs to the file before: it goes, whether the path names a file or not.
     FileView->Follow(nullptr);
     FileView->Clear();
@@ -1026,8 +1026,8 @@ void TFormMain::ConnectJob() {
                     if (how == THashJob::TFileEnd::Cancelled && FileView->Followed() == file) {
                         FileView->Follow(nullptr);
                         FileView->Clear();
-                        EditFile->clear();
-                        EditFilePath.clear();
+                        PathEdit->clear();
+                        PathEditBytes.clear();
                     }
                     SetStatusText(tr8(sStatusCancelled));
                     AddMessage(mkWarning, tr8(how == THashJob::TFileEnd::Skipped ? sFileSkipped
@@ -1133,9 +1133,9 @@ void TFormMain::HashData(const QByteArray& bytes, const QString& source) {
     // The last file's path would name digests that are not its own.
     FileView->Follow(nullptr);
     FileView->Clear();
-    EditFile->clear();
-    EditFilePath.clear();
-    EditFile->setPlaceholderText(source.isEmpty() ? DropHint : source);
+    PathEdit->clear();
+    PathEditBytes.clear();
+    PathEdit->setPlaceholderText(source.isEmpty() ? DropHint : source);
     FileView->ShowHashes(HashBytes(std::string_view(bytes.constData(), std::size_t(bytes.size())),
                                    GetSelectedHashTypes()));
     SetStatusText(tr8(sTextHashed));
@@ -1147,7 +1147,7 @@ QRect TFormMain::RowsArea() const {
 
 QString TFormMain::ExportText() const {
     const QString eol = QStringLiteral("\r\n");
-    QString text = EditFile->text() + eol;
+    QString text = PathEdit->text() + eol;
     for (auto [label, field] : FileView->Facts())
         text += label->text() + QLatin1Char(' ') + field->text() + eol;
     THashList shown;

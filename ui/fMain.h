@@ -158,8 +158,8 @@ private:
     void ActionVerifyChecksumFileExecute();
 
     std::vector<std::string> Arguments;
-    std::string EditFilePath; // the bytes of the name the window last put in EditFile
-    QString DropHint;         // EditFile's placeholder while it shows no typed text's source
+    std::string PathEditBytes; // the bytes of the name the window last put in PathEdit
+    QString DropHint;          // PathEdit's placeholder while it shows no typed text's source
     std::unique_ptr<THashJob> FJob;
     int SettingsListener = 0;
     QString CurrentHint;
@@ -188,7 +188,7 @@ private:
     int PendingPercent = -1; // the progress to draw with the display
 
     QToolBar* MainToolBar;
-    QLineEdit* EditFile;
+    QLineEdit* PathEdit;
     QToolButton* RehashButton;
     QProgressBar* ProgressBar;
     QWidget* MessagesPanel;

@@ -24,24 +24,24 @@ TFormSettings::TFormSettings(QWidget* mainWindow) : QDialog(mainWindow) {
     setObjectName(QStringLiteral("FormSettings"));
     setWindowTitle(QStringLiteral("Settings"));
 
-    GroupBox1 = named(new QGroupBox(this), "GroupBox1");
-    UpperCaseHashCheck = named(new QCheckBox(QStringLiteral("Use upper case hashes"), GroupBox1),
+    OptionsGroup = named(new QGroupBox(this), "GroupBox1");
+    UpperCaseHashCheck = named(new QCheckBox(QStringLiteral("Use upper case hashes"), OptionsGroup),
                                "CB_UpperCaseHash");
-    ShowToolbarCaptionsCheck =
-        named(new QCheckBox(QStringLiteral("Show captions of buttons in the toolbar"), GroupBox1),
-              "CB_ShowToolbarCaptions");
+    ShowToolbarCaptionsCheck = named(
+        new QCheckBox(QStringLiteral("Show captions of buttons in the toolbar"), OptionsGroup),
+        "CB_ShowToolbarCaptions");
     RememberMainWindowLocationCheck =
-        named(new QCheckBox(QStringLiteral("Remember location of the main window"), GroupBox1),
+        named(new QCheckBox(QStringLiteral("Remember location of the main window"), OptionsGroup),
               "CB_RememberLocationMainWindow");
     RememberLogViewerLocationCheck =
-        named(new QCheckBox(QStringLiteral("Remember location of the log viewer"), GroupBox1),
+        named(new QCheckBox(QStringLiteral("Remember location of the log viewer"), OptionsGroup),
               "CB_RememberLocationLogViewer");
     SaveButton = named(new QPushButton(QStringLiteral("Save"), this), "BB_Save");
     SaveButton->setIcon(Images::Small(Images::SaveLog));
     SaveButton->setDefault(true);
     CancelButton = named(new QPushButton(QStringLiteral("Cancel"), this), "BB_Cancel");
 
-    auto* boxes = new QVBoxLayout(GroupBox1);
+    auto* boxes = new QVBoxLayout(OptionsGroup);
     boxes->setContentsMargins(12, 10, 12, 10);
     for (QCheckBox* box : {UpperCaseHashCheck, ShowToolbarCaptionsCheck,
                            RememberMainWindowLocationCheck, RememberLogViewerLocationCheck})
@@ -52,7 +52,7 @@ TFormSettings::TFormSettings(QWidget* mainWindow) : QDialog(mainWindow) {
     buttons->addWidget(CancelButton);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(12, 12, 12, 12);
-    layout->addWidget(GroupBox1);
+    layout->addWidget(OptionsGroup);
     layout->addStretch(1);
     layout->addLayout(buttons);
 

@@ -27,7 +27,7 @@ protected:
 private:
     void FormShow();
 
-    QGroupBox* GroupBox1;
+    QGroupBox* OptionsGroup;
     QCheckBox* UpperCaseHashCheck;
     QCheckBox* ShowToolbarCaptionsCheck;
     QCheckBox* RememberMainWindowLocationCheck;

@@ -39,24 +39,22 @@ TFormText::TFormText(QWidget* mainWindow) : QWidget(mainWindow, Qt::Window) {
     setWindowTitle(QStringLiteral("Hash Text"));
     resize(485, 248);
 
-    BitBtnHash = named(new QPushButton(QStringLiteral("Hash Text"), this), "BitBtnHash");
-    BitBtnHash->setIcon(Images::Small(Images::HashText));
-    BitBtnHash->setMinimumHeight(34);
-    GroupBoxEncoding = named(new QGroupBox(QStringLiteral("Encoding:"), this), "GroupBoxEncoding");
-    Utf8Radio =
-        named(new QRadioButton(QStringLiteral("UTF-8"), GroupBoxEncoding), "RB_EncodingUTF8");
+    HashButton = named(new QPushButton(QStringLiteral("Hash Text"), this), "BitBtnHash");
+    HashButton->setIcon(Images::Small(Images::HashText));
+    HashButton->setMinimumHeight(34);
+    EncodingGroup = named(new QGroupBox(QStringLiteral("Encoding:"), this), "GroupBoxEncoding");
+    Utf8Radio = named(new QRadioButton(QStringLiteral("UTF-8"), EncodingGroup), "RB_EncodingUTF8");
     UnicodeRadio =
-        named(new QRadioButton(QStringLiteral("Unicode"), GroupBoxEncoding), "RB_EncodingUnicode");
-    AnsiRadio =
-        named(new QRadioButton(QStringLiteral("ANSI"), GroupBoxEncoding), "RB_EncodingANSI");
+        named(new QRadioButton(QStringLiteral("Unicode"), EncodingGroup), "RB_EncodingUnicode");
+    AnsiRadio = named(new QRadioButton(QStringLiteral("ANSI"), EncodingGroup), "RB_EncodingANSI");
     Utf8Radio->setChecked(true);
     HashTypesButton =
         named(new QPushButton(QStringLiteral("&Digest Types..."), this), "BB_HashTypes");
     HashTypesButton->setAutoDefault(false);
-    MemoText = named(new QPlainTextEdit(this), "MemoText");
-    MemoText->setLineWrapMode(QPlainTextEdit::NoWrap);
+    TextBox = named(new QPlainTextEdit(this), "MemoText");
+    TextBox->setLineWrapMode(QPlainTextEdit::NoWrap);
 
-    auto* radios = new QHBoxLayout(GroupBoxEncoding);
+    auto* radios = new QHBoxLayout(EncodingGroup);
     radios->setContentsMargins(8, 0, 8, 2);
     radios->setSpacing(16);
     for (QRadioButton* rb : {Utf8Radio, UnicodeRadio, AnsiRadio})
@@ -65,8 +63,8 @@ TFormText::TFormText(QWidget* mainWindow) : QWidget(mainWindow, Qt::Window) {
     band->setFixedHeight(52);
     auto* top = new QHBoxLayout(band);
     top->setContentsMargins(0, 0, 0, 4);
-    top->addWidget(BitBtnHash, 0, Qt::AlignBottom);
-    top->addWidget(GroupBoxEncoding);
+    top->addWidget(HashButton, 0, Qt::AlignBottom);
+    top->addWidget(EncodingGroup);
     top->addStretch(1);
     top->addWidget(HashTypesButton, 0, Qt::AlignBottom);
 
@@ -74,11 +72,11 @@ TFormText::TFormText(QWidget* mainWindow) : QWidget(mainWindow, Qt::Window) {
     layout->setContentsMargins(6, 2, 6, 6);
     layout->setSpacing(0);
     layout->addWidget(band);
-    layout->addWidget(MemoText, 1);
+    layout->addWidget(TextBox, 1);
 
     TranslateForm(this, "TFormText");
 
-    connect(BitBtnHash, &QPushButton::clicked, this, &TFormText::BitBtnHashClick);
+    connect(HashButton, &QPushButton::clicked, this, &TFormText::HashButtonClick);
     // Each change toggles two buttons; hashing once, when the new one is on, is enough.
     for (QRadioButton* rb : {Utf8Radio, UnicodeRadio, AnsiRadio})
         connect(rb, &QRadioButton::toggled, this, &TFormText::HandleEncodingChange);
@@ -97,7 +95,7 @@ TTextEncoding TFormText::Encoding() const {
 
 QString TFormText::Text() const {
     // The raw text keeps no-break spaces, which the plain text would turn into spaces.
-    const QString raw = MemoText->document()->toRawText();
+    const QString raw = TextBox->document()->toRawText();
     QString text;
     text.reserve(raw.size());
     for (const QChar c : raw) {
@@ -115,7 +113,7 @@ void TFormText::SetText(const QString& text) {
         return;
     QString lines = text;
     lines.replace(CRLF, QStringLiteral("\n"));
-    MemoText->setPlainText(lines);
+    TextBox->setPlainText(lines);
 }
 
 void TFormText::HashText() {
@@ -129,7 +127,7 @@ void TFormText::HashText() {
         OnHashData(data);
 }
 
-void TFormText::BitBtnHashClick() {
+void TFormText::HashButtonClick() {
     HashText();
 }
 
@@ -165,7 +163,7 @@ void TFormText::keyPressEvent(QKeyEvent* event) {
 void TFormText::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
     // Whatever is typed next is text to hash.
-    MemoText->setFocus(Qt::ActiveWindowFocusReason);
+    TextBox->setFocus(Qt::ActiveWindowFocusReason);
     if (Placed)
         return;
     // The first opening goes beside the main window, whose digest rows show the result. Later

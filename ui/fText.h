@@ -51,7 +51,7 @@ public:
 
 public slots:
     void HashText();
-    void BitBtnHashClick();
+    void HashButtonClick();
     void HandleEncodingChange(bool checked);
 
 protected:
@@ -64,11 +64,11 @@ private:
     bool FormKeyDown(QKeyEvent* event);
     void SetText(const QString& text);
 
-    QPushButton* BitBtnHash;
-    QGroupBox* GroupBoxEncoding;
+    QPushButton* HashButton;
+    QGroupBox* EncodingGroup;
     QRadioButton* Utf8Radio;
     QRadioButton* UnicodeRadio;
     QRadioButton* AnsiRadio;
-    QPlainTextEdit* MemoText;
+    QPlainTextEdit* TextBox;
     bool Placed = false;
 };
