@@ -4,8 +4,8 @@
 // bookkeeping without threads: it hands out the files to read, in batches that share one set
 // of hash types, and turns the worker's outcome of each file into the results of its entries.
 // A driver owns the worker: RunVerification below for callers without an event loop, the
-// verification window through the session's hash job (it forwards each file's end as it
-// arrives).
+// verification session (session/Verification.h) through the hash job, which forwards each
+// file's end as it arrives.
 //
 // A file is read once for the entries that name it, with the types they may be, and the ED2K
 // digest of a file that ends on a block boundary is compared in both conventions. An entry

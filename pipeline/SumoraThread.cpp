@@ -289,7 +289,7 @@ TSumoraThread::TWorkPtr TSumoraThread::TakeFile(bool ahead) {
             GateChanged.wait_for(lock, std::chrono::milliseconds(20));
             continue;
         }
-        // Busy turns true before the path leaves the queue, so a window that reads both never
+        // Busy turns true before the path leaves the queue, so a driver that reads both never
         // sees an empty queue beside an idle worker while a file is being taken.
         // A path pushed after a stop request is seen together with the request: the flag is
         // looked at again once the queue has been, so that nothing queued after a stop is taken.

@@ -1,6 +1,8 @@
 #include "ui/Forms.h"
 
 #include "config/Config.h"
+#include "pipeline/Queues.h"
+#include "session/HashJob.h"
 #include "ui/Dialogs.h"
 #include "ui/fAbout.h"
 #include "ui/fCompare.h"
@@ -20,6 +22,7 @@
 #include <QTableView>
 #include <QWidget>
 
+THashJob* HashJob = nullptr;
 TFormMain* FormMain = nullptr;
 TFormText* FormText = nullptr;
 TFormLogViewer* FormLogViewer = nullptr;
@@ -42,12 +45,13 @@ void ShowNonModal(QWidget* window) {
 }
 
 void CreateForms(const std::vector<std::string>& arguments) {
-    FormMain = new TFormMain(arguments);
+    HashJob = new THashJob(FileQueue);
+    FormMain = new TFormMain(*HashJob, arguments);
     FormText = new TFormText(FormMain);
     WireText(FormMain, FormText);
     FormLogViewer = new TFormLogViewer(FormMain);
     FormLogViewer->BindActions(FormMain->ActionClearLog, FormMain->ActionSaveLog);
-    FormLogViewer->Follow(FormMain->Job());
+    FormLogViewer->Follow(HashJob);
     FormAbout = new TFormAbout(FormMain);
     FormCompare = new TFormCompare(FormMain);
     FormCompare->SetCompareToAnyHash(Config.CompareToAnyHash);
@@ -56,8 +60,25 @@ void CreateForms(const std::vector<std::string>& arguments) {
     FormSaveLog = new TFormSaveLog(FormMain);
     FormSettings = new TFormSettings(FormMain);
     FormHashTypes = new TFormHashTypes(FormMain);
-    FormVerify = new TFormVerify(FormMain->Job(), FormMain);
+    FormVerify = new TFormVerify(HashJob, FormMain);
     WireVerification(FormMain, FormVerify);
+    HashJob->Start();
+}
+
+void DestroyForms() {
+    delete FormMain;
+    FormMain = nullptr;
+    FormText = nullptr;
+    FormLogViewer = nullptr;
+    FormAbout = nullptr;
+    FormCompare = nullptr;
+    FormCompareFiles = nullptr;
+    FormSaveLog = nullptr;
+    FormSettings = nullptr;
+    FormHashTypes = nullptr;
+    FormVerify = nullptr;
+    delete HashJob;
+    HashJob = nullptr;
 }
 
 void WireText(TFormMain* main, TFormText* text) {

@@ -4,6 +4,7 @@
 #include <vector>
 
 // The program's ten windows: created once at start-up in this order, alive until the end.
+class THashJob;
 class TFormMain;
 class TFormText;
 class TFormLogViewer;
@@ -15,6 +16,8 @@ class TFormSettings;
 class TFormHashTypes;
 class TFormVerify;
 
+// The work every window shows: made here, before the windows, and handed to each that needs it.
+extern THashJob* HashJob;
 extern TFormMain* FormMain;
 extern TFormText* FormText;
 extern TFormLogViewer* FormLogViewer;
@@ -26,9 +29,12 @@ extern TFormSettings* FormSettings;
 extern TFormHashTypes* FormHashTypes;
 extern TFormVerify* FormVerify;
 
-// Creates the ten windows in their order, the main window first, and joins them up.
-// arguments: the command-line arguments as the system's bytes.
+// Makes the hash job, creates the ten windows in their order, the main window first, joins
+// them up, and starts the job. arguments: the command-line arguments as the system's bytes.
 void CreateForms(const std::vector<std::string>& arguments);
+// The windows (the main window's children go with it), then the job, which stops and joins its
+// worker before its log goes.
+void DestroyForms();
 // Hands the hash-text window's bytes to the main window.
 void WireText(TFormMain* main, TFormText* text);
 // Asks which types have a row in the main window, and changes the setting when told to.

@@ -32,8 +32,7 @@ int main(int argc, char** argv) {
     for (const TLanguageInfo& language : Languages.Entries)
         if (!language.Header.LanguageName.empty())
             texts.emplace_back(LanguageNameKey(language.Code), language.Header.LanguageName);
-    delete FormMain;
-    FormMain = nullptr;
+    DestroyForms();
 
     std::ofstream out(argv[1], std::ios::binary);
     out << TemplateCatalogueText(texts);

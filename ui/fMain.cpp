@@ -141,8 +141,8 @@ QAction* makeAction(QObject* parent, const char* name, const char* caption, cons
 
 } // namespace
 
-TFormMain::TFormMain(const std::vector<std::string>& arguments, QWidget* parent)
-    : QMainWindow(parent), Arguments(arguments) {
+TFormMain::TFormMain(THashJob& job, const std::vector<std::string>& arguments, QWidget* parent)
+    : QMainWindow(parent), Arguments(arguments), FJob(&job) {
     setObjectName(QStringLiteral("FormMain"));
     setWindowTitle(QStringLiteral("Sumora"));
     setWindowIcon(Images::AppIcon());
@@ -182,11 +182,9 @@ TFormMain::TFormMain(const std::vector<std::string>& arguments, QWidget* parent)
             ShowRows(Config.ShownHashTypes);
     });
 
-    FJob = std::make_unique<THashJob>(FileQueue);
-    StatusBar->Follow(FJob.get(), FMessages);
+    StatusBar->Follow(FJob, FMessages);
     ConnectJob();
     PushHashTypes();
-    FJob->Start();
     UpdateFileCounts();
     UpdateActions();
 
@@ -195,13 +193,11 @@ TFormMain::TFormMain(const std::vector<std::string>& arguments, QWidget* parent)
 
 TFormMain::~TFormMain() {
     Config.Unsubscribe(SettingsListener);
-    // The job stops the walk and the worker before its log goes.
     FileView->Follow(nullptr);
-    FJob.reset();
 }
 
 TSumoraThread* TFormMain::Worker() const {
-    return FJob ? FJob->Worker() : nullptr;
+    return FJob->Worker();
 }
 
 void TFormMain::CreateActions() {
@@ -689,8 +685,7 @@ void TFormMain::ShowRows(THashTypes types) {
 }
 
 void TFormMain::PushHashTypes() {
-    if (FJob)
-        FJob->SetHashTypes(GetSelectedHashTypes());
+    FJob->SetHashTypes(GetSelectedHashTypes());
 }
 
 void TFormMain::ApplySettings(bool initial) {
@@ -991,7 +986,7 @@ void TFormMain::StatusBarMouseMove(int x, int y) {
 // ---- The hash job's events ----------------------------------------------------------------
 
 void TFormMain::ConnectJob() {
-    THashJob* job = FJob.get();
+    THashJob* job = FJob;
     DisplayTimer = new QTimer(this);
     DisplayTimer->setSingleShot(true);
     connect(DisplayTimer, &QTimer::timeout, this, &TFormMain::RefreshDisplay);

@@ -37,7 +37,9 @@ public:
     // Builds the window, starts its hash job (idle) and takes the selection from the settings.
     // arguments: the program's command-line arguments as the system's bytes, added as paths
     // once the window shows.
-    explicit TFormMain(const std::vector<std::string>& arguments = {}, QWidget* parent = nullptr);
+    // job: the work this window shows and adds to; it outlives the window.
+    explicit TFormMain(THashJob& job, const std::vector<std::string>& arguments = {},
+                       QWidget* parent = nullptr);
     ~TFormMain() override;
 
     static constexpr int AfterShowEvent = 1025; // posted to itself once shown
@@ -86,7 +88,6 @@ public:
     int CollapsedHeight() const;
 
     // The hashing of queued files, with the hash log.
-    THashJob* Job() const { return FJob.get(); }
     TSumoraThread* Worker() const;
     const THashTypeRow& Row(THashType t) const { return Grid->Row(t); }
     // The message lines and their counters.
@@ -160,7 +161,7 @@ private:
     std::vector<std::string> Arguments;
     std::string PathEditBytes; // the bytes of the name the window last put in PathEdit
     QString DropHint;          // PathEdit's placeholder while it shows no typed text's source
-    std::unique_ptr<THashJob> FJob;
+    THashJob* const FJob;
     int SettingsListener = 0;
     QString CurrentHint;
     bool Shown = false;

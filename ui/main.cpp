@@ -82,7 +82,7 @@ void benchProbe(TFormMain* window, const QElapsedTimer& started) {
     QObject::connect(&probe->Tick, &QTimer::timeout, window, [p = probe.get()] {
         p->Longest = std::max(p->Longest, p->SinceTick.restart());
     });
-    THashJob* job = window->Job();
+    THashJob* job = HashJob;
     QObject::connect(job, &THashJob::BusyChanged, window, [p = probe.get(), &started](bool busy) {
         if (!busy || p->WorkStarted >= 0)
             return;
@@ -188,10 +188,7 @@ int main(int argc, char** argv) {
     if (FormVerify)
         FormVerify->LeaveEntriesToExit();
 
-    // The main window stops and joins the worker before the log goes; the other windows are
-    // its children and go with it.
-    delete FormMain;
-    FormMain = nullptr;
+    DestroyForms();
     // The per-user settings folder may not exist yet; the portable one always does.
     if (settingsRead && CreateFileFolder(SettingsFileName()))
         Config.TrySave();

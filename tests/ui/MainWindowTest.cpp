@@ -99,7 +99,7 @@ class MainWindowTest : public QObject {
     bool waitFinished(int count) {
         return QTest::qWaitFor(
             [&] {
-                return Main->Job()->Log().Count() == count && !Main->Worker()->Busy &&
+                return HashJob->Log().Count() == count && !Main->Worker()->Busy &&
                        FileQueue.Count() == 0 && panel(5) == QLatin1String("Finished");
             },
             20000);
@@ -107,10 +107,10 @@ class MainWindowTest : public QObject {
     void createMain(THashTypes types = ClassicHashTypes()) {
         Config.SetDefaults();
         Config.HashTypes = types;
-        Main = std::make_unique<TFormMain>();
+        Main = NewMainForm();
         FormMain = Main.get();
         FormLogViewer = new TFormLogViewer(Main.get());
-        FormLogViewer->Follow(Main->Job());
+        FormLogViewer->Follow(HashJob);
         FormCompare = new TFormCompare(Main.get());
         FormCompareFiles = new TFormCompareFiles(Main.get());
         Main->show();
@@ -433,8 +433,8 @@ private slots:
         drop({tree.path()});
         QVERIFY(waitFinished(4));
         QStringList logged;
-        for (int i = 0; i < Main->Job()->Log().Count(); ++i)
-            logged << QString::fromStdString(Main->Job()->Log().Items(i)->FileName);
+        for (int i = 0; i < HashJob->Log().Count(); ++i)
+            logged << QString::fromStdString(HashJob->Log().Items(i)->FileName);
         QCOMPARE(logged.size(), 4); // the hidden folder is not entered
         // The two top-level files come first, in byte order, then the sub-folder depth first.
         QCOMPARE(logged, (QStringList{tree.filePath(".dotfile"), tree.filePath("top.txt"),
@@ -462,9 +462,9 @@ private slots:
         QCOMPARE(panel(4), QString("100%"));
         QVERIFY(messages().isEmpty());
         for (int i = 0; i < kFiles; ++i)
-            QCOMPARE(Main->Job()->Log().Items(i)->FileName, expected[std::size_t(i)]);
+            QCOMPARE(HashJob->Log().Items(i)->FileName, expected[std::size_t(i)]);
         // The last file is on screen with its own digest, and the viewer has every row in order.
-        const THashFile* last = Main->Job()->Log().Items(kFiles - 1);
+        const THashFile* last = HashJob->Log().Items(kFiles - 1);
         QCOMPARE(field("EditFile"), QString::fromStdString(expected.back()));
         const QByteArray lastData =
             QFileInfo(QString::fromStdString(expected.back())).fileName().mid(1).toLatin1();
@@ -492,29 +492,29 @@ private slots:
         // The walk stops before its eleventh path until the test has pressed Cancel.
         std::atomic<int> pushes{0};
         std::atomic<bool> release{false};
-        Main->Job()->OnWalkPush = [&] {
+        HashJob->OnWalkPush = [&] {
             if (++pushes == 11)
                 while (!release)
                     std::this_thread::sleep_for(std::chrono::milliseconds(1));
         };
         drop({tree.path()});
         QVERIFY(QTest::qWaitFor([&] { return pushes == 11; }, 10000));
-        QVERIFY(Main->Job()->Walking());
+        QVERIFY(HashJob->Walking());
         Main->ActionCancelUpdate();
         QVERIFY(Main->ActionCancel->isEnabled()); // the walk alone keeps Cancel available
         Main->ActionCancel->trigger();
         release = true;
         // "Cancelled" comes from the file the worker abandoned, or from the walk's end.
         QVERIFY(QTest::qWaitFor(
-            [&] { return !Main->Job()->Busy() && panel(5) == QLatin1String("Cancelled"); }, 10000));
-        QVERIFY(!Main->Job()->Walking());
+            [&] { return !HashJob->Busy() && panel(5) == QLatin1String("Cancelled"); }, 10000));
+        QVERIFY(!HashJob->Walking());
         QCOMPARE(FileQueue.Count(), 0);
         QTest::qWait(100); // nothing of the cancelled walk arrives later
-        QVERIFY(Main->Job()->Log().Count() <= 10);
+        QVERIFY(HashJob->Log().Count() <= 10);
         QCOMPARE(FileQueue.Count(), 0);
         // The job takes new work after a cancel.
-        Main->Job()->OnWalkPush = nullptr;
-        const int before = Main->Job()->Log().Count();
+        HashJob->OnWalkPush = nullptr;
+        const int before = HashJob->Log().Count();
         drop({tree.filePath("f0"), tree.path()});
         QVERIFY(waitFinished(before + 51));
     }
@@ -652,7 +652,7 @@ private slots:
         Main->HashData(QByteArray());
         QCOMPARE(field("EditMD5"), QString("d41d8cd98f00b204e9800998ecf8427e"));
         QCOMPARE(panel(5), QString("Text hashed"));
-        QCOMPARE(Main->Job()->Log().Count(), 0);
+        QCOMPARE(HashJob->Log().Count(), 0);
         Config.UpperCaseHash = true;
         Main->ApplySettings(false); // re-cases what is on screen
         QCOMPARE(field("EditMD5"), QString("D41D8CD98F00B204E9800998ECF8427E"));
@@ -694,7 +694,7 @@ private slots:
         // checks.
         const int rowHeight = Main->findChild<QLineEdit*>("EditMD5")->height();
         const int windowHeight = Main->height();
-        emit Main->Job()->Speed(1000000, 150);
+        emit HashJob->Speed(1000000, 150);
         QVERIFY(panel->isVisibleTo(Main.get()));
         // The window grows by the line rather than squeeze the rows.
         QTRY_VERIFY(Main->height() > windowHeight);
@@ -704,18 +704,18 @@ private slots:
                      .hasMatch(),
                  qPrintable(label->text()));
         QCOMPARE(untick->text(), QString("Untick MD2"));
-        emit Main->Job()->Speed(1000000, 5); // too little to be worth it
+        emit HashJob->Speed(1000000, 5); // too little to be worth it
         QVERIFY(!panel->isVisibleTo(Main.get()));
         QTRY_COMPARE(Main->height(), windowHeight);
-        emit Main->Job()->Speed(1000000, 150);
+        emit HashJob->Speed(1000000, 150);
         untick->click();
         QCOMPARE(Main->GetSelectedHashTypes(), ticked & ~HashTypeBit(htMD2));
         QVERIFY(!panel->isVisibleTo(Main.get()));
         Main->findChild<QToolButton*>("SB_SelectMD2")->click(); // MD2 alone
-        emit Main->Job()->Speed(1000000, 150);
+        emit HashJob->Speed(1000000, 150);
         QVERIFY(!panel->isVisibleTo(Main.get()));
         Main->ActionCancel->trigger();
-        QVERIFY(QTest::qWaitFor([&] { return !Main->Job()->Busy(); }, 10000));
+        QVERIFY(QTest::qWaitFor([&] { return !HashJob->Busy(); }, 10000));
         QVERIFY(!panel->isVisibleTo(Main.get()));
     }
 
@@ -727,7 +727,7 @@ private slots:
         auto* bar = Main->findChild<QProgressBar*>("ProgressBar");
         drop({path("mib.bin")});
         QVERIFY(waitFinished(1));
-        QTRY_VERIFY(!Main->Job()->Busy());
+        QTRY_VERIFY(!HashJob->Busy());
         const QRegularExpression summary("^1\\.00 MiB in 0:0[0-9], [0-9.]+ [KMG]iB/s$");
         QVERIFY2(bar->isTextVisible() && summary.match(bar->text()).hasMatch(),
                  qPrintable(bar->text()));
@@ -737,7 +737,7 @@ private slots:
         writeFile(path("empty.bin"), QByteArray());
         drop({path("empty.bin")});
         QVERIFY(waitFinished(2));
-        QTRY_VERIFY(!Main->Job()->Busy());
+        QTRY_VERIFY(!HashJob->Busy());
         QVERIFY2(!bar->isTextVisible() || !summary.match(bar->text()).hasMatch(),
                  qPrintable(bar->text()));
     }
@@ -778,7 +778,7 @@ private slots:
         QVERIFY(waitFinished(TFormMain::ClearLogAskAbove));
         Main->ActionClearLog->trigger();
         QCOMPARE(Script.Shown, QStringList());
-        QCOMPARE(Main->Job()->Log().Count(), 0);
+        QCOMPARE(HashJob->Log().Count(), 0);
 
         drop(files);
         QVERIFY(waitFinished(files.size()));
@@ -787,10 +787,10 @@ private slots:
         QCOMPARE(Script.Shown, QStringList{QString("Clear the log of %1 files? This cannot be "
                                                    "undone.")
                                                .arg(files.size())});
-        QCOMPARE(Main->Job()->Log().Count(), files.size());
+        QCOMPARE(HashJob->Log().Count(), files.size());
         Script.Answers.push_back(int(QMessageBox::Yes));
         Main->ActionClearLog->trigger();
-        QCOMPARE(Main->Job()->Log().Count(), 0);
+        QCOMPARE(HashJob->Log().Count(), 0);
         QCOMPARE(panel(5), QString("Log cleared"));
     }
 
@@ -838,18 +838,18 @@ private slots:
         drop({path("skipped.bin")});
         // The window must have shown the file: Skip acts on that one only.
         QVERIFY(QTest::qWaitFor(
-            [&] { return Main->Job()->InProgress() && Main->ActionSkip->isEnabled(); }, 10000));
+            [&] { return HashJob->InProgress() && Main->ActionSkip->isEnabled(); }, 10000));
         Main->ActionSkip->trigger();
         QVERIFY(QTest::qWaitFor(
-            [&] { return !Main->Job()->Busy() && messages().join('\n').contains("File skipped"); },
+            [&] { return !HashJob->Busy() && messages().join('\n').contains("File skipped"); },
             20000));
         const QStringList lines = messages();
         QVERIFY2(lines.size() >= 2 && lines[lines.size() - 2].endsWith("] File skipped"),
                  qPrintable(lines.join('\n')));
         QCOMPARE(lines.last(), path("skipped.bin"));
         QVERIFY(!lines.join('\n').contains("File cancelled"));
-        QCOMPARE(Main->Job()->Log().Count(), 1);
-        QCOMPARE(Main->Job()->Log().Items(0)->HashesSnapshot().Types, THashTypes(0));
+        QCOMPARE(HashJob->Log().Count(), 1);
+        QCOMPARE(HashJob->Log().Items(0)->HashesSnapshot().Types, THashTypes(0));
         QCOMPARE(field("EditMD2"), QString());
         QCOMPARE(field("EditFile"), path("skipped.bin")); // still there to be hashed again
         QCOMPARE(FormLogViewer->Model()->CellText(0, TLogViewerModel::StatusColumn),
@@ -867,16 +867,16 @@ private slots:
         const std::int64_t before = Main->Worker()->BytesHashed;
         // Only this thread's event loop delivers the worker's reports: without it running,
         // the window still shows the first file while the worker reads the second.
-        Main->Job()->Submit({path("unseen.bin").toStdString()});
+        HashJob->Submit({path("unseen.bin").toStdString()});
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
         while (Main->Worker()->BytesHashed <= before && std::chrono::steady_clock::now() < deadline)
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         QVERIFY(Main->Worker()->BytesHashed > before);
-        QCOMPARE(QString::fromStdString(Main->Job()->Log().Items(0)->FileName), path("shown.txt"));
-        QCOMPARE(Main->Job()->Log().Count(), 1);
-        Main->Job()->Skip();
+        QCOMPARE(QString::fromStdString(HashJob->Log().Items(0)->FileName), path("shown.txt"));
+        QCOMPARE(HashJob->Log().Count(), 1);
+        HashJob->Skip();
         QVERIFY(waitFinished(2));
-        const THashFile* unseen = Main->Job()->Log().Items(1);
+        const THashFile* unseen = HashJob->Log().Items(1);
         QCOMPARE(unseen->ErrorText, std::string());
         QCOMPARE(QString::fromStdString(unseen->HashesSnapshot().GetHash(htMD2)).size(), 32);
         QVERIFY(!messages().join(QLatin1Char(10)).contains("File cancelled"));
@@ -892,13 +892,13 @@ private slots:
         drop({path("waiting.fifo"), path("after.txt")});
         QVERIFY(QTest::qWaitFor(
             [&] {
-                return Main->Job()->InProgress() && Main->ActionSkip->isEnabled() &&
+                return HashJob->InProgress() && Main->ActionSkip->isEnabled() &&
                        field("EditFile") == path("waiting.fifo");
             },
             10000));
         Main->ActionSkip->trigger();
         QVERIFY(waitFinished(2));
-        QCOMPARE(Main->Job()->Log().Items(0)->HashesSnapshot().Types, THashTypes(0));
+        QCOMPARE(HashJob->Log().Items(0)->HashesSnapshot().Types, THashTypes(0));
         QCOMPARE(field("EditMD5"), QString("900150983cd24fb0d6963f7d28e17f72"));
         QVERIFY(messages().join('\n').contains("File skipped"));
     }
@@ -1175,7 +1175,7 @@ private slots:
     // holds what the writer gives for the same log.
     void saveLogInSlicesCancelsAndFailsWithoutHarm() {
         createMain(HashTypeBit(htMD5));
-        THashFileList& log = Main->Job()->Log();
+        THashFileList& log = HashJob->Log();
         const int count = 20000;
         for (int i = 0; i < count; ++i) {
             log.Add(std::make_unique<THashFile>("/logged/file " + std::to_string(i) + ".bin"));
@@ -1265,7 +1265,7 @@ private slots:
         Script.Answers.push_back(int(QDialog::Accepted));
         Main->ActionSaveLog->trigger();
         QVERIFY(!Main->ActionSaveLog->isEnabled());
-        QVERIFY(Main->Job()->ClearLog());
+        QVERIFY(HashJob->ClearLog());
         QCOMPARE(panel(5), QString("Log file not saved"));
         QVERIFY(Main->ActionSaveLog->isEnabled());
         QTest::qWait(50); // no slice runs after the end

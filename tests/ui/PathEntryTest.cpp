@@ -39,7 +39,7 @@ class PathEntryTest : public QObject {
     void createMain(const std::vector<std::string>& arguments = {}) {
         Config.SetDefaults();
         Config.HashTypes = HashTypeBit(htMD5);
-        Main = std::make_unique<TFormMain>(arguments);
+        Main = NewMainForm(arguments);
         FormMain = Main.get();
         Main->show();
         QVERIFY(QTest::qWaitForWindowExposed(Main.get()));
@@ -47,15 +47,15 @@ class PathEntryTest : public QObject {
     bool waitFinished(int count) {
         return QTest::qWaitFor(
             [&] {
-                return Main->Job()->Log().Count() == count && !Main->Worker()->Busy &&
+                return HashJob->Log().Count() == count && !Main->Worker()->Busy &&
                        FileQueue.Count() == 0;
             },
             20000);
     }
     QStringList messages() const { return MessageLines(*Main); }
-    std::string logged(int i) const { return Main->Job()->Log().Items(i)->FileName; }
+    std::string logged(int i) const { return HashJob->Log().Items(i)->FileName; }
     std::string md5(int i) const {
-        return Main->Job()->Log().Items(i)->HashesSnapshot().GetHash(htMD5);
+        return HashJob->Log().Items(i)->HashesSnapshot().GetHash(htMD5);
     }
 
 private slots:

@@ -1,4 +1,6 @@
 #include "config/Config.h"
+#include "pipeline/Queues.h"
+#include "session/HashJob.h"
 #include "ui/Forms.h"
 #include "ui/fMain.h"
 #include "ui/fSettings.h"
@@ -131,7 +133,8 @@ private slots:
     // Save re-cases the digests the main window shows, at once and without hashing again.
     void saveAppliesToTheMainWindow() {
         Config.HashTypes = HashTypeBit(htMD5);
-        TFormMain main;
+        THashJob job(FileQueue);
+        TFormMain main(job);
         FormMain = &main;
         main.HashData(QByteArray("abc"));
         auto md5 = [&] { return main.findChild<QLineEdit*>("EditMD5")->text(); };

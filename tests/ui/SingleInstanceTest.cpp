@@ -131,7 +131,7 @@ class SingleInstanceTest : public QObject {
 
     void createMain() {
         Config.SetDefaults();
-        Main = std::make_unique<TFormMain>();
+        Main = NewMainForm();
         FormMain = Main.get();
         FormLogViewer = new TFormLogViewer(Main.get());
         FormCompare = new TFormCompare(Main.get());
@@ -203,8 +203,8 @@ private slots:
         QCOMPARE(second.exitStatus(), QProcess::NormalExit);
         QCOMPARE(second.exitCode(), 0);
 
-        QVERIFY(QTest::qWaitFor([&] { return Main->Job()->Log().Count() == 1; }, 20000));
-        QCOMPARE(QString::fromStdString(Main->Job()->Log().Items(0)->FileName),
+        QVERIFY(QTest::qWaitFor([&] { return HashJob->Log().Count() == 1; }, 20000));
+        QCOMPARE(QString::fromStdString(HashJob->Log().Items(0)->FileName),
                  QFileInfo(Dir.filePath("data/abc.txt")).absoluteFilePath());
         // The start that handed over wrote no settings of its own.
         QVERIFY(!QFileInfo::exists(Dir.filePath("second/Settings.ini")));
@@ -234,7 +234,7 @@ private slots:
         QVERIFY(second.waitForStarted());
         QVERIFY(waitFinished(second, 20000));
         QCOMPARE(second.exitCode(), 0); // handed over, no window of its own
-        QVERIFY(QTest::qWaitFor([&] { return Main->Job()->Log().Count() == 1; }, 20000));
+        QVERIFY(QTest::qWaitFor([&] { return HashJob->Log().Count() == 1; }, 20000));
         QVERIFY(QTest::qWaitFor([&] { return Main->Messages()->WarningCount == 10000; }, 20000));
         QVERIFY(!QFileInfo::exists(Dir.filePath("during/Settings.ini")));
     }

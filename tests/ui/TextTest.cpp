@@ -1,4 +1,5 @@
 #include "config/Config.h"
+#include "pipeline/Queues.h"
 #include "pipeline/TextEncoding.h"
 #include "session/HashJob.h"
 #include "ui/Forms.h"
@@ -243,7 +244,8 @@ private slots:
     void handsTheBytesToTheMainWindow() {
         Config.SetDefaults();
         Config.HashTypes = HashTypeBit(htMD5);
-        TFormMain main;
+        THashJob job(FileQueue);
+        TFormMain main(job);
         FormMain = &main;
         WireText(&main, Window.get());
         Window->show();
@@ -261,7 +263,7 @@ private slots:
         radio("RB_EncodingUnicode")->click(); // 61 00 62 00 63 00
         QCOMPARE(md5(), QString("ce1473cf80c6b3fda8e3dfc006adc315"));
         QCOMPARE(path->placeholderText(), QString("Text (Unicode)"));
-        QCOMPARE(main.Job()->Log().Count(), 0);
+        QCOMPARE(job.Log().Count(), 0);
         QVERIFY(dropHint != path->placeholderText());
         // Its types are the main window's rows, chosen from here too: the button opens the
         // choice (closed again by the timer once it shows).

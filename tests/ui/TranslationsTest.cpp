@@ -122,8 +122,7 @@ private slots:
         const QString shownSize = QString::fromStdString(SizeToText(400000, points));
         const QString shownSpeed = QString::fromStdString(SpeedToText(2500000, points));
         const QString shownMissing = QString::fromStdString(SystemErrorText(ENOENT));
-        delete FormMain;
-        FormMain = nullptr;
+        DestroyForms();
         ReleaseTranslator();
         ResetResourceStrings();
 
@@ -169,8 +168,7 @@ private slots:
         auto* more = FormMain->findChild<QToolButton*>("qt_toolbar_ext_button");
         const bool moreShown = more && more->isVisible();
         const int width = FormMain->width();
-        delete FormMain;
-        FormMain = nullptr;
+        DestroyForms();
         Config.SetDefaults();
         ReleaseTranslator();
         ResetResourceStrings();

@@ -69,9 +69,9 @@ class VerifyTest : public QObject {
     void createMain() {
         Config.SetDefaults();
         Config.HashTypes = kUserTypes;
-        Main = std::make_unique<TFormMain>();
+        Main = NewMainForm();
         FormMain = Main.get();
-        Verify = new TFormVerify(Main->Job(), Main.get());
+        Verify = new TFormVerify(HashJob, Main.get());
         WireVerification(Main.get(), Verify);
         Main->show();
         QVERIFY(QTest::qWaitForWindowExposed(Main.get()));
@@ -96,7 +96,7 @@ class VerifyTest : public QObject {
     bool waitDone() {
         return QTest::qWaitFor(
             [&] {
-                return !Verify->Running() && !Main->Job()->Busy() && !Main->Worker()->Busy &&
+                return !Verify->Running() && !HashJob->Busy() && !Main->Worker()->Busy &&
                        FileQueue.Count() == 0;
             },
             30000);
@@ -201,7 +201,7 @@ private slots:
 
         // The user's ticked types are back on the job, and the files read are in the log.
         QCOMPARE(Main->Worker()->HashTypes.load(), kUserTypes);
-        QCOMPARE(Main->Job()->Log().Count(), 3);
+        QCOMPARE(HashJob->Log().Count(), 3);
         QVERIFY(!Main->ActionCancel->isEnabled());
     }
 
@@ -347,7 +347,7 @@ private slots:
         QCOMPARE(c.Pending + c.Missing + c.Error + c.BadLines, 0);
         QCOMPARE(Verify->Model()->rowCount(), kFiles + 1);
         // Each file read once, however many entries name it.
-        QCOMPARE(Main->Job()->Log().Count(), kFiles);
+        QCOMPARE(HashJob->Log().Count(), kFiles);
         QCOMPARE(Main->Worker()->HashTypes.load(), kUserTypes);
     }
 
@@ -363,7 +363,7 @@ private slots:
         writeFile(path("many.md5"), text);
         // Cancel as the first file is reported done: the queue still holds most of the rest.
         QMetaObject::Connection once;
-        once = connect(Main->Job(), &THashJob::FileEnded, this, [&] {
+        once = connect(HashJob, &THashJob::FileEnded, this, [&] {
             disconnect(once);
             QVERIFY(Main->ActionCancel->isEnabled());
             Main->ActionCancel->trigger();
@@ -396,7 +396,7 @@ private slots:
         // One path comes as the verification's first file starts, from inside the signal, so
         // the verification surely runs then.
         bool tookJob = false;
-        connect(Main->Job(), &THashJob::FileStarted, this, [&] {
+        connect(HashJob, &THashJob::FileStarted, this, [&] {
             if (tookJob)
                 return;
             tookJob = true;
@@ -408,12 +408,12 @@ private slots:
         Main->AddPaths({bytes(path("mine.txt"))});
         QVERIFY(waitDone());
         QVERIFY(tookJob);
-        QVERIFY(QTest::qWaitFor(
-            [&] { return Main->Job()->Log().Count() == 5 && !Main->Job()->Busy(); }, 30000));
+        QVERIFY(QTest::qWaitFor([&] { return HashJob->Log().Count() == 5 && !HashJob->Busy(); },
+                                30000));
         // After the three files the verification read, in the order they were added.
         const QStringList mine = {path("mine.txt"), path("mine2.txt")};
         for (int i = 0; i < 2; ++i) {
-            const THashFile* file = Main->Job()->Log().Items(3 + i);
+            const THashFile* file = HashJob->Log().Items(3 + i);
             QCOMPARE(QString::fromStdString(file->FileName), mine[i]);
             QCOMPARE(file->Hashes.Types, kUserTypes);
         }
@@ -427,12 +427,12 @@ private slots:
         writeFile(path("mine/mine.txt"), "mine");
         // A folder keeps the job busy until its walk is reported, which needs the event loop.
         Main->AddPaths({bytes(path("mine"))});
-        QVERIFY(Main->Job()->Busy());
+        QVERIFY(HashJob->Busy());
         Main->VerifyChecksumFiles({bytes(sums)});
         QVERIFY(Verify->Running());
         QVERIFY(!Verify->Active());
         QVERIFY(waitDone());
-        QCOMPARE(Main->Job()->Log().Items(0)->Hashes.Types, kUserTypes);
+        QCOMPARE(HashJob->Log().Items(0)->Hashes.Types, kUserTypes);
         QCOMPARE(Verify->Verifier().Counts().OK, 2);
         QCOMPARE(Verify->Verifier().Counts().Failed, 1);
     }
@@ -447,10 +447,10 @@ private slots:
                 std::vector<std::string>({bytes(path("mine.txt")), "--verify", bytes(sums)}));
         Main->OpenCommandLinePaths(forwarded);
         QVERIFY(waitDone());
-        QVERIFY(QTest::qWaitFor([&] { return !Main->Job()->Busy(); }, 30000));
+        QVERIFY(QTest::qWaitFor([&] { return !HashJob->Busy(); }, 30000));
         QCOMPARE(Verify->Verifier().Count(), 5);
-        QCOMPARE(Main->Job()->Log().Count(), 4);
-        QCOMPARE(QString::fromStdString(Main->Job()->Log().Items(0)->FileName), path("mine.txt"));
+        QCOMPARE(HashJob->Log().Count(), 4);
+        QCOMPARE(QString::fromStdString(HashJob->Log().Items(0)->FileName), path("mine.txt"));
     }
 
     // A list that is a FIFO is read in the background: the window goes on while it waits for a

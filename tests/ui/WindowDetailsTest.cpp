@@ -57,7 +57,7 @@ class WindowDetailsTest : public QObject {
     TStatusBar* statusBar() const { return Main->findChild<TStatusBar*>("StatusBar"); }
     void createMain() {
         Config.SetDefaults();
-        Main = std::make_unique<TFormMain>();
+        Main = NewMainForm();
         FormMain = Main.get();
         FormLogViewer = new TFormLogViewer(Main.get());
         FormText = new TFormText(Main.get());
@@ -116,7 +116,7 @@ private slots:
         QWidget* w = nullptr;
         if (window.startsWith("verification")) {
             // Larger than the screen, as at a scale factor of 2 on a small one: it shrinks.
-            w = new TFormVerify(Main->Job(), Main.get());
+            w = new TFormVerify(HashJob, Main.get());
             if (window.endsWith("long")) {
                 // A translation too long for one row of buttons on this screen, not for two.
                 QString longText;
@@ -184,8 +184,8 @@ private slots:
         QVERIFY(Script.Answers.empty());
         QTest::keyClicks(edit, file);
         QTest::keyClick(edit, Qt::Key_Return);
-        QTRY_COMPARE(Main->Job()->Log().Count(), 1);
-        QCOMPARE(QString::fromStdString(Main->Job()->Log().Items(0)->FileName), file);
+        QTRY_COMPARE(HashJob->Log().Count(), 1);
+        QCOMPARE(QString::fromStdString(HashJob->Log().Items(0)->FileName), file);
         QCOMPARE(QApplication::focusWidget(), edit);
     }
 
@@ -367,7 +367,7 @@ private slots:
     // viewer's Find field it first clears the filter, and closes the viewer only then.
     void escapeClosesTheWindowsAndClearsFindFirst() {
         createMain();
-        auto* verify = new TFormVerify(Main->Job(), Main.get());
+        auto* verify = new TFormVerify(HashJob, Main.get());
         const auto pressEscape = [](QWidget* window, QWidget* target) {
             ShowNonModal(window);
             QVERIFY(QTest::qWaitForWindowActive(window));

@@ -2,6 +2,8 @@
 
 // What the window tests share about the main window a test makes in place of main()'s.
 
+#include "pipeline/Queues.h"
+#include "session/HashJob.h"
 #include "ui/Forms.h"
 #include "ui/fMain.h"
 
@@ -11,10 +13,20 @@
 
 #include <memory>
 
-// Closes the test's main window (which stops and joins its worker first) and forgets the
-// forms that went with it, so the next test starts from none.
+// The test's main window on a hash job of its own (HashJob), as CreateForms makes them.
+inline std::unique_ptr<TFormMain> NewMainForm(const std::vector<std::string>& arguments = {}) {
+    HashJob = new THashJob(FileQueue);
+    auto main = std::make_unique<TFormMain>(*HashJob, arguments);
+    HashJob->Start();
+    return main;
+}
+
+// Closes the test's main window, then its job (which stops and joins its worker before its log
+// goes), and forgets the forms that went with it, so the next test starts from none.
 inline void CloseMainForm(std::unique_ptr<TFormMain>& main) {
     main.reset();
+    delete HashJob;
+    HashJob = nullptr;
     FormMain = nullptr;
     FormLogViewer = nullptr;
     FormText = nullptr;
