@@ -3,6 +3,7 @@
 #include "config/Config.h"
 #include "engine/HashResults.h"
 #include "pipeline/DisplayText.h"
+#include "session/HashJob.h"
 #include "texts/ResourceStrings.h"
 
 #include <QGridLayout>
@@ -86,6 +87,28 @@ TFileView::TFileView(QMenu* typesMenu, QWidget* parent) : QWidget(parent) {
 }
 
 TFileView::~TFileView() = default;
+
+void TFileView::Attach(THashJob* job) {
+    connect(job, &THashJob::FileStarted, this, [this](THashFile* file) { Follow(file); });
+    connect(job, &THashJob::FileInfo, this, &TFileView::InfoArrived);
+    connect(job, &THashJob::FileEnded, this,
+            [this](THashFile* file, THashJob::TRunId, THashJob::TFileEnd how) {
+                if (how == THashJob::TFileEnd::Done) {
+                    Done(file);
+                } else if (how == THashJob::TFileEnd::Cancelled && file == File) {
+                    Follow(nullptr);
+                    Clear();
+                    if (OnCancelledCleared)
+                        OnCancelledCleared();
+                }
+            });
+    // Lists read for the last batch may have changed since.
+    connect(job, &THashJob::BusyChanged, this, [this](bool busy) {
+        if (busy)
+            ForgetLists();
+    });
+    connect(job, &THashJob::LogCleared, this, [this] { Follow(nullptr); });
+}
 
 void TFileView::Follow(const THashFile* file) {
     File = file;

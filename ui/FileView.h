@@ -13,6 +13,7 @@
 #include "session/SidecarLookup.h"
 
 class QGroupBox;
+class THashJob;
 class QLabel;
 class QLineEdit;
 class QMenu;
@@ -23,8 +24,9 @@ class THashList;
 QString DateTimeText(TDateTime value);
 
 // One file as the main window shows it: its size, attributes and times above the digest rows.
-// It follows a record as the hash job reports on it (Follow, then Refresh once a delivery ends):
-// the events only mark what arrived, and each part is drawn once, when its fields may be read.
+// It follows the hash job's file in progress itself (Attach), and draws on Refresh, which its
+// window calls at its own pace: the job's events only mark what arrived, and each part is drawn
+// once, when its fields may be read.
 // The digest rows also hold the tick boxes of the hash-type selection (Grid).
 class TFileView : public QWidget {
     Q_OBJECT
@@ -33,6 +35,9 @@ public:
     explicit TFileView(QMenu* typesMenu, QWidget* parent = nullptr);
     ~TFileView() override;
 
+    // Follows each file the job starts, from before the window's own handlers of the job's
+    // events run: they find the file's facts and digests in place.
+    void Attach(THashJob* job);
     // Shows file from the next Refresh on; nullptr forgets it (the log was cleared).
     void Follow(const THashFile* file);
     const THashFile* Followed() const { return File; }
@@ -58,6 +63,9 @@ public:
     std::function<void(const THashFile& file, const QString& verdict)> OnListMismatch;
     // Called as a newly followed file is first drawn.
     std::function<void(const THashFile& file)> OnFileShown;
+    // Called when the file followed was cancelled and its fields emptied: it was never hashed,
+    // and its facts would read as those of the file just done. A skipped file stays, for Rehash.
+    std::function<void()> OnCancelledCleared;
 
     THashGrid* Grid() const { return FGrid; }
     // The label and the text of each file fact, in order.

@@ -987,23 +987,24 @@ void TFormMain::StatusBarMouseMove(int x, int y) {
 
 void TFormMain::ConnectJob() {
     THashJob* job = FJob;
+    FileView->Attach(job);
+    FileView->OnCancelledCleared = [this] {
+        PathEdit->clear();
+        PathEditBytes.clear();
+    };
     DisplayTimer = new QTimer(this);
     DisplayTimer->setSingleShot(true);
     connect(DisplayTimer, &QTimer::timeout, this, &TFormMain::RefreshDisplay);
     // A file's events only mark what the display lacks; it is drawn once per delivery.
-    connect(job, &THashJob::FileStarted, this, [this](THashFile* file, THashJob::TRunId run) {
+    connect(job, &THashJob::FileStarted, this, [this](THashFile*, THashJob::TRunId run) {
         CurrentRunIsOwn = run == LastOwnRun;
         HideSlowType();
-        FileView->Follow(file);
         SetStatusText(tr8(sStatusWorking));
     });
-    connect(job, &THashJob::FileInfo, this,
-            [this](THashFile* file) { FileView->InfoArrived(file); });
     connect(job, &THashJob::FileEnded, this,
             [this](THashFile* file, THashJob::TRunId, THashJob::TFileEnd how) {
                 switch (how) {
                 case THashJob::TFileEnd::Done:
-                    FileView->Done(file);
                     // A compare shows its window over a display that already holds the
                     // digests.
                     if (ActionCompareToNextFile->isChecked() ||
@@ -1016,14 +1017,6 @@ void TFormMain::ConnectJob() {
                     break;
                 case THashJob::TFileEnd::Skipped:
                 case THashJob::TFileEnd::Cancelled:
-                    // A cancelled file was never hashed: its path and facts would read as the
-                    // file just done. A skipped one stays, for Rehash.
-                    if (how == THashJob::TFileEnd::Cancelled && FileView->Followed() == file) {
-                        FileView->Follow(nullptr);
-                        FileView->Clear();
-                        PathEdit->clear();
-                        PathEditBytes.clear();
-                    }
                     SetStatusText(tr8(sStatusCancelled));
                     AddMessage(mkWarning, tr8(how == THashJob::TFileEnd::Skipped ? sFileSkipped
                                                                                  : sFileCancelled));
@@ -1046,9 +1039,6 @@ void TFormMain::ConnectJob() {
             });
     connect(job, &THashJob::PathsMissing, this, &TFormMain::ReportMissing);
     connect(job, &THashJob::BusyChanged, this, [this](bool busy) {
-        // Lists read for the last batch may have changed since.
-        if (busy)
-            FileView->ForgetLists();
         SummariseRun(busy);
         if (!busy)
             HideSlowType();
@@ -1066,7 +1056,6 @@ void TFormMain::ConnectJob() {
     });
     connect(job, &THashJob::CountsChanged, this, [this] { UpdateFileCounts(); });
     connect(job, &THashJob::LogCleared, this, [this] {
-        FileView->Follow(nullptr);
         if (LogSave) // its entries are gone
             LogSave->Cancel();
     });
