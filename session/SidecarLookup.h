@@ -16,8 +16,9 @@
 // The lists beside files, looked up for the owner's thread (a window) without holding it up:
 // a folder is listed once per batch of files; a small one at once, one whose directory file is
 // larger than ListApartBytes (some ten thousand names on ext4 or tmpfs; a million take a
-// quarter of a second) on a thread of the lookup's own, which ends when no folder is left,
-// and Listed says when its lists can be found.
+// quarter of a second) on a thread of the lookup's own, which ends when nothing is left to do,
+// and Listed says when its lists can be found. The same thread picks the lists to check for
+// files named to be verified (ChecksumListsFor).
 class TSidecarLookup : public QObject {
     Q_OBJECT
 public:
@@ -33,14 +34,28 @@ public:
     const TSidecarFinder& Finder() const { return Sidecars; }
     void SetListApartBytes(std::int64_t bytes) { ListApartBytes = bytes; }
 
+    // The lists that check these files, on the lookup's thread; ListsChosen answers. A list
+    // (by its name, or a FIFO or device) stands for itself; a file for the first list beside
+    // it that names it, else for itself if it reads as a list. Each list is named once.
+    void ChecksumListsFor(const std::vector<std::string>& files);
+    // The same on the calling thread.
+    struct TListChoice {
+        std::vector<std::string> Lists;
+        std::vector<std::string> WithoutList; // files no list was found for (absolute paths)
+    };
+    static TListChoice ChooseChecksumLists(const std::vector<std::string>& files);
+
 signals:
     // A folder listed apart is ready: Find answers for the files in it.
     void Listed(const std::string& folder);
-    // From the listing thread: listings wait in Done.
+    // The answer to a ChecksumListsFor, in the order they were asked.
+    void ListsChosen(const TSidecarLookup::TListChoice& choice);
+    // From the listing thread: listings and choices wait in Done and Chosen.
     void ListingsReady();
 
 private:
     void ListApart(const std::string& folder);
+    void StartThread();
     void ListingMain();
     void TakeListings();
 
@@ -52,6 +67,8 @@ private:
     std::mutex Lock;
     std::deque<std::pair<std::string, int>> Wanted; // folder, Generation
     std::vector<std::pair<TSidecarFinder::TListing, int>> Done;
+    std::deque<std::vector<std::string>> ToChoose; // files, for ChecksumListsFor
+    std::vector<TListChoice> Chosen;
     bool Running = false, Stop = false;
     std::thread Thread;
 };

@@ -13,6 +13,7 @@
 #include "pipeline/uThreads.h"
 #include "session/HashJob.h"
 #include "session/LogSave.h"
+#include "session/SidecarLookup.h"
 #include "texts/ResourceStrings.h"
 #include "ui/Dialogs.h"
 #include "ui/FormLocationQt.h"
@@ -184,6 +185,14 @@ TFormMain::TFormMain(THashJob& job, const std::vector<std::string>& arguments, Q
 
     StatusBar->Follow(FJob, FMessages);
     ConnectJob();
+    ListChooser = new TSidecarLookup(this);
+    connect(ListChooser, &TSidecarLookup::ListsChosen, this,
+            [this](const TSidecarLookup::TListChoice& choice) {
+                for (const std::string& path : choice.WithoutList)
+                    AddMessage(mkWarning,
+                               QString::fromStdString(FormatText(sNoListBeside, {path})));
+                VerifyChecksumFiles(choice.Lists);
+            });
     PushHashTypes();
     UpdateFileCounts();
     UpdateActions();
@@ -738,32 +747,8 @@ void TFormMain::ProcessCommandLine() {
 void TFormMain::OpenCommandLinePaths(const std::vector<std::string>& arguments) {
     const TCommandLine line = ParseCommandLine(arguments);
     AddPaths(line.Paths);
-    VerifyChecksumFiles(ChecksumListsFor(line.VerifyFiles));
-}
-
-std::vector<std::string> TFormMain::ChecksumListsFor(const std::vector<std::string>& files) {
-    std::vector<std::string> lists;
-    auto add = [&lists](const std::string& list) {
-        if (std::find(lists.begin(), lists.end(), list) == lists.end())
-            lists.push_back(list);
-    };
-    TSidecarFinder finder;
-    for (const std::string& file : files) {
-        const std::string path = AbsolutePath(file);
-        // A list by its name, or a FIFO or device, is read as the list it is meant to be.
-        if (IsChecksumListName(path) || !IsRegularFile(path)) {
-            add(file);
-            continue;
-        }
-        const std::vector<TSidecarDigest> found = finder.Find(path);
-        if (!found.empty())
-            add(found.front().ListPath);
-        else if (ReadsAsChecksumList(path))
-            add(file);
-        else
-            AddMessage(mkWarning, QString::fromStdString(FormatText(sNoListBeside, {path})));
-    }
-    return lists;
+    if (!line.VerifyFiles.empty())
+        ListChooser->ChecksumListsFor(line.VerifyFiles);
 }
 
 void TFormMain::VerifyChecksumFiles(const std::vector<std::string>& files) {

@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+class TSidecarLookup;
 class QAction;
 class QCheckBox;
 class QGroupBox;
@@ -63,7 +64,6 @@ public:
 
     // The lists to verify for files given after "--verify": a list as it is, another file by
     // the list beside it that names it; a file with neither is reported.
-    std::vector<std::string> ChecksumListsFor(const std::vector<std::string>& files);
     // Opens checksum files in the verification window (OnVerify).
     void VerifyChecksumFiles(const std::vector<std::string>& files);
     std::function<void(const std::vector<std::string>& checksumFiles)> OnVerify;
@@ -197,6 +197,8 @@ private:
     TMessageView* MessagesView;
     TStatusBar* StatusBar;
     TFileView* FileView;
+    // Picks the lists for files named by --verify, off the window's thread.
+    TSidecarLookup* ListChooser;
     THashGrid* Grid;             // FileView's
     TFormGuide* Guide = nullptr; // made when Help first opens it
 };

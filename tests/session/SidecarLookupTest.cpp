@@ -1,6 +1,7 @@
 // The lookup of the lists beside a file without any window: a small folder answers at once, a
 // large one is listed on the lookup's thread and answers once Listed says so, and a listing
-// made before Forget is dropped.
+// made before Forget is dropped. The lists for files named to be verified are picked on the same
+// thread.
 
 #include "session/SidecarLookup.h"
 
@@ -9,6 +10,9 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThread>
+
+#include <sys/stat.h>
 
 Q_DECLARE_METATYPE(std::string)
 
@@ -21,8 +25,74 @@ class SidecarLookupTest : public QObject {
         f.write(bytes);
     }
 
+    QTemporaryDir Dir;
+
+    std::string path(const QString& name) const { return Dir.filePath(name).toStdString(); }
+    std::vector<std::string> paths(const QStringList& names) const {
+        std::vector<std::string> out;
+        for (const QString& name : names)
+            out.push_back(path(name));
+        return out;
+    }
+
 private slots:
-    void initTestCase() { qRegisterMetaType<std::string>(); }
+    void initTestCase() {
+        qRegisterMetaType<std::string>();
+        QVERIFY(Dir.isValid());
+        const QByteArray md5(32, 'c');
+        writeFile(Dir.filePath("x.iso"), "x");
+        writeFile(Dir.filePath("x.iso.md5"), md5 + "  x.iso\n");
+        writeFile(Dir.filePath("MD5SUMS"), md5 + "  other\n");
+        writeFile(Dir.filePath("mine.txt"), md5 + "  other\n");
+        writeFile(Dir.filePath("alone.bin"), "no list names me\n");
+        QCOMPARE(::mkfifo(path("fifo").c_str(), 0600), 0);
+    }
+
+    void picksTheListsOfFilesNamedToBeVerified_data() {
+        QTest::addColumn<QStringList>("named");
+        QTest::addColumn<QStringList>("lists");
+        QTest::addColumn<QStringList>("withoutList");
+        QTest::newRow("a list by its name")
+            << QStringList{"MD5SUMS"} << QStringList{"MD5SUMS"} << QStringList{};
+        QTest::newRow("a file with a list beside it")
+            << QStringList{"x.iso"} << QStringList{"x.iso.md5"} << QStringList{};
+        QTest::newRow("a list by its lines")
+            << QStringList{"mine.txt"} << QStringList{"mine.txt"} << QStringList{};
+        QTest::newRow("a file no list names") << QStringList{"alone.bin", "MD5SUMS"}
+                                              << QStringList{"MD5SUMS"} << QStringList{"alone.bin"};
+        // Read as the list it is meant to be, by the check: opening it here would wait for a
+        // writer.
+        QTest::newRow("a FIFO") << QStringList{"fifo"} << QStringList{"fifo"} << QStringList{};
+        QTest::newRow("a path naming nothing")
+            << QStringList{"gone.md5"} << QStringList{"gone.md5"} << QStringList{};
+        QTest::newRow("each list once") << QStringList{"x.iso", "x.iso.md5", "MD5SUMS", "MD5SUMS"}
+                                        << QStringList{"x.iso.md5", "MD5SUMS"} << QStringList{};
+    }
+    void picksTheListsOfFilesNamedToBeVerified() {
+        QFETCH(QStringList, named);
+        QFETCH(QStringList, lists);
+        QFETCH(QStringList, withoutList);
+        const TSidecarLookup::TListChoice here = TSidecarLookup::ChooseChecksumLists(paths(named));
+        QCOMPARE(here.Lists, paths(lists));
+        QCOMPARE(here.WithoutList, paths(withoutList));
+
+        // The same from the lookup's thread, answered on this one, one answer per request in
+        // the order asked.
+        TSidecarLookup lookup;
+        std::vector<TSidecarLookup::TListChoice> answers;
+        connect(&lookup, &TSidecarLookup::ListsChosen, this,
+                [&](const TSidecarLookup::TListChoice& choice) {
+                    QCOMPARE(QThread::currentThread(), thread());
+                    answers.push_back(choice);
+                });
+        lookup.ChecksumListsFor(paths(named));
+        lookup.ChecksumListsFor(paths({"MD5SUMS"}));
+        QVERIFY(answers.empty());
+        QTRY_COMPARE(answers.size(), std::size_t(2));
+        QCOMPARE(answers[0].Lists, paths(lists));
+        QCOMPARE(answers[0].WithoutList, paths(withoutList));
+        QCOMPARE(answers[1].Lists, paths({"MD5SUMS"}));
+    }
 
     void smallFoldersAnswerAtOnceLargeOnesWhenListed() {
         QTemporaryDir dir;

@@ -399,21 +399,24 @@ private slots:
         std::vector<std::vector<std::string>> opened;
         Main->OnVerify = [&](const std::vector<std::string>& lists) { opened.push_back(lists); };
         const std::string bytesOf = (folder + "listed.bin").toStdString();
+        // The lists are picked off the window's thread, and the window opens them when told.
         Main->OpenCommandLinePaths({"--verify", bytesOf});
-        QCOMPARE(opened,
-                 (std::vector<std::vector<std::string>>{{(folder + "MD5SUMS").toStdString()}}));
+        QVERIFY(opened.empty());
+        QTRY_COMPARE(opened,
+                     (std::vector<std::vector<std::string>>{{(folder + "MD5SUMS").toStdString()}}));
         QVERIFY(messages().isEmpty());
 
         // A list by its name or by its lines goes to the window as it is.
         opened.clear();
         Main->OpenCommandLinePaths(
             {"--verify", (folder + "MD5SUMS").toStdString(), (folder + "mine.txt").toStdString()});
-        QCOMPARE(opened,
-                 (std::vector<std::vector<std::string>>{
-                     {(folder + "MD5SUMS").toStdString(), (folder + "mine.txt").toStdString()}}));
+        QTRY_COMPARE(
+            opened, (std::vector<std::vector<std::string>>{{(folder + "MD5SUMS").toStdString(),
+                                                            (folder + "mine.txt").toStdString()}}));
 
         opened.clear();
         Main->OpenCommandLinePaths({"--verify", (folder + "alone.bin").toStdString()});
+        QTRY_COMPARE(messages().size(), 1);
         QVERIFY(opened.empty());
         const QStringList lines = messages();
         QCOMPARE(lines.size(), 1);

@@ -602,7 +602,8 @@ private slots:
         writeFile(path("x.iso"), "other\n");
         writeFile(path("y.iso"), "hello\n");
         writeFile(path("y.iso.md5"), hex("hello\n", QCryptographicHash::Md5) + "  y.iso\n");
-        Main->VerifyChecksumFiles(Main->ChecksumListsFor({bytes(path("y.iso"))}));
+        Main->VerifyChecksumFiles(
+            TSidecarLookup::ChooseChecksumLists({bytes(path("y.iso"))}).Lists);
         QVERIFY(waitDone());
         QTest::qWait(300);
         QCOMPARE(Verify->SummaryText(), QString("1 OK"));
