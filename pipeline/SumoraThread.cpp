@@ -427,7 +427,7 @@ void TSumoraThread::DropCancelled() {
 
 bool TSumoraThread::SkipPending() const {
     std::lock_guard guard(SkipLock);
-    return Front && (Front->SkipState.load() & kSkipBit) != 0;
+    return Front && (Front->SkipState.load() & kRequestBits) != 0;
 }
 
 void TSumoraThread::RequestSkip(TFileEnd how) {
