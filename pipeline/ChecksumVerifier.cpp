@@ -4,6 +4,7 @@
 #include "engine/HashResults.h"
 #include "pipeline/Queues.h"
 #include "pipeline/SumoraThread.h"
+#include "pipeline/VerifyFeed.h"
 #include "texts/ResourceStrings.h"
 #include "texts/SystemErrors.h"
 
@@ -659,6 +660,8 @@ void RunVerification(TChecksumVerifier& verifier, const std::function<void(int e
             if (onResult)
                 onResult(i);
     };
+    // Each batch goes to the queue whole: the paths are held there rather than here.
+    TVerifyFeed feed(verifier);
     THashTypes types = 0;
     std::vector<std::string> paths;
     bool reading = bool(more);
@@ -670,19 +673,15 @@ void RunVerification(TChecksumVerifier& verifier, const std::function<void(int e
         };
         if (wantsMore())
             reading = more(verifier);
-        // Files of the types being read join the worker's queue at once; others wait until
-        // it is empty, since the worker takes its types as it opens a file.
-        const THashTypes next = verifier.NextTypes();
-        if (next != 0 && (verifier.Outstanding() == 0 || next == types)) {
-            const bool idle = verifier.Outstanding() == 0;
-            verifier.NextBatch(types, paths);
+        const bool idle = verifier.Outstanding() == 0;
+        if (feed.Next(std::size_t(-1), types, paths)) {
             if (idle)
                 worker.HashTypes = types;
             // A list names what is to be read, as a user names it: a device or "-" too.
             for (std::string& path : paths)
                 queue.Push(std::move(path), 0, 0, true);
         }
-        if (verifier.Outstanding() == 0) {
+        if (feed.Finished()) {
             if (!reading)
                 break;
             continue; // more() waits for the list by itself
@@ -699,7 +698,7 @@ void RunVerification(TChecksumVerifier& verifier, const std::function<void(int e
     worker.Terminate();
     worker.WaitFor();
     if (cancelled())
-        verifier.Cancel();
+        feed.Cancel();
 }
 
 std::string VerifyStatusText(TVerifyStatus status) {

@@ -3,9 +3,10 @@
 // Checks the entries of checksum files against the files they name. TChecksumVerifier is the
 // bookkeeping without threads: it hands out the files to read, in batches that share one set
 // of hash types, and turns the worker's outcome of each file into the results of its entries.
-// A driver owns the worker: RunVerification below for callers without an event loop, the
-// verification session (session/Verification.h) through the hash job, which forwards each
-// file's end as it arrives.
+// Whoever owns the worker drives it through TVerifyFeed (VerifyFeed.h), which holds the rule of
+// which files go out next, with which types, and when the check is done: RunVerification below
+// for callers without an event loop (sumorasum -c), the verification session
+// (session/Verification.h) through the hash job, which forwards each file's end as it arrives.
 //
 // A file is read once for the entries that name it, with the types they may be, and the ED2K
 // digest of a file that ends on a block boundary is compared in both conventions. An entry
@@ -24,14 +25,15 @@
 // (An entry that comes after its file has been read has it read again: a list streamed in
 // pieces keeps only the paths it has not finished.)
 //
-// A driver with an event loop drives it on that loop's thread:
-//     verifier.Add(file) for each checksum file (or BeginList, then Add(entry)); then, whenever
-//     verifier.Outstanding() is 0:
-//         if (!verifier.NextBatch(types, paths)) -> finished (Counts(), VerifySummaryText)
-//         worker.HashTypes = types; push paths onto the worker's queue
+// A driver with an event loop drives it on that loop's thread, with a TVerifyFeed feed(verifier):
+//     verifier.Add(file) for each checksum file (or BeginList, then Add(entry)); then, at the
+//     start, after each file's end and whenever the worker's queue has room:
+//         while (feed.Next(step, types, paths)): push paths onto the worker's queue, to be read
+//             with types (worker.HashTypes = types when nothing was outstanding before)
+//         if (feed.Finished()) -> finished (Counts(), VerifySummaryText)
 //     FileEnded: verifier.FileEnded(record, how), which returns the rows to repaint.
-//     Cancel: clear the queue, RequestSkip(TFileEnd::Cancelled), verifier.Cancel().
-//     Verify Again: Restart().
+//     Cancel: clear the queue, RequestSkip(TFileEnd::Cancelled), feed.Cancel().
+//     Verify Again: Restart(), then as at the start.
 //
 // Not thread-safe: one thread drives it.
 
@@ -293,13 +295,13 @@ THashTypes DeferredHashTypes(THashTypes candidates);
 // Reads more entries into a verifier, a piece at a time; false once there is nothing more.
 using TVerifySource = std::function<bool(TChecksumVerifier& verifier)>;
 
-// Checks every entry on a worker thread of its own and returns when all are decided or
-// cancel was seen. onResult runs on the calling thread for each decided entry, as soon as its
-// file has been read. Setting cancel (from any thread, or from onResult) stops within one read
-// buffer; entries not reached stay Pending. With more, entries are read as the check goes,
-// a few thousand ahead of the files read, so a list of any length is checked in little memory
-// when onResult releases what it has reported (an entry decided with others may then have
-// been released by the time its own call comes).
+// Checks every entry on a worker thread of its own, fed by a TVerifyFeed, and returns when all
+// are decided or cancel was seen. onResult runs on the calling thread for each decided entry,
+// as soon as its file has been read. Setting cancel (from any thread, or from onResult) stops
+// within one read buffer; entries not reached stay Pending. With more, entries are read as the
+// check goes, a few thousand ahead of the files read, so a list of any length is checked in
+// little memory when onResult releases what it has reported (an entry decided with others may
+// then have been released by the time its own call comes).
 void RunVerification(TChecksumVerifier& verifier, const std::function<void(int entry)>& onResult,
                      const std::atomic<bool>* cancel = nullptr, const TVerifySource& more = {});
 

@@ -196,8 +196,7 @@ void TVerification::Start() {
         return;
     }
     FActive = true;
-    Batch.clear();
-    Fed = 0;
+    Driver = std::make_unique<TVerifyFeed>(FVerifier, BatchMost);
     Advance();
     emit Changed();
 }
@@ -219,41 +218,31 @@ void TVerification::Advance() {
     if (!FActive || Advancing)
         return;
     Advancing = true;
-    for (;;) {
-        Feed();
-        if (!FActive || Fed < Batch.size())
-            break;
-        // The batch is queued whole. The next may join it at once when it has the same types;
-        // others wait until the job is done, since it takes its types as it opens a file.
-        const bool idle = FVerifier.Outstanding() == 0;
-        if (!idle && FVerifier.NextTypes() != BatchTypes)
-            break;
-        THashTypes types = 0;
-        if (!FVerifier.NextBatch(types, Batch, BatchMost)) {
-            Batch.clear();
-            Fed = 0;
-            if (idle)
-                Finish();
-            break;
-        }
-        Fed = 0;
-        BatchTypes = types;
-    }
+    Feed();
+    if (FActive && Driver->Finished())
+        Finish();
     Advancing = false;
 }
 
 void TVerification::Feed() {
-    // A few steps per call at most: the next come with the next delivery, or from the event
-    // loop's next turn when the job has nothing to deliver (missing files queue nothing).
-    for (std::size_t looked = 0;
-         looked < kFeedMost && Fed < Batch.size() && Job->Waiting(Run) < kQueueTarget;
-         looked += kFeedStep) {
-        const std::size_t end = std::min(Batch.size(), Fed + kFeedStep);
-        std::vector<std::string> files;
-        files.reserve(end - Fed);
+    // A few steps of each batch per call at most: the next come with the next delivery, or
+    // from the event loop's next turn when the job has nothing to deliver (missing files queue
+    // nothing).
+    std::size_t looked = 0;
+    THashTypes types = 0;
+    std::vector<std::string> step, files;
+    // FActive: a view told of the entries decided may have cancelled the check.
+    while (FActive && Job->Waiting(Run) < kQueueTarget) {
+        if (Driver->Left() == 0)
+            looked = 0; // a batch taken now has steps of its own
+        else if (looked >= kFeedMost)
+            break;
+        if (!Driver->Next(kFeedStep, types, step))
+            break;
+        looked += kFeedStep;
+        files.clear();
         std::vector<int> decided;
-        for (; Fed < end; ++Fed) {
-            const std::string& path = Batch[Fed];
+        for (const std::string& path : step) {
             int error = 0;
             switch (GetPathKind(path, &error)) {
             case TPathKind::None:
@@ -270,13 +259,13 @@ void TVerification::Feed() {
             }
         }
         // Gone since it was looked at: the job names it.
-        for (const THashJob::TMissing& missing : Job->Add(Run, files, BatchTypes))
+        for (const THashJob::TMissing& missing : Job->Add(Run, files, types))
             std::ranges::copy(FVerifier.FileFailed(missing.Path, SystemErrorText(missing.Error)),
                               std::back_inserter(decided));
         if (!decided.empty())
             emit EntriesDecided(decided);
     }
-    if (Fed < Batch.size() && Job->Waiting(Run) < kQueueTarget && !FeedScheduled) {
+    if (FActive && Driver->Left() > 0 && Job->Waiting(Run) < kQueueTarget && !FeedScheduled) {
         FeedScheduled = true;
         QTimer::singleShot(0, this, [this] {
             FeedScheduled = false;
@@ -310,7 +299,7 @@ void TVerification::Cancel() {
     if (!FActive)
         return;
     Job->Cancel(Run);
-    FVerifier.Cancel();
+    Driver->Cancel();
     Finish();
 }
 
@@ -319,8 +308,7 @@ void TVerification::Finish() {
     if (Job && Run != 0)
         Job->Close(Run);
     Run = 0;
-    Batch.clear();
-    Fed = 0;
+    Driver.reset();
     emit Changed();
     emit Finished();
     if (!Waiting.empty()) {

@@ -2,6 +2,7 @@
 
 #include "pipeline/ChecksumVerifier.h"
 #include "pipeline/ListUpdater.h"
+#include "pipeline/VerifyFeed.h"
 #include "session/HashJob.h"
 
 #include <QObject>
@@ -24,7 +25,10 @@
 // first (Reading), so a list that is a FIFO without writer or an endless device never holds up
 // the event loop; Cancel stops the read. Then the entries' paths are handed to the run a few
 // thousand at a time as the worker drains them, each batch with its hash types, and the ends of
-// the run's own files decide the entries. After a check, the files below each list's folder that
+// the run's own files decide the entries. Which paths go next, with which types, and when the
+// check is done is TVerifyFeed's rule, the one sumorasum -c follows too; here each path is
+// looked at first (one naming nothing or a folder fails at once) and the job's queue is kept
+// topped up. After a check, the files below each list's folder that
 // it does not name are looked for on another thread (NEW files), and AddNewFiles hashes them on
 // the job and appends them to their lists.
 class TVerification : public QObject {
@@ -151,7 +155,5 @@ private:
     };
     std::map<THashJob::TRunId, TAdding> Adding;
     std::vector<std::string> Added;
-    std::vector<std::string> Batch; // the paths of the batch, fed to the job in steps
-    THashTypes BatchTypes = 0;
-    std::size_t Fed = 0;
+    std::unique_ptr<TVerifyFeed> Driver; // from Start to Finish
 };
