@@ -25,13 +25,8 @@ inline std::unique_ptr<TFormMain> NewMainForm(const std::vector<std::string>& ar
 // goes), and forgets the forms that went with it, so the next test starts from none.
 inline void CloseMainForm(std::unique_ptr<TFormMain>& main) {
     main.reset();
-    delete HashJob;
-    HashJob = nullptr;
-    FormMain = nullptr;
-    FormLogViewer = nullptr;
-    FormText = nullptr;
-    FormCompare = nullptr;
-    FormCompareFiles = nullptr;
+    FormMain = nullptr; // gone with main; the rest as at the program's end
+    DestroyForms();
 }
 
 // The lines of the main window's message list, oldest first.
