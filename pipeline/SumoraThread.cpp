@@ -572,7 +572,11 @@ void TSumoraThread::ProcessFile(TFileWork& work, TSumoraList& algorithms) {
 void TSumoraThread::HashStream(TFileWork& work, TSumoraList& algorithms, int fd, std::int64_t total,
                                bool toTheEnd, bool stream) {
     const auto givenUp = [&] { return Stopping() || Skipping(work); };
-    EmitProgress(work, 0, 0, toTheEnd && total <= 0 ? -1 : total);
+    // A file read in one piece says only that it is done: the steps of a read that takes
+    // microseconds cost more to hand over than the read itself.
+    const bool onePiece = !toTheEnd && total <= std::int64_t(std::max(BufferSize, 1u));
+    if (!onePiece)
+        EmitProgress(work, 0, 0, toTheEnd && total <= 0 ? -1 : total);
     // Two files in flight share the threads; a file alone may use them all.
     bool shared = false;
     {
@@ -622,7 +626,8 @@ void TSumoraThread::HashStream(TFileWork& work, TSumoraList& algorithms, int fd,
                 percent = std::min(percent, 99);
                 expected = total > 0 ? std::max(total, done + 1) : -1;
             }
-            EmitProgress(work, percent, done, expected);
+            if (!onePiece)
+                EmitProgress(work, percent, done, expected);
         }
     }
     if (!givenUp()) {

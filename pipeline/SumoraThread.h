@@ -61,7 +61,8 @@ enum TWorkerNotification : int {
     FileEnded = 3,     // File, End: every file started ends once, by this, before the next starts
     FileInfo = 4,      // File: its Properties were read
     FileProgress = 5,  // Number: percent done, 0 to 100; Bytes of Expected read (Expected -1:
-                       // read to its end at a size not known; the last says Bytes == Expected)
+                       // read to its end at a size not known; the last says Bytes == Expected,
+                       // and a file of known size read in one piece has only that one)
     WorkerBusy = 6,    // Busy turned true
     WorkerIdle = 7,    // Busy turned false
 };

@@ -226,20 +226,25 @@ INSTANTIATE_TEST_SUITE_P(
                      {"WorkerStarted", "WorkerBusy", "FileStarted f0", "FileInfo f0",
                       "FileProgress 0", "FileProgress 26", "FileProgress 52", "FileProgress 78",
                       "FileProgress 100", "FileProgress 100", "FileEnded Done f0", "WorkerIdle"}},
+        // Read in one piece, a file says only that it is done.
         SequenceCase{"ExactlyOneBuffer",
                      {262144},
                      262144,
                      {"WorkerStarted", "WorkerBusy", "FileStarted f0", "FileInfo f0",
-                      "FileProgress 0", "FileProgress 100", "FileProgress 100", "FileEnded Done f0",
-                      "WorkerIdle"}},
+                      "FileProgress 100", "FileEnded Done f0", "WorkerIdle"}},
+        SequenceCase{"OneByteMoreThanABuffer",
+                     {262145},
+                     262144,
+                     {"WorkerStarted", "WorkerBusy", "FileStarted f0", "FileInfo f0",
+                      "FileProgress 0", "FileProgress 99", "FileProgress 100", "FileProgress 100",
+                      "FileEnded Done f0", "WorkerIdle"}},
         SequenceCase{"OneBusyStateForAWholeBatch",
                      {3, 5000},
                      2048,
                      {"WorkerStarted", "WorkerBusy", "FileStarted f0", "FileInfo f0",
-                      "FileProgress 0", "FileProgress 100", "FileProgress 100", "FileEnded Done f0",
-                      "FileStarted f1", "FileInfo f1", "FileProgress 0", "FileProgress 40",
-                      "FileProgress 81", "FileProgress 100", "FileProgress 100",
-                      "FileEnded Done f1", "WorkerIdle"}}),
+                      "FileProgress 100", "FileEnded Done f0", "FileStarted f1", "FileInfo f1",
+                      "FileProgress 0", "FileProgress 40", "FileProgress 81", "FileProgress 100",
+                      "FileProgress 100", "FileEnded Done f1", "WorkerIdle"}}),
     [](const testing::TestParamInfo<SequenceCase>& info) { return info.param.Name; });
 
 // --- Skip, cancel and stop, each requested at an exact step ---
@@ -968,7 +973,7 @@ TEST_F(WorkerTest, SkipWithTwoFilesInFlightStopsTheFileShown) {
         std::vector<std::string>(lines.begin(), lines.begin() + 4),
         (std::vector<std::string>{"WorkerStarted", "WorkerBusy", "FileStarted a", "FileInfo a"}));
     std::vector<std::string> rest(skipped + 1, lines.end());
-    std::vector<std::string> expected = hashedFile("b", {0, 100, 100});
+    std::vector<std::string> expected = hashedFile("b", {100});
     expected.push_back("WorkerIdle");
     EXPECT_EQ(rest, expected);
     EXPECT_EQ(Recorder.Record("a")->Hashes.Types, 0u);
@@ -1012,7 +1017,7 @@ TEST_F(WorkerTest, ChangedHashTypesReachTheFileWorkedOnAhead) {
     const std::vector<std::string> lines = Recorder.Snapshot();
     const auto startB = std::find(lines.begin(), lines.end(), "FileStarted b");
     ASSERT_NE(startB, lines.end());
-    std::vector<std::string> expected = hashedFile("b", {0, 100, 100});
+    std::vector<std::string> expected = hashedFile("b", {100});
     expected.push_back("WorkerIdle");
     EXPECT_EQ(std::vector<std::string>(startB, lines.end()), expected);
     const THashFile* rb = Recorder.Record("b");
